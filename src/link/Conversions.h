@@ -1,0 +1,22 @@
+#pragma once
+
+struct StationState;
+
+// Instrument units: clock ticks of 0.000128 s, voltages as ADC codes scaled by a
+// coefficient in ADC units per volt for the divider in use.
+namespace units {
+constexpr double TickSeconds = 0.000128;
+constexpr double TicksPerSecond = 7812.5;
+constexpr long double DaysPerSecond = 1.0L / 86400.0L;
+constexpr double SecondsPerDay = 86400.0;
+constexpr double OperatingHoursPerCount = 0.03728250222;
+constexpr float RingAveragingFactor = 0.03125f;
+constexpr double MillisecondsPerSecond = 1000.0;
+} // namespace units
+
+// By the dividers the instrument reports switched in (1:5 before 1:25 before 1:125);
+// a coefficient of 0 or less gives 0 volts.
+long double CodeToVolts(const StationState &state, unsigned short code);
+
+// By the range the operator selected; unrounded and unguarded, the caller judges it.
+double VoltsToCode(const StationState &state, float volts);

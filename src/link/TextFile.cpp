@@ -1,0 +1,94 @@
+#include "TextFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace textfile {
+
+namespace {
+constexpr const char *CodePage = "windows-1251";
+constexpr char Substitute = '\x1A'; // what the converter writes for an unmappable character
+} // namespace
+
+QByteArray toWindows1251(const QString &text)
+{
+    QStringEncoder encoder(CodePage);
+    QByteArray bytes = encoder.encode(text);
+    bytes.replace(Substitute, '?');
+    return bytes;
+}
+
+QString fromWindows1251(const QByteArray &bytes)
+{
+    QStringDecoder decoder(CodePage);
+    return decoder.decode(bytes);
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString joinLines(const QStringList &lines)
+{
+    QString text;
+    qsizetype total = 0;
+    for (const QString &line : lines)
+        total += line.size() + 2;
+    text.reserve(total);
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+QByteArray encodeLines(const QStringList &lines)
+{
+    return toWindows1251(joinLines(lines));
+}
+
+QStringList decodeLines(const QByteArray &bytes)
+{
+    return splitLines(fromWindows1251(bytes));
+}
+
+std::optional<QStringList> readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return decodeLines(bytes);
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = encodeLines(lines);
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace textfile

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The station's text files (settings, results) are Windows-1251 with CR LF; the
+// station works in QString and converts only here, at the file boundary.
+namespace textfile {
+
+// A character that Windows-1251 cannot hold becomes "?".
+QByteArray toWindows1251(const QString &text);
+QString fromWindows1251(const QByteArray &bytes);
+
+// A line ends at CR LF, a lone CR or a lone LF; a final line end adds no empty line.
+QStringList splitLines(const QString &text);
+// Every line, the last one included, followed by CR LF.
+QString joinLines(const QStringList &lines);
+
+QByteArray encodeLines(const QStringList &lines);
+QStringList decodeLines(const QByteArray &bytes);
+
+// Empty when the file cannot be opened or read.
+std::optional<QStringList> readLines(const QString &path);
+
+// Replaces the file through a temporary file and a rename, so a crash or a full
+// disk never leaves it truncated. False when anything fails; the old file stays.
+bool writeLines(const QString &path, const QStringList &lines);
+
+} // namespace textfile
