@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the self-discharge chart shows, computed from the results log alone.
+namespace chart {
+
+struct TimeAxisScale {
+    double maximum = 10.0;
+    double desiredIncrement = 0.5;
+    int minorTickCount = 3;
+    friend bool operator==(const TimeAxisScale &, const TimeAxisScale &) = default;
+};
+
+struct ChartContent {
+    // False: no results file, the chart keeps everything it shows.
+    bool rebuild = false;
+    // Empty log, or fewer than 5 lines: the series is emptied and the time axis keeps
+    // its title and scale (timeTitle empty, scale empty).
+    QString timeTitle; // "Время, с", "Время, м", "Время, ч", "Время, сут"
+    std::optional<TimeAxisScale> scale; // empty: the axis keeps its scale
+    QList<QPointF> points; // x in the chosen unit, y in volts, one per line from the fifth
+};
+
+// The ladder's scale for a reference value in the chosen unit; empty past the last bound.
+std::optional<TimeAxisScale> scaleTimeAxis(float value);
+
+// RebuildChart's rules; `hasResultsFile` is whether ResultsFileName is set.
+ChartContent buildChart(const QStringList &logLines, bool hasResultsFile);
+
+// The start state of the chart, before any rebuild.
+inline constexpr const char *InitialTimeTitle = "Время, с";
+
+} // namespace chart

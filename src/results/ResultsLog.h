@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The ordered lines of the current test. The window's editable text control holds
+// them (an operator's edit is part of the log); tests use the plain list below.
+class ResultsLog
+{
+public:
+    virtual ~ResultsLog() = default;
+    virtual QStringList lines() const = 0;
+    virtual qsizetype lineCount() const = 0;
+    virtual void clear() = 0;
+    virtual void append(const QString &line) = 0;
+    virtual void setLines(const QStringList &lines) = 0;
+};
+
+class LineListLog : public ResultsLog
+{
+public:
+    QStringList lines() const override { return m_lines; }
+    qsizetype lineCount() const override { return m_lines.size(); }
+    void clear() override { m_lines.clear(); }
+    void append(const QString &line) override { m_lines.append(line); }
+    void setLines(const QStringList &lines) override { m_lines = lines; }
+
+private:
+    QStringList m_lines;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "link/OperatorPrompts.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers the operator's dialogs from a script and records every message shown.
+class FakePrompts : public OperatorPrompts
+{
+public:
+    QStringList messages;
+    QStringList errors;
+    QList<SaveDialog> saveDialogs;
+    QList<SaveChoice> saveAnswers; // taken in order; cancel when none is left
+    QList<std::optional<quint32>> colourAnswers;
+
+    void showMessage(const QString &text) override { messages.append(text); }
+    void showError(const QString &text) override { errors.append(text); }
+    SaveChoice chooseSaveFile(const SaveDialog &dialog) override
+    {
+        saveDialogs.append(dialog);
+        return saveAnswers.isEmpty() ? SaveChoice{} : saveAnswers.takeFirst();
+    }
+    std::optional<quint32> chooseColour() override
+    {
+        return colourAnswers.isEmpty() ? std::nullopt : colourAnswers.takeFirst();
+    }
+};
