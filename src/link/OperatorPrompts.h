@@ -7,8 +7,7 @@
 
 // Everything that waits for the operator: message boxes and the file and colour
 // dialogs. The window answers with real dialogs; tests answer from a script.
-class OperatorPrompts
-{
+class OperatorPrompts {
 public:
     struct SaveDialog {
         QString title;
