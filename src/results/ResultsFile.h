@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+class OperatorPrompts;
+class ResultsLog;
+struct StationState;
+
+// The results file: the log written whole on every save, read at start-up, and
+// chosen by the operator. Every failure ends in one message; the log and the file
+// name stay as they were.
+class ResultsFile {
+public:
+    ResultsFile(StationState &state, ResultsLog &log, OperatorPrompts &prompts);
+
+    // Writes the whole log to ResultsFileName; nothing without a name. The file is
+    // replaced atomically, so a failed save leaves the previous complete file.
+    void SaveResultsFile();
+    // Replaces the log by the file's lines; nothing without a name.
+    void LoadResultsFile();
+    // The "Файл..." button: choose a file, then start the log anew in it.
+    void ButtonSelfRezFileClick();
+    // A new stored measurement: one line when a file is chosen, then a save.
+    // Redrawing the chart is the caller's.
+    void appendMeasurement(long double days, double volts);
+
+    // Where the file that failed to load is kept before it is first overwritten;
+    // empty when nothing is waiting to be kept.
+    QString pendingBackupOf() const { return m_backupPendingFor; }
+
+    static const QString SaveFailedMessage;
+    static const QString LoadFailedMessage;
+    static const QString DialogTitle;
+    static const QString DialogFilter;
+
+private:
+    bool keepUnloadedFile(const QString &path);
+
+    StationState &m_state;
+    ResultsLog &m_log;
+    OperatorPrompts &m_prompts;
+    // A file that exists but could not be read holds measurements the log does
+    // not: the first save moves it aside instead of overwriting it.
+    QString m_backupPendingFor;
+};
+
+// The first free name of "name.bak", "name.1.bak", "name.2.bak", ... beside `path`.
+QString freeBackupName(const QString &path);
