@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Frame.h"
+#include "StationState.h"
+
+#include <QtGlobal>
+
+#include <array>
+
+class LinkPort;
+
+// The receive tick and the link watchdog. Every checksum-valid frame in the
+// bytes that arrived is answered by exactly one control frame, in arrival
+// order; a frame split between two reads is put together from the carried tail.
+class Receiver {
+public:
+    static constexpr int ReadSize = StationState::ReceiveBufferSize;
+    static constexpr int WatchdogLimit = 25;
+
+    Receiver(StationState &state, LinkPort &port);
+
+    // The 5 ms tick: one read, then every frame found in the carried tail and the read.
+    void receiveTick();
+    // The 100 ms tick: the link is lost after 25 ticks without a valid frame.
+    void watchdogTick();
+    // A connection that opens or closes starts with nothing carried over.
+    void resetCarry();
+
+    qsizetype carriedBytes() const { return m_carry; }
+    quint64 validFrames() const { return m_validFrames; }
+    quint64 decodedFrames() const { return m_decodedFrames; }
+    quint64 controlFramesSent() const { return m_controlFramesSent; }
+
+private:
+    void handleValidFrame(const quint8 *frame);
+
+    StationState &m_state;
+    LinkPort &m_port;
+    // The carried tail (fewer than 64 bytes) stands in front of each read.
+    std::array<quint8, frame::Size - 1 + ReadSize> ReceiveBuffer{};
+    int m_carry = 0;
+    // A message box raised while a frame is handled runs its own event loop, in
+    // which the timers go on; a nested tick must not overwrite the buffer in use.
+    bool m_inTick = false;
+    quint64 m_connectionEpoch = 0;
+    quint64 m_validFrames = 0;
+    quint64 m_decodedFrames = 0;
+    quint64 m_controlFramesSent = 0;
+};
