@@ -1,0 +1,33 @@
+#include "TestRun.h"
+
+#include "ResultsFile.h"
+#include "ResultsLines.h"
+#include "ResultsLog.h"
+
+#include "link/ControlFrame.h"
+#include "link/StationState.h"
+
+void startTest(StationState &state, ResultsLog &log, ResultsFile &file, const TestFields &fields, const QDateTime &now)
+{
+    log.clear();
+    // Exactly one divider switched in (none for the lowest range), the others out.
+    raiseRequest(state, state.RangeUsesDiv5 ? Request::Div5On : Request::Div5Off);
+    raiseRequest(state, state.RangeUsesDiv25 ? Request::Div25On : Request::Div25Off);
+    raiseRequest(state, state.RangeUsesDiv125 ? Request::Div125On : Request::Div125Off);
+    for (const QString &line :
+        headerLines(fields.objectName, fields.endVoltage, fields.endTime, fields.endTimeUnit, now))
+        log.append(line);
+    file.SaveResultsFile();
+    raiseRequest(state, Request::TestStart);
+}
+
+void stopTest(StationState &state, ResultsLog &log, const QDateTime &now)
+{
+    log.append(interruptionLine(now));
+    // The file keeps the lines written before STOP; the interruption is not a measurement.
+    state.ResultsFileName.clear();
+    raiseRequest(state, Request::TestStop);
+    raiseRequest(state, Request::Div5Off);
+    raiseRequest(state, Request::Div25Off);
+    raiseRequest(state, Request::Div125Off);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class ResultsFile;
+class ResultsLog;
+struct StationState;
+
+// The task as the operator typed it, copied into the header without conversion.
+struct TestFields {
+    QString objectName; // EditOBJName
+    QString endVoltage; // EditDCHSelfEndU
+    QString endTime; // EditDCHSelfEndT
+    QString endTimeUnit; // ComboBoxDCHSelfEndT
+};
+
+// START: a new log with its header, written to the results file, and the divider
+// and start requests for the next control frame. The instrument runs the test; the
+// caller saves the settings afterwards.
+void startTest(StationState &state, ResultsLog &log, ResultsFile &file, const TestFields &fields, const QDateTime &now);
+
+// STOP: the interruption line on screen only, the results file closed, the stop
+// request with all dividers off. The caller saves the settings afterwards.
+void stopTest(StationState &state, ResultsLog &log, const QDateTime &now);
