@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,25 @@ struct ChartContent {
     QList<QPointF> points; // x in the chosen unit, y in volts, one per line from the fifth
 };
 
-// The ladder's scale for a reference value in the chosen unit; empty past the last bound.
+// The ladder's scale for a reference value in the chosen unit: the first bound above
+// the value. Past 600 the ladder goes on by decades; empty only for a value that is
+// not finite.
 std::optional<TimeAxisScale> scaleTimeAxis(float value);
 
+// The time axis unit, chosen by the reference time in seconds.
+struct TimeUnit {
+    QString title;
+    double secondsPerUnit = 1;
+    double unitsPerDay = 86400; // a point's x is its days times this
+};
+TimeUnit timeUnitFor(double seconds);
+
+// The reference time of the log's last line in seconds: its time text in days, read
+// before the first blank; 0 for an interruption line or a text that does not read.
+double referenceSeconds(QStringView lastLine, const QLocale &locale = QLocale());
+
 // RebuildChart's rules; `hasResultsFile` is whether ResultsFileName is set.
-ChartContent buildChart(const QStringList &logLines, bool hasResultsFile);
+ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale = QLocale());
 
 // The start state of the chart, before any rebuild.
 inline constexpr const char *InitialTimeTitle = "Время, с";
