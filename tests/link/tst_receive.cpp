@@ -1,0 +1,678 @@
+#include "link/Frame.h"
+#include "link/LinkPort.h"
+#include "link/Receiver.h"
+#include "link/StationState.h"
+#include "link/TextFile.h"
+#include "results/ChartModel.h"
+#include "results/ResultsFile.h"
+#include "results/ResultsLines.h"
+#include "results/ResultsLog.h"
+#include "support/FakePrompts.h"
+
+#include <QList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// One telemetry frame as the instrument sends it.
+struct Telemetry {
+    quint8 type = frame::TelemetryType;
+    quint8 eepromStatus = 0;
+    quint8 switchStatus = 0;
+    quint8 mode = 1;
+    quint64 clock = 0;
+    quint32 period = 0;
+    quint16 code = 0;
+    float coefficients[4] = {625.0f, 125.0f, 25.0f, 5.0f};
+    quint32 operating = 0;
+    quint16 records = 0;
+    quint64 endTime = 0;
+    quint16 endCode = 0;
+    quint16 recordNumber = 0;
+    quint16 sequence = 1;
+
+    QByteArray bytes() const
+    {
+        using namespace frame::telemetry;
+        frame::Bytes f{};
+        f[frame::TypeOffset] = type;
+        f[EepromStatus] = eepromStatus;
+        f[SwitchStatus] = switchStatus;
+        f[Mode] = mode;
+        frame::write48(&f[Clock], clock);
+        frame::write32(&f[MeasurePeriod], period);
+        frame::write16(&f[AdcCode], code);
+        frame::writeFloat(&f[CoefNoDivider], coefficients[0]);
+        frame::writeFloat(&f[CoefDiv5], coefficients[1]);
+        frame::writeFloat(&f[CoefDiv25], coefficients[2]);
+        frame::writeFloat(&f[CoefDiv125], coefficients[3]);
+        frame::write24(&f[OperatingCount], operating);
+        frame::write16(&f[RecordCount], records);
+        frame::write48(&f[EndTime], endTime);
+        frame::write16(&f[EndCode], endCode);
+        frame::write16(&f[RecordNumber], recordNumber);
+        frame::write16(&f[Sequence], sequence);
+        frame::seal(f.data());
+        return QByteArray(reinterpret_cast<const char *>(f.data()), frame::Size);
+    }
+};
+
+// Bytes that never hold a valid frame: 62 times 0xFF sums to 0x3DC2, not 0xFFFF.
+QByteArray noise(int size)
+{
+    return QByteArray(size, char(0xFF));
+}
+
+// The socket and the window, scripted: each queued chunk is what one read may
+// deliver (split further when it is larger than the read size).
+class ScriptedPort : public LinkPort {
+public:
+    QList<QByteArray> reads;
+    QList<frame::Bytes> sent;
+    QList<bool> reconnectTimer;
+    bool manual = false;
+    QStringList clockTexts;
+    QStringList hoursTexts;
+    int objectNameClears = 0;
+    struct Measurement {
+        long double days;
+        double volts;
+    };
+    QList<Measurement> measurements;
+    std::function<void()> onMeasurement;
+
+    qint64 receive(char *buffer, qint64 maxSize) override
+    {
+        if (reads.isEmpty())
+            return 0;
+        QByteArray &next = reads.first();
+        const qint64 count = qMin<qint64>(maxSize, next.size());
+        std::memcpy(buffer, next.constData(), std::size_t(count));
+        next.remove(0, count);
+        if (next.isEmpty())
+            reads.removeFirst();
+        return count;
+    }
+    void sendFrame(const frame::Bytes &bytes) override { sent.append(bytes); }
+    void setReconnectTimerEnabled(bool enabled) override { reconnectTimer.append(enabled); }
+    bool manualModeSelected() const override { return manual; }
+    void showDeviceClock(const QString &text) override { clockTexts.append(text); }
+    void showOperatingHours(const QString &text) override { hoursTexts.append(text); }
+    void clearObjectName() override { ++objectNameClears; }
+    void measurementTaken(long double days, double volts) override
+    {
+        measurements.append({days, volts});
+        if (onMeasurement)
+            onMeasurement();
+    }
+};
+
+struct Link {
+    StationState state;
+    ScriptedPort port;
+    Receiver receiver{state, port};
+    quint16 sequence = 0;
+
+    // Sends each frame in its own read, numbered in order, and runs one tick per read.
+    void deliver(Telemetry t)
+    {
+        t.sequence = ++sequence;
+        port.reads.append(t.bytes());
+        receiver.receiveTick();
+    }
+};
+
+quint16 acknowledgedRecord(const frame::Bytes &f)
+{
+    return frame::read16(&f[frame::control::RecordAcknowledge]);
+}
+
+} // namespace
+
+class ReceiveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsFramesInOneRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("frames");
+
+        Telemetry a;
+        a.sequence = 1;
+        Telemetry b;
+        b.sequence = 2;
+        QTest::newRow("frame at 0") << a.bytes() << 1;
+        QTest::newRow("two back to back") << a.bytes() + b.bytes() << 2;
+        QTest::newRow("after 250 noise bytes") << noise(250) + a.bytes() << 1;
+        QTest::newRow("after 300 noise bytes") << noise(300) + a.bytes() << 1;
+        QTest::newRow("at the end of a full read") << noise(8192 - 64) + a.bytes() << 1;
+        // The candidate at 0 ends with the valid frame's bytes 61 and 62 as its checksum.
+        QTest::newRow("bad checksum, valid one byte later") << QByteArray(1, '\x01') + a.bytes() << 1;
+        QTest::newRow("valid frame of another type") << [] {
+            Telemetry other;
+            other.type = 2;
+            return other.bytes();
+        }() << 1;
+        QTest::newRow("noise only") << noise(500) << 0;
+        QTest::newRow("a frame minus its last byte") << a.bytes().chopped(1) << 0;
+    }
+
+    void findsFramesInOneRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, frames);
+        Link link;
+        link.port.reads.append(bytes);
+        link.receiver.receiveTick();
+
+        QCOMPARE(link.port.sent.size(), frames);
+        QCOMPARE(link.receiver.validFrames(), quint64(frames));
+        QCOMPARE(link.state.LinkAlive, frames > 0 ? 1 : 0);
+        QCOMPARE(link.state.WatchdogCount, frames > 0 ? 0 : 25);
+        QCOMPARE(link.port.reconnectTimer, QList<bool>(frames, false));
+        QVERIFY(link.receiver.carriedBytes() < frame::Size);
+    }
+
+    void frameSplitAcrossTwoReadsIsDecodedOnce_data()
+    {
+        QTest::addColumn<int>("cut");
+        for (int cut = 1; cut < frame::Size; ++cut)
+            QTest::addRow("cut at %d", cut) << cut;
+    }
+
+    void frameSplitAcrossTwoReadsIsDecodedOnce()
+    {
+        QFETCH(int, cut);
+        Telemetry t;
+        t.mode = 3;
+        t.sequence = 9;
+        const QByteArray bytes = noise(5) + t.bytes();
+        Link link;
+        link.port.reads = {bytes.left(5 + cut), bytes.mid(5 + cut)};
+
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 0);
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 1);
+        QCOMPARE(link.receiver.decodedFrames(), quint64(1));
+        QCOMPARE(link.state.DeviceMode, quint8(3));
+        QCOMPARE(link.receiver.carriedBytes(), 0);
+    }
+
+    void longStreamLosesNoFrameAtReadBoundaries()
+    {
+        // 400 frames after 7 bytes of noise: every 8192-byte read cuts a frame.
+        Link link;
+        QByteArray stream = noise(7);
+        for (int i = 1; i <= 400; ++i) {
+            Telemetry t;
+            t.code = quint16(i);
+            t.sequence = quint16(i);
+            stream += t.bytes();
+        }
+        link.port.reads.append(stream);
+        int ticks = 0;
+        while (!link.port.reads.isEmpty() && ticks < 100) {
+            link.receiver.receiveTick();
+            ++ticks;
+        }
+        QCOMPARE(ticks, 4); // 25607 bytes, at most 8192 a read
+        QCOMPARE(link.port.sent.size(), 400);
+        QCOMPARE(link.receiver.decodedFrames(), quint64(400));
+        QCOMPARE(link.state.AdcCode, quint16(400));
+    }
+
+    void earlierReadsNeverCountAsNewBytes()
+    {
+        Telemetry t;
+        t.sequence = 1;
+        Link link;
+        link.port.reads = {t.bytes(), t.bytes().left(10)};
+        link.receiver.receiveTick();
+        link.receiver.receiveTick();
+        // The second read repeats the frame's head; the buffer still holds the rest of
+        // the first frame, which must not make a second frame of it.
+        QCOMPARE(link.port.sent.size(), 1);
+        QCOMPARE(link.receiver.carriedBytes(), 10);
+    }
+
+    void newConnectionStartsWithoutCarry()
+    {
+        Telemetry t;
+        t.sequence = 1;
+        Link link;
+        link.port.reads = {t.bytes().left(30)};
+        link.receiver.receiveTick();
+        QCOMPARE(link.receiver.carriedBytes(), 30);
+
+        link.receiver.resetCarry();
+        QCOMPARE(link.receiver.carriedBytes(), 0);
+        link.port.reads = {t.bytes().mid(30), t.bytes()};
+        link.receiver.receiveTick();
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 1);
+    }
+
+    void emptyReadKeepsTheCarry()
+    {
+        Telemetry t;
+        t.sequence = 1;
+        Link link;
+        link.port.reads = {t.bytes().left(40)};
+        link.receiver.receiveTick();
+        link.receiver.receiveTick(); // nothing arrived
+        link.port.reads = {t.bytes().mid(40)};
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 1);
+    }
+
+    void everyFrameIsAnsweredInArrivalOrder()
+    {
+        Telemetry first;
+        first.sequence = 1;
+        first.recordNumber = 5;
+        Telemetry second;
+        second.sequence = 2;
+        Link link;
+        link.port.manual = true;
+        link.state.ReqKuOn = 1;
+        link.port.reads.append(first.bytes() + second.bytes());
+        link.receiver.receiveTick();
+
+        QCOMPARE(link.port.sent.size(), 2);
+        QCOMPARE(link.port.sent[0][3], quint8(0x30)); // the pending request goes out once
+        QCOMPARE(link.port.sent[1][3], quint8(0x20));
+        QCOMPARE(link.port.sent[0][1], quint8(0x81));
+        QCOMPARE(acknowledgedRecord(link.port.sent[0]), quint16(5));
+        QVERIFY(frame::isValid(link.port.sent[1].data()));
+    }
+
+    void sequenceFilter_data()
+    {
+        QTest::addColumn<QList<int>>("sequences");
+        QTest::addColumn<QList<int>>("decodedAfterEach");
+
+        QTest::newRow("rising") << QList<int>{1, 2, 3} << QList<int>{1, 2, 3};
+        QTest::newRow("zero at start") << QList<int>{0, 1} << QList<int>{0, 1};
+        QTest::newRow("repeated frame") << QList<int>{5, 5, 6} << QList<int>{1, 1, 2};
+        QTest::newRow("older frame") << QList<int>{5, 3, 4} << QList<int>{1, 1, 2};
+        QTest::newRow("wrap 65535 to 0") << QList<int>{65534, 65535, 0, 1, 2} << QList<int>{1, 2, 2, 3, 4};
+        QTest::newRow("instrument restart") << QList<int>{900, 901, 1, 2} << QList<int>{1, 2, 2, 3};
+    }
+
+    void sequenceFilter()
+    {
+        QFETCH(QList<int>, sequences);
+        QFETCH(QList<int>, decodedAfterEach);
+        Link link;
+        for (int i = 0; i < sequences.size(); ++i) {
+            Telemetry t;
+            t.sequence = quint16(sequences[i]);
+            link.port.reads.append(t.bytes());
+            link.receiver.receiveTick();
+            QCOMPARE(link.receiver.decodedFrames(), quint64(decodedAfterEach[i]));
+            QCOMPARE(link.state.LastSequence, quint16(sequences[i]));
+        }
+        QCOMPARE(link.port.sent.size(), sequences.size()); // every frame is acknowledged
+    }
+
+    void decodesEveryField()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        Telemetry t;
+        t.eepromStatus = 0xA0;
+        t.switchStatus = 0x50;
+        t.mode = 2;
+        t.clock = 0xFFFF'FFFF'FFFFull;
+        t.period = 7812500;
+        t.code = 1875;
+        t.coefficients[0] = 600.0f;
+        t.coefficients[1] = 120.0f;
+        t.coefficients[2] = 24.0f;
+        t.coefficients[3] = 4.8f;
+        t.operating = 0xFFFFFF;
+        t.records = 3;
+        t.endTime = 0x0102'0304'0506ull;
+        t.endCode = 890;
+        Link link;
+        link.deliver(t);
+        QLocale::setDefault(saved);
+
+        const StationState &s = link.state;
+        QCOMPARE(s.EepromStatusByte, quint8(0xA0));
+        QCOMPARE(s.Eeprom80Percent, 1);
+        QCOMPARE(s.EepromOverflow, 0);
+        QCOMPARE(s.BufferOverflow, 1);
+        QCOMPARE(s.SwitchStatusByte, quint8(0x50));
+        QCOMPARE(s.Div5On, 0);
+        QCOMPARE(s.Div25On, 1);
+        QCOMPARE(s.Div125On, 0);
+        QCOMPARE(s.KuOn, 1);
+        QCOMPARE(s.DeviceMode, quint8(2));
+        QCOMPARE(s.TestActive, 1);
+        QCOMPARE(s.DeviceClock, qint64(0xFFFF'FFFF'FFFFll));
+        QCOMPARE(s.MeasurePeriodTicks, qint64(7812500));
+        QCOMPARE(s.AdcCode, quint16(1875));
+        QCOMPARE(s.ScaleCoefNoDivider, 600.0f);
+        QCOMPARE(s.ScaleCoefDiv5, 120.0f);
+        QCOMPARE(s.ScaleCoefDiv25, 24.0f);
+        QCOMPARE(s.ScaleCoefDiv125, 4.8f);
+        QCOMPARE(s.OperatingCount, quint32(0xFFFFFF));
+        QCOMPARE(s.OperatingHours, 16777215 * 0.03728250222);
+        QCOMPARE(s.EepromRecordCount, quint16(3));
+        QCOMPARE(s.EndTimeTicksEcho, qint64(0x0102'0304'0506ll));
+        QCOMPARE(s.EndCodeEcho, quint16(890));
+        QCOMPARE(s.LastSequence, quint16(1));
+        // 1875 / 32 = 58, by the 1:25 coefficient that this frame reports.
+        QCOMPARE(s.AdcCodeAverage, quint32(58));
+        QCOMPARE(s.InputVoltsAverage, float(58.0L / 24.0L));
+        QCOMPARE(link.port.clockTexts, QStringList{QStringLiteral("281474976710655")});
+        QCOMPARE(link.port.hoursTexts, QStringList{QStringLiteral("625496,6")});
+    }
+
+    void clockStep_data()
+    {
+        QTest::addColumn<QList<qint64>>("clocks");
+        QTest::addColumn<float>("step");
+
+        QTest::newRow("first live frame keeps 0") << QList<qint64>{1000} << 0.0f;
+        QTest::newRow("781 ticks") << QList<qint64>{1000, 1781} << float(double(781.0f) * 0.000128);
+        QTest::newRow("5 ticks back wraps by 2^48")
+            << QList<qint64>{100, 95} << float(double(float((qint64(1) << 48) - 5)) * 0.000128);
+        QTest::newRow("wrap of the 48-bit clock")
+            << QList<qint64>{(qint64(1) << 48) - 10, 20} << float(double(30.0f) * 0.000128);
+    }
+
+    void clockStep()
+    {
+        QFETCH(QList<qint64>, clocks);
+        QFETCH(float, step);
+        Link link;
+        for (qint64 clock : clocks) {
+            Telemetry t;
+            t.clock = quint64(clock);
+            link.deliver(t);
+        }
+        QCOMPARE(link.state.ClockStep, step);
+        QCOMPARE(link.state.PrevDeviceClock, clocks.last());
+        // The step reaches the ring only with the frame after it.
+        Telemetry next;
+        next.clock = quint64(clocks.last());
+        link.deliver(next);
+        QCOMPARE(link.state.StepRing[link.state.StepRingIndex], step);
+    }
+
+    void ringsAverageAllThirtyTwoEntries_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<quint32>("codeAverage");
+        QTest::newRow("one frame") << 1 << quint32(31);
+        QTest::newRow("31 frames") << 31 << quint32(968);
+        QTest::newRow("32 frames") << 32 << quint32(1000);
+        QTest::newRow("40 frames, the ring wraps") << 40 << quint32(1000);
+    }
+
+    void ringsAverageAllThirtyTwoEntries()
+    {
+        QFETCH(int, frames);
+        QFETCH(quint32, codeAverage);
+        Link link;
+        for (int i = 0; i < frames; ++i) {
+            Telemetry t;
+            t.code = 1000;
+            t.clock = 1000 + quint64(i) * 781;
+            link.deliver(t);
+        }
+        QCOMPARE(link.state.AdcCodeAverage, codeAverage);
+        QCOMPARE(link.state.CodeRingIndex, quint8(frames % 32));
+        QCOMPARE(link.state.InputVoltsAverage, float(codeAverage / 625.0L));
+
+        // Steps: every frame feeds the step known before it; sums stay in single precision.
+        const float step = float(double(781.0f) * 0.000128);
+        const int stepsInRing = qMin(32, qMax(0, frames - 2));
+        float sum = 0.0f;
+        for (int i = 0; i < 32; ++i)
+            sum = sum + (i < stepsInRing ? step : 0.0f);
+        QCOMPARE(link.state.ClockStepAverage, sum * 0.03125f);
+    }
+
+    void recordFrames_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QList<int>>("recordNumbers");
+        QTest::addColumn<int>("measurements");
+
+        QTest::newRow("record 7 twice") << "r.txt" << QList<int>{7, 7} << 1;
+        QTest::newRow("7, live, 7") << "r.txt" << QList<int>{7, 0, 7} << 1;
+        QTest::newRow("7, 8, 7") << "r.txt" << QList<int>{7, 8, 7} << 3;
+        QTest::newRow("no results file") << "" << QList<int>{7} << 1;
+    }
+
+    void recordFrames()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QList<int>, recordNumbers);
+        QFETCH(int, measurements);
+        Link link;
+        link.state.ResultsFileName = fileName;
+        for (int number : recordNumbers) {
+            Telemetry t;
+            t.mode = 2;
+            t.recordNumber = quint16(number);
+            link.deliver(t);
+            QCOMPARE(acknowledgedRecord(link.port.sent.last()), link.state.LastRecordNumber);
+        }
+        QCOMPARE(link.port.measurements.size(), measurements);
+        QCOMPARE(link.state.LastRecordNumber, quint16(7));
+        QCOMPARE(acknowledgedRecord(link.port.sent.first()), quint16(7));
+    }
+
+    void storedMeasurementReachesFileAndChart()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.txt"));
+        Link link;
+        LineListLog log;
+        FakePrompts prompts;
+        ResultsFile results(link.state, log, prompts);
+        int rebuilds = 0;
+        chart::ChartContent shown;
+        link.port.onMeasurement = [&] {
+            const auto &m = link.port.measurements.last();
+            results.appendMeasurement(m.days, m.volts);
+            ++rebuilds;
+            shown = chart::buildChart(log.lines(), !link.state.ResultsFileName.isEmpty());
+        };
+        link.state.ResultsFileName = path;
+        log.setLines(headerLines(QStringLiteral("АКБ-1"), QStringLiteral("1,2"), QStringLiteral("3"),
+            QStringLiteral("сут"), QDateTime(QDate(2024, 3, 5), QTime(9, 7, 5))));
+
+        Telemetry record;
+        record.mode = 2;
+        record.recordNumber = 7;
+        record.clock = 1'012'500'000; // 1.5 days of ticks
+        record.code = 7716; // 12.3456 V by 625
+        link.deliver(record);
+        link.deliver(record);
+        QLocale::setDefault(saved);
+
+        QCOMPARE(rebuilds, 1);
+        QCOMPARE(log.lineCount(), 5);
+        QCOMPARE(log.lines().last(), QStringLiteral("1,50000000 12,346"));
+        QCOMPARE(textfile::readLines(path), std::optional<QStringList>(log.lines()));
+        QCOMPARE(shown.timeTitle, QStringLiteral("Время, ч"));
+        QCOMPARE(shown.points, (QList<QPointF>{QPointF(36.0, 12.346)}));
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(acknowledgedRecord(link.port.sent[0]), quint16(7));
+        QCOMPARE(acknowledgedRecord(link.port.sent[1]), quint16(7));
+    }
+
+    void recordFrameCarriesTimeAndVoltage()
+    {
+        Link link;
+        link.state.AdcCode = 99;
+        link.state.DeviceClock = 1234;
+        Telemetry t;
+        t.switchStatus = frame::telemetry::Div5OnBit;
+        t.coefficients[1] = 250.0f; // this frame's own coefficient converts its code
+        t.clock = 675'000'000; // one day of ticks
+        t.code = 1875;
+        t.recordNumber = 1;
+        link.deliver(t);
+
+        QCOMPARE(link.port.measurements.size(), 1);
+        QCOMPARE(double(link.port.measurements[0].days), 1.0);
+        QCOMPARE(link.port.measurements[0].volts, 7.5);
+        // Live values stay as the last live frame left them.
+        QCOMPARE(link.state.AdcCode, quint16(99));
+        QCOMPARE(link.state.DeviceClock, qint64(1234));
+        QCOMPARE(link.port.clockTexts, QStringList{QStringLiteral("1234")});
+        QVERIFY(link.port.hoursTexts.isEmpty());
+    }
+
+    void recordCountPeak()
+    {
+        Link link;
+        link.state.NewFileChosen = 1;
+        const QList<int> counts{40, 25, 0, 10};
+        const QList<int> peaks{40, 40, 0, 10};
+        for (int i = 0; i < counts.size(); ++i) {
+            Telemetry t;
+            t.records = quint16(counts[i]);
+            link.deliver(t);
+            QCOMPARE(link.state.EepromCountPeak, quint16(peaks[i]));
+        }
+    }
+
+    void idleInstrumentEndsTheTest_data()
+    {
+        // Per frame: mode, record count; then whether the name survives that frame and
+        // how many times the Object name was cleared so far.
+        QTest::addColumn<QList<int>>("modes");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<bool>("newFileChosen");
+        QTest::addColumn<QList<bool>>("nameKept");
+        QTest::addColumn<QList<int>>("clears");
+
+        QTest::newRow("records pending, then delivered") << QList<int>{1, 1, 1} << QList<int>{3, 0, 0} << false
+                                                         << QList<bool>{true, false, false} << QList<int>{0, 1, 1};
+        QTest::newRow("test running, then over") << QList<int>{2, 3, 1, 1} << QList<int>{0, 0, 0, 0} << false
+                                                 << QList<bool>{true, true, false, false} << QList<int>{0, 0, 1, 1};
+        QTest::newRow("idle from the start: name goes, Object name stays")
+            << QList<int>{1, 1} << QList<int>{0, 0} << false << QList<bool>{false, false} << QList<int>{0, 0};
+        QTest::newRow("new file waits for the test") << QList<int>{1, 1, 2, 1} << QList<int>{0, 0, 0, 0} << true
+                                                     << QList<bool>{true, true, true, false} << QList<int>{0, 0, 0, 1};
+        QTest::newRow("two busy periods clear twice")
+            << QList<int>{2, 1, 2, 1} << QList<int>{0, 0, 0, 0} << false << QList<bool>{true, false, true, false}
+            << QList<int>{0, 1, 1, 2};
+    }
+
+    void idleInstrumentEndsTheTest()
+    {
+        QFETCH(QList<int>, modes);
+        QFETCH(QList<int>, counts);
+        QFETCH(bool, newFileChosen);
+        QFETCH(QList<bool>, nameKept);
+        QFETCH(QList<int>, clears);
+        Link link;
+        link.state.NewFileChosen = newFileChosen;
+        for (int i = 0; i < modes.size(); ++i) {
+            link.state.ResultsFileName = QStringLiteral("r.txt"); // as if chosen again each time
+            Telemetry t;
+            t.mode = quint8(modes[i]);
+            t.records = quint16(counts[i]);
+            link.deliver(t);
+            QCOMPARE(!link.state.ResultsFileName.isEmpty(), nameKept[i]);
+            QCOMPARE(link.port.objectNameClears, clears[i]);
+            QCOMPARE(link.state.TestActive, (modes[i] == 2 || modes[i] == 3) ? 1 : 0);
+        }
+    }
+
+    void watchdog()
+    {
+        Link link;
+        link.receiver.watchdogTick(); // lost from the start
+        QCOMPARE(link.port.reconnectTimer, QList<bool>{true});
+        QCOMPARE(link.state.LinkAlive, 0);
+
+        link.deliver(Telemetry{});
+        QCOMPARE(link.state.LinkAlive, 1);
+        QCOMPARE(link.port.reconnectTimer.last(), false);
+        for (int tick = 1; tick <= 25; ++tick)
+            link.receiver.watchdogTick();
+        QCOMPARE(link.state.WatchdogCount, quint8(25));
+        QCOMPARE(link.state.LinkAlive, 1);
+        QCOMPARE(link.port.reconnectTimer.last(), false);
+
+        link.receiver.watchdogTick(); // the 26th tick
+        QCOMPARE(link.state.LinkAlive, 0);
+        QCOMPARE(link.state.WatchdogCount, quint8(25));
+        QCOMPARE(link.port.reconnectTimer.last(), true);
+
+        link.deliver(Telemetry{});
+        QCOMPARE(link.state.LinkAlive, 1);
+        QCOMPARE(link.state.WatchdogCount, quint8(0));
+        QCOMPARE(link.port.reconnectTimer.last(), false);
+    }
+
+    void tickDuringAMessageBoxWaits()
+    {
+        // A failed save shows a message box whose loop runs the timers again.
+        Link link;
+        link.state.ResultsFileName = QStringLiteral("r.txt");
+        int nested = 0;
+        link.port.onMeasurement = [&] {
+            if (nested++ == 0) {
+                Telemetry late;
+                late.sequence = 3;
+                late.code = 333;
+                link.port.reads.append(late.bytes());
+                link.receiver.receiveTick();
+            }
+        };
+        Telemetry record;
+        record.sequence = 1;
+        record.recordNumber = 1;
+        record.mode = 2;
+        Telemetry live;
+        live.sequence = 2;
+        live.code = 222;
+        live.mode = 2;
+        link.port.reads.append(record.bytes() + live.bytes());
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 2);
+        QCOMPARE(link.state.AdcCode, quint16(222));
+
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 3);
+        QCOMPARE(link.state.AdcCode, quint16(333));
+    }
+
+    void connectionResetWhileHandlingDropsTheOldBytes()
+    {
+        Link link;
+        link.state.ResultsFileName = QStringLiteral("r.txt");
+        link.port.onMeasurement = [&] { link.receiver.resetCarry(); };
+        Telemetry record;
+        record.sequence = 1;
+        record.recordNumber = 1;
+        record.mode = 2;
+        Telemetry live;
+        live.sequence = 2;
+        link.port.reads.append(record.bytes() + live.bytes() + live.bytes().left(20));
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 1);
+        QCOMPARE(link.receiver.carriedBytes(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReceiveTest)
+#include "tst_receive.moc"
