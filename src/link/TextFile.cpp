@@ -86,7 +86,9 @@ bool writeLines(const QString &path, const QStringList &lines)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = encodeLines(lines);
-    if (file.write(bytes) != bytes.size())
+    // commit() does not notice a buffered write that failed (a full disk): the
+    // flush must, or a truncated file would replace the complete one.
+    if (file.write(bytes) != bytes.size() || !file.flush())
         return false;
     return file.commit();
 }
