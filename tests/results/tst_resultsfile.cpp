@@ -1,0 +1,293 @@
+#include "link/StationState.h"
+#include "link/TextFile.h"
+#include "results/ResultsFile.h"
+#include "results/ResultsLog.h"
+#include "support/FakePrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The file system refuses to let any file grow past `bytes` while it lives: a full disk.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+struct Results {
+    StationState state;
+    LineListLog log;
+    FakePrompts prompts;
+    ResultsFile file{state, log, prompts};
+};
+
+const QStringList SomeLog{
+    QStringLiteral("Объект: АКБ-1"),
+    QStringLiteral("Саморазряд до 1,2В или 3сут"),
+    QStringLiteral("Начало тестирования: 05.03.2024 09:07:05"),
+    QStringLiteral("Время,сут.   U,В"),
+    QStringLiteral("0,50000000 12,346"),
+};
+
+} // namespace
+
+class ResultsFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saveWritesTheWholeLogInWindows1251WithCrLf()
+    {
+        QTemporaryDir dir;
+        Results r;
+        r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        writeBytes(r.state.ResultsFileName, QByteArray(1000, 'x')); // replaced, never appended to
+        r.log.setLines({QStringLiteral("Объект: Я"), QStringLiteral("1,00000000 3,000")});
+        r.file.SaveResultsFile();
+
+        QCOMPARE(
+            contentOf(r.state.ResultsFileName), QByteArray("\xCE\xE1\xFA\xE5\xEA\xF2: \xDF\r\n1,00000000 3,000\r\n"));
+        QVERIFY(r.prompts.messages.isEmpty());
+    }
+
+    void saveWithoutFileNameDoesNothing()
+    {
+        Results r;
+        r.log.setLines(SomeLog);
+        r.file.SaveResultsFile();
+        r.file.LoadResultsFile();
+        QVERIFY(r.prompts.messages.isEmpty());
+        QCOMPARE(r.log.lines(), SomeLog);
+    }
+
+    void failedSaveKeepsThePreviousFileAndTheLog()
+    {
+        QTemporaryDir dir;
+        Results r;
+        r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        writeBytes(r.state.ResultsFileName, "earlier\r\n");
+        r.log.setLines(SomeLog);
+        {
+            const FullDisk full(16);
+            r.file.SaveResultsFile();
+        }
+        QCOMPARE(
+            r.prompts.messages, QStringList{QStringLiteral("  Файл результатов саморазряда не удалось сохранить!")});
+        QCOMPARE(contentOf(r.state.ResultsFileName), QByteArray("earlier\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.txt")});
+        QCOMPARE(r.log.lines(), SomeLog);
+
+        r.file.SaveResultsFile(); // the next save tries again with the whole log
+        QCOMPARE(textfile::readLines(r.state.ResultsFileName), std::optional<QStringList>(SomeLog));
+        QCOMPARE(r.prompts.messages.size(), 1);
+    }
+
+    void saveIntoMissingFolderFails()
+    {
+        QTemporaryDir dir;
+        Results r;
+        r.state.ResultsFileName = dir.filePath(QStringLiteral("gone/r.txt"));
+        r.log.setLines(SomeLog);
+        r.file.SaveResultsFile();
+        QCOMPARE(
+            r.prompts.messages, QStringList{QStringLiteral("  Файл результатов саморазряда не удалось сохранить!")});
+        QCOMPARE(r.state.ResultsFileName, dir.filePath(QStringLiteral("gone/r.txt")));
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+
+        const QStringList two{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << two;
+        QTest::newRow("LF only") << QByteArray("a\nb\n") << two;
+        QTest::newRow("CR only") << QByteArray("a\rb\r") << two;
+        QTest::newRow("no final line end") << QByteArray("a\r\nb") << two;
+        QTest::newRow("empty lines kept")
+            << QByteArray("a\r\n\r\nb\r\n") << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("Windows-1251") << QByteArray("\xC2\xF0\xE5\xEC\xFF,\xF1\xF3\xF2.   U,\xC2\r\n")
+                                      << QStringList{QStringLiteral("Время,сут.   U,В")};
+    }
+
+    void load()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        Results r;
+        r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        writeBytes(r.state.ResultsFileName, bytes);
+        r.log.setLines({QStringLiteral("replaced")});
+        r.file.LoadResultsFile();
+        QCOMPARE(r.log.lines(), lines);
+        QVERIFY(r.prompts.messages.isEmpty());
+    }
+
+    void loadOfMissingFileIsReportedAndTheNextSaveCreatesIt()
+    {
+        QTemporaryDir dir;
+        Results r;
+        r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        r.file.LoadResultsFile();
+        QCOMPARE(
+            r.prompts.messages, QStringList{QStringLiteral("  Не удалось загрузить файл результатов саморазряда!")});
+        QCOMPARE(r.log.lineCount(), 0);
+        QCOMPARE(r.state.ResultsFileName, dir.filePath(QStringLiteral("r.txt")));
+
+        r.log.setLines(SomeLog);
+        r.file.SaveResultsFile();
+        QCOMPARE(textfile::readLines(r.state.ResultsFileName), std::optional<QStringList>(SomeLog));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("r.txt")});
+    }
+
+    void unreadableFileIsKeptBeforeItIsOverwritten()
+    {
+        // A folder under the file's name cannot be read as a file, even by root.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.txt"));
+        QVERIFY(QDir().mkpath(path));
+        writeBytes(path + QStringLiteral("/inside"), "measurements");
+        writeBytes(path + QStringLiteral(".bak"), "an earlier backup");
+        Results r;
+        r.state.ResultsFileName = path;
+        r.file.LoadResultsFile();
+        QCOMPARE(
+            r.prompts.messages, QStringList{QStringLiteral("  Не удалось загрузить файл результатов саморазряда!")});
+
+        r.log.setLines(SomeLog);
+        r.file.SaveResultsFile();
+        QCOMPARE(r.prompts.messages.size(), 1);
+        QCOMPARE(textfile::readLines(path), std::optional<QStringList>(SomeLog));
+        QCOMPARE(contentOf(path + QStringLiteral(".bak")), QByteArray("an earlier backup"));
+        QCOMPARE(contentOf(path + QStringLiteral(".1.bak/inside")), QByteArray("measurements"));
+
+        // Only the first save after the failed load keeps a copy.
+        r.file.SaveResultsFile();
+        QVERIFY(!QFile::exists(path + QStringLiteral(".2.bak")));
+    }
+
+    void backupNames_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("backup");
+        QTest::newRow("none yet") << QStringList{} << "r.txt.bak";
+        QTest::newRow("first taken") << QStringList{"r.txt.bak"} << "r.txt.1.bak";
+        QTest::newRow("gap is used") << QStringList{"r.txt.bak", "r.txt.2.bak"} << "r.txt.1.bak";
+    }
+
+    void backupNames()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, backup);
+        QTemporaryDir dir;
+        for (const QString &name : existing)
+            writeBytes(dir.filePath(name), "x");
+        QCOMPARE(freeBackupName(dir.filePath(QStringLiteral("r.txt"))), dir.filePath(backup));
+    }
+
+    void choosingAFileStartsItEmpty()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.txt"));
+        writeBytes(path, "an earlier test\r\n");
+        Results r;
+        r.log.setLines(SomeLog);
+        r.prompts.saveAnswers = {{path, 0}};
+        r.file.ButtonSelfRezFileClick();
+
+        QCOMPARE(r.prompts.saveDialogs.size(), 1);
+        const OperatorPrompts::SaveDialog &asked = r.prompts.saveDialogs.first();
+        QCOMPARE(asked.title, QStringLiteral("Выбор файла для сохранения результатов"));
+        QCOMPARE(asked.filter, QStringLiteral("Текстовые (*.txt)|*.txt"));
+        QCOMPARE(asked.defaultSuffix, QStringLiteral("txt"));
+        QVERIFY(asked.confirmOverwrite); // the platform asks before an existing file is chosen
+
+        QCOMPARE(r.state.ResultsFileName, path);
+        QCOMPARE(r.log.lineCount(), 0);
+        QCOMPARE(contentOf(path), QByteArray());
+        QCOMPARE(r.state.NewFileChosen, 1);
+    }
+
+    void cancellingClosesTheFileAndKeepsTheLog()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.txt"));
+        writeBytes(path, "kept\r\n");
+        Results r;
+        r.state.ResultsFileName = path;
+        r.log.setLines(SomeLog);
+        r.file.ButtonSelfRezFileClick(); // no answer scripted: cancel
+
+        QVERIFY(r.state.ResultsFileName.isEmpty());
+        QCOMPARE(r.log.lines(), SomeLog);
+        QCOMPARE(contentOf(path), QByteArray("kept\r\n"));
+        QCOMPARE(r.state.NewFileChosen, 0);
+    }
+
+    void appendMeasurement_data()
+    {
+        QTest::addColumn<bool>("fileChosen");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("no file") << false;
+    }
+
+    void appendMeasurement()
+    {
+        QFETCH(bool, fileChosen);
+        const QLocale saved;
+        QLocale::setDefault(QLocale::c());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.txt"));
+        Results r;
+        r.state.ResultsFileName = fileChosen ? path : QString();
+        r.log.setLines(SomeLog);
+        r.file.appendMeasurement(1.5L, 12.3456);
+        QLocale::setDefault(saved);
+
+        const QStringList expected = fileChosen ? SomeLog + QStringList{QStringLiteral("1.50000000 12.346")} : SomeLog;
+        QCOMPARE(r.log.lines(), expected);
+        QCOMPARE(QFile::exists(path), fileChosen);
+        if (fileChosen)
+            QCOMPARE(textfile::readLines(path), std::optional<QStringList>(expected));
+    }
+};
+
+QTEST_GUILESS_MAIN(ResultsFileTest)
+#include "tst_resultsfile.moc"
