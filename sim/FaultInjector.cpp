@@ -1,0 +1,41 @@
+#include "FaultInjector.h"
+
+#include <algorithm>
+
+FaultInjector::FaultInjector(const FaultOptions &options) : m_options(options), m_random(options.seed) { }
+
+QList<WireChunk> FaultInjector::prepare(const frame::Bytes &f)
+{
+    ++m_frames;
+    QByteArray bytes(reinterpret_cast<const char *>(f.data()), frame::Size);
+    if (m_options.badChecksumEvery > 0 && m_frames % quint64(m_options.badChecksumEvery) == 0) {
+        // The upper checksum byte stays right, so the lower one can only be wrong.
+        bytes[frame::ChecksumOffset + 1] = char(bytes[frame::ChecksumOffset + 1] ^ 0x5A);
+        ++m_corrupted;
+    }
+    const QByteArray noise = m_options.noiseBytes > 0 ? noiseBefore(bytes) : QByteArray();
+
+    if (!m_options.splitFrames)
+        return {WireChunk{noise + bytes, 0}};
+    const int cut = std::uniform_int_distribution<int>(1, frame::Size - 1)(m_random);
+    return {WireChunk{noise + bytes.left(cut), 0}, WireChunk{bytes.mid(cut), std::max(m_options.splitPauseMs, 0)}};
+}
+
+// Noise that happens to hold a checksum-valid frame would swallow the real one
+// behind it and make a fault test's outcome a matter of luck: such draws are redrawn.
+QByteArray FaultInjector::noiseBefore(const QByteArray &frame)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    QByteArray noise(m_options.noiseBytes, Qt::Uninitialized);
+    for (;;) {
+        for (char &c : noise)
+            c = char(byte(m_random));
+        const QByteArray stream = noise + frame;
+        const auto *data = reinterpret_cast<const quint8 *>(stream.constData());
+        bool forged = false;
+        for (int at = 0; at < noise.size() && !forged; ++at)
+            forged = frame::isValid(data + at);
+        if (!forged)
+            return noise;
+    }
+}
