@@ -1,0 +1,15 @@
+// Any text as a results log: the chart model must read every line without harm.
+#include "link/TextFile.h"
+#include "results/ChartModel.h"
+
+#include <QByteArray>
+#include <QLocale>
+
+extern "C" int LLVMFuzzerTestOneInput(const quint8 *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList lines = textfile::decodeLines(bytes);
+    QLocale::setDefault(size % 2 ? QLocale(QLocale::Russian) : QLocale::c());
+    (void)chart::buildChart(lines, true);
+    return 0;
+}
