@@ -1,0 +1,144 @@
+#include "AccessCode.h"
+
+#include "link/TextFile.h"
+
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace {
+
+const QString Scheme = QStringLiteral("pbkdf2-sha256");
+constexpr int SaltBytes = 16;
+constexpr int DigestBytes = 32;
+constexpr int MaxIterations = 10'000'000;
+
+// PBKDF2 (RFC 8018) with HMAC-SHA256, one block: as strong as SHA-256 gives.
+QByteArray deriveDigest(const QString &code, const QByteArray &salt, int iterations)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, code.toUtf8());
+    mac.addData(salt);
+    mac.addData("\0\0\0\1", 4); // block index 1, big-endian
+    QByteArray block = mac.result();
+    QByteArray digest = block;
+    for (int i = 1; i < iterations; ++i) {
+        mac.reset();
+        mac.addData(block);
+        block = mac.result();
+        for (qsizetype j = 0; j < digest.size(); ++j)
+            digest[j] = char(digest[j] ^ block[j]);
+    }
+    return digest;
+}
+
+// The time taken does not tell how many leading bytes agreed.
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+QByteArray newSalt()
+{
+    std::array<quint32, SaltBytes / 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), SaltBytes);
+}
+
+QStringList fileLines(const QByteArray &salt, int iterations, const QByteArray &digest)
+{
+    return {
+        QStringLiteral("scheme=") + Scheme,
+        QStringLiteral("iterations=") + QString::number(iterations),
+        QStringLiteral("salt=") + QString::fromLatin1(salt.toHex()),
+        QStringLiteral("digest=") + QString::fromLatin1(digest.toHex()),
+    };
+}
+
+std::optional<QByteArray> hexField(const QString &text, int bytes)
+{
+    const QByteArray hex = text.toLatin1();
+    const auto isHexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (hex.size() != 2 * bytes || !std::all_of(hex.begin(), hex.end(), isHexDigit))
+        return std::nullopt;
+    return QByteArray::fromHex(hex);
+}
+
+} // namespace
+
+AccessCode AccessCode::load(const QString &path)
+{
+    AccessCode code;
+    if (!QFileInfo::exists(path)) {
+        code.m_salt = newSalt();
+        code.m_iterations = DefaultIterations;
+        code.m_digest = deriveDigest(QString::number(DefaultCode), code.m_salt, code.m_iterations);
+        textfile::writeLines(path, fileLines(code.m_salt, code.m_iterations, code.m_digest));
+        return code;
+    }
+
+    const auto lines = textfile::readLines(path);
+    if (!lines)
+        return code;
+    QHash<QString, QString> fields;
+    for (const QString &line : *lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            fields.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    bool iterationsOk = false;
+    const int iterations = fields.value(QStringLiteral("iterations")).toInt(&iterationsOk);
+    const auto salt = hexField(fields.value(QStringLiteral("salt")), SaltBytes);
+    const auto digest = hexField(fields.value(QStringLiteral("digest")), DigestBytes);
+    if (fields.value(QStringLiteral("scheme")) != Scheme || !iterationsOk || iterations < 1 ||
+        iterations > MaxIterations || !salt || !digest)
+        return code;
+
+    code.m_salt = *salt;
+    code.m_iterations = iterations;
+    code.m_digest = *digest;
+    return code;
+}
+
+bool AccessCode::store(const QString &path, quint64 code, int iterations)
+{
+    iterations = std::clamp(iterations, 1, MaxIterations);
+    const QByteArray salt = newSalt();
+    return textfile::writeLines(
+        path, fileLines(salt, iterations, deriveDigest(QString::number(code), salt, iterations)));
+}
+
+std::optional<quint64> AccessCode::parseCode(const QString &text)
+{
+    // Leading zeros would be a code nobody could type: the field is compared
+    // with the code's plain decimal text.
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), isDigit) || (text.size() > 1 && text.front() == u'0'))
+        return std::nullopt;
+    bool ok = false;
+    const quint64 code = text.toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return code;
+}
+
+bool AccessCode::matches(const QString &typed) const
+{
+    if (!usable())
+        return false;
+    if (m_lastTyped != typed) {
+        m_lastTyped = typed;
+        m_lastMatched = equalInConstantTime(deriveDigest(typed, m_salt, m_iterations), m_digest);
+    }
+    return m_lastMatched;
+}

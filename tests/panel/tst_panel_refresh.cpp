@@ -1,0 +1,581 @@
+#include "link/StationState.h"
+#include "panel/PanelRefresh.h"
+
+#include <QTest>
+
+using namespace panelcolour;
+
+namespace {
+
+const QString Code = QStringLiteral("8093");
+const QString Absent; // the pass leaves the label alone
+
+// 6 pixels a character: 37 characters fit the results file label.
+int narrowFont(const QString &text)
+{
+    return int(text.size()) * 6;
+}
+
+std::optional<Rgb> colourNamed(const QString &name)
+{
+    if (name == u"black")
+        return Black;
+    if (name == u"red")
+        return Red;
+    if (name == u"green")
+        return Green;
+    if (name == u"fuchsia")
+        return Fuchsia;
+    return std::nullopt;
+}
+
+// A new window's fields, with the code typed and everything set for a test start.
+PanelInputs readyInputs()
+{
+    PanelInputs in;
+    in.serverAddress = QStringLiteral("10.0.0.5");
+    in.pcAddress = QStringLiteral("192.168.1.7");
+    in.password = Code;
+    in.coefficientTexts = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")};
+    in.rangeIndex = 0;
+    in.endVoltageText = QStringLiteral("1");
+    in.endTimeText = QStringLiteral("1");
+    in.endTimeUnitIndex = 2;
+    in.objectName = QStringLiteral("Cell 42");
+    return in;
+}
+
+// An instrument in a plain, known state; the link as asked.
+StationState instrument(bool linkAlive)
+{
+    StationState s;
+    s.LinkAlive = linkAlive;
+    s.DeviceMode = 1;
+    s.KuOn = 1;
+    s.Div25On = 1;
+    s.InputVoltsAverage = 3.5f;
+    s.AdcCodeAverage = 2187;
+    s.EepromRecordCount = 52;
+    s.EepromCountPeak = 104;
+    s.Eeprom80Percent = 1;
+    s.BufferOverflow = 1;
+    s.EndCodeEcho = 890;
+    s.EndTimeTicksEcho = 100000;
+    s.ClockStepAverage = 0.25f;
+    s.ResultsFileName = QStringLiteral("C:\\data\\cell.txt");
+    return s;
+}
+
+PanelView pass(StationState &s, const PanelInputs &in)
+{
+    return RefreshPanel(
+        s, in, [](const QString &typed) { return typed == Code; }, narrowFont);
+}
+
+// Conditions written as tokens: L link alive, M manual selected before the pass,
+// P the code in the password field, R test running, A auto-connect, K switch closed,
+// D5 D25 D125 dividers in, F results file chosen, N Object name typed,
+// U! end voltage invalid, T! end time invalid, C! the 1:125 coefficient invalid.
+struct Conditions {
+    StationState state;
+    PanelInputs inputs;
+};
+
+Conditions parseConditions(const QString &tokens)
+{
+    const QStringList t = tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    Conditions c{StationState{}, readyInputs()};
+    c.state.LinkAlive = t.contains(u"L");
+    c.state.TestActive = t.contains(u"R");
+    c.state.DeviceMode = c.state.TestActive ? 2 : 1;
+    c.state.KuOn = t.contains(u"K");
+    c.state.Div5On = t.contains(u"D5");
+    c.state.Div25On = t.contains(u"D25");
+    c.state.Div125On = t.contains(u"D125");
+    if (t.contains(u"F"))
+        c.state.ResultsFileName = QStringLiteral("C:\\cell.txt");
+    c.inputs.manualSelected = t.contains(u"M");
+    c.inputs.autoConnect = t.contains(u"A");
+    if (!t.contains(u"P"))
+        c.inputs.password = QStringLiteral("809");
+    if (!t.contains(u"N"))
+        c.inputs.objectName.clear();
+    if (t.contains(u"U!"))
+        c.inputs.endVoltageText = QStringLiteral("5"); // 3125 codes at 625 a volt
+    if (t.contains(u"T!"))
+        c.inputs.endTimeText = QStringLiteral("0");
+    if (t.contains(u"C!"))
+        c.inputs.coefficientTexts[3] = QStringLiteral("0");
+    return c;
+}
+
+} // namespace
+
+class PanelRefreshTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void caption_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("link down") << false << QStringLiteral("РЕГИСТРАТОР САМОРАЗРЯДА");
+        QTest::newRow("link alive") << true << QStringLiteral("IP10.0.0.5 РЕГИСТРАТОР САМОРАЗРЯДА");
+    }
+
+    void caption()
+    {
+        QFETCH(bool, link);
+        QFETCH(QString, caption);
+        StationState s = instrument(link);
+        QCOMPARE(pass(s, readyInputs()).caption, caption);
+    }
+
+    void statusLabels_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour"); // empty: the label keeps its colour
+
+        const auto alive = [](const char *name, const QString &text, const char *colour = "") {
+            QTest::addRow("alive %s", name) << true << QString::fromLatin1(name) << text << QString::fromLatin1(colour);
+        };
+        alive("LabelIP", QStringLiteral("Прибор  IP 10.0.0.5"));
+        alive("LabelUState", QStringLiteral("3.5 В"));
+        alive("LabelModeState", QStringLiteral("ПРОСТОЙ"), "black");
+        alive("Label_Client_IP", QStringLiteral("IP ПК:            192.168.1.7"));
+        alive("Label_KU", QStringLiteral("ВКЛЮЧЕН"), "green");
+        alive("LabelEEKpCnt", QStringLiteral("52"));
+        alive("LabelEEKpCntPnt", QStringLiteral("10.0"));
+        alive("LabelEEKp80Pnt", QStringLiteral("ЕСТЬ"), "red");
+        alive("LabelEEKpOvf", QStringLiteral("НЕТ"), "green");
+        alive("LabelLabelEEKpBftOvf", QStringLiteral("ПРОИЗОШЛО!"), "red");
+        alive("Label_AdcU", QStringLiteral("2187"));
+        alive("Label_U", QStringLiteral("3.5"));
+        alive("Label_UScale", QStringLiteral("625.000"));
+        alive("Label_UScale125", QStringLiteral("5.000"));
+        alive("Label_UEnd", QStringLiteral("890"));
+        alive("Label_TEnd", QStringLiteral("100000"));
+        alive("LabelPntTmStp", QStringLiteral("250.0"));
+        alive("Label_MesPrd", QStringLiteral("?"));
+        alive("Label_Time", Absent);
+        alive("Label_OPERTime", Absent);
+        alive("Label_Div5", QStringLiteral("ОТКЛЮЧЕН"), "red");
+        alive("Label_Div25", QStringLiteral("ВКЛЮЧЕН"), "green");
+        alive("LabelTEST1", QStringLiteral("ОСТАНОВЛЕНО"), "green");
+        alive("LabelTEST4", QStringLiteral("ОСТАНОВЛЕНО"), "green");
+        alive("LabelSelfRezFile", QStringLiteral("C:\\data\\cell.txt"));
+
+        const auto down = [](const char *name, const QString &text, const char *colour = "") {
+            QTest::addRow("down %s", name) << false << QString::fromLatin1(name) << text << QString::fromLatin1(colour);
+        };
+        down("LabelIP", QStringLiteral("Соединения НЕТ!"));
+        down("LabelModeState", QStringLiteral("?"), "black");
+        down("Label_Client_IP", QStringLiteral("IP ПК:            192.168.1.7"));
+        for (const char *name :
+            {"LabelUState", "LabelEEKpCnt", "LabelEEKpCntPnt", "Label_AdcU", "Label_U", "Label_UScale5", "Label_UEnd",
+                "Label_TEnd", "Label_Time", "LabelPntTmStp", "Label_MesPrd", "Label_OPERTime"})
+            down(name, QStringLiteral("?"));
+        for (const char *name :
+            {"Label_KU", "LabelEEKp80Pnt", "LabelEEKpOvf", "LabelLabelEEKpBftOvf", "Label_Div125", "LabelTEST2"})
+            down(name, QStringLiteral("?"), "black");
+        down("LabelSelfRezFile", QStringLiteral("C:\\data\\cell.txt"));
+    }
+
+    void statusLabels()
+    {
+        QFETCH(bool, link);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+
+        StationState s = instrument(link);
+        const PanelView view = pass(s, readyInputs());
+        if (text.isNull()) {
+            QVERIFY(!view.labels.contains(name));
+            return;
+        }
+        QVERIFY2(view.labels.contains(name), qPrintable(name));
+        QCOMPARE(view.labels.value(name).text, text);
+        QCOMPARE(view.labels.value(name).colour, colourNamed(colour));
+    }
+
+    void pcAddressEmptyWhenUnresolved()
+    {
+        StationState s = instrument(true);
+        PanelInputs in = readyInputs();
+        in.pcAddress.clear();
+        QCOMPARE(
+            pass(s, in).labels.value(QStringLiteral("Label_Client_IP")).text, QStringLiteral("IP ПК:            "));
+    }
+
+    void progressBar_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("peak");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<int>("bar");
+
+        QTest::newRow("half read out") << true << 52 << 104 << QStringLiteral("10.0") << 50;
+        QTest::newRow("empty memory") << true << 0 << 104 << QStringLiteral("0.0") << 0;
+        QTest::newRow("nothing read yet") << true << 104 << 104 << QStringLiteral("20.0") << 0;
+        QTest::newRow("truncated toward zero") << true << 1 << 520 << QStringLiteral("0.2") << 99;
+        QTest::newRow("full memory") << true << 520 << 520 << QStringLiteral("100.0") << 0;
+        QTest::newRow("peak below count") << true << 10 << 0 << QStringLiteral("1.9") << 0;
+        QTest::newRow("link down") << false << 52 << 104 << QStringLiteral("?") << 0;
+    }
+
+    void progressBar()
+    {
+        QFETCH(bool, link);
+        QFETCH(int, count);
+        QFETCH(int, peak);
+        QFETCH(QString, percent);
+        QFETCH(int, bar);
+
+        StationState s = instrument(link);
+        s.EepromRecordCount = quint16(count);
+        s.EepromCountPeak = quint16(peak);
+        const PanelView view = pass(s, readyInputs());
+        QCOMPARE(view.labels.value(QStringLiteral("LabelEEKpCntPnt")).text, percent);
+        QCOMPARE(view.eepromProgress, bar);
+    }
+
+    void modeLabel_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");
+
+        QTest::newRow("0") << 1 << 0 << QStringLiteral("ИНИЦИАЛИЗАЦИЯ") << "black";
+        QTest::newRow("3") << 1 << 3 << QStringLiteral("ИЗМЕРЕНИЕ") << "black";
+        QTest::newRow("4") << 1 << 4 << QStringLiteral("РУЧНОЙ РЕЖИМ") << "fuchsia";
+        QTest::newRow("7 after 2 keeps the label") << 2 << 7 << QStringLiteral("В РАБОТЕ") << "black";
+        QTest::newRow("7 after 4 keeps the colour") << 4 << 7 << QStringLiteral("РУЧНОЙ РЕЖИМ") << "fuchsia";
+    }
+
+    void modeLabel()
+    {
+        QFETCH(int, before);
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+
+        StationState s = instrument(true);
+        PanelInputs in = readyInputs();
+        s.DeviceMode = quint8(before);
+        in.modeLabel = pass(s, in).labels.value(QStringLiteral("LabelModeState"));
+        s.DeviceMode = quint8(mode);
+        const LabelView shown = pass(s, in).labels.value(QStringLiteral("LabelModeState"));
+        QCOMPARE(shown.text, text);
+        QCOMPARE(shown.colour, colourNamed(colour));
+    }
+
+    void voltage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("dividers");
+        QTest::addColumn<QString>("state");
+
+        QTest::newRow("1:25, one decimal") << "C"
+                                           << "D25" << QStringLiteral("12.3");
+        QTest::newRow("no divider, three") << "C"
+                                           << "" << QStringLiteral("12.346");
+        QTest::newRow("1:5, two") << "C"
+                                  << "D5" << QStringLiteral("12.35");
+        QTest::newRow("1:125, none") << "C"
+                                     << "D125" << QStringLiteral("12");
+        QTest::newRow("1:5 wins over 1:125") << "C"
+                                             << "D5 D125" << QStringLiteral("12.35");
+        QTest::newRow("comma locale") << "ru_RU"
+                                      << "D25" << QStringLiteral("12,3");
+    }
+
+    void voltage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, dividers);
+        QFETCH(QString, state);
+        QLocale::setDefault(QLocale(locale));
+
+        StationState s = instrument(true);
+        const QStringList in = dividers.split(u' ', Qt::SkipEmptyParts);
+        s.Div5On = in.contains(u"D5");
+        s.Div25On = in.contains(u"D25");
+        s.Div125On = in.contains(u"D125");
+        s.InputVoltsAverage = 12.3456f;
+        const PanelView view = pass(s, readyInputs());
+        QCOMPARE(view.labels.value(QStringLiteral("LabelUState")).text, state + QStringLiteral(" В"));
+        QCOMPARE(view.labels.value(QStringLiteral("Label_U")).text, state);
+    }
+
+    void switchOpenHidesReadings()
+    {
+        StationState s = instrument(true);
+        s.KuOn = 0;
+        const PanelView view = pass(s, readyInputs());
+        QCOMPARE(view.labels.value(QStringLiteral("Label_AdcU")).text, QStringLiteral("?"));
+        QCOMPARE(view.labels.value(QStringLiteral("Label_U")).text, QStringLiteral("?"));
+        QCOMPARE(view.labels.value(QStringLiteral("Label_KU")), (LabelView{QStringLiteral("ОТКЛЮЧЕН"), Red}));
+    }
+
+    void measurePeriod_data()
+    {
+        QTest::addColumn<qint64>("ticks");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("25 hours drop the day") << qint64(703125000) << QStringLiteral("01:00:00");
+        QTest::newRow("12:34:56") << qint64(353875000) << QStringLiteral("12:34:56");
+        QTest::newRow("zero") << qint64(0) << QStringLiteral("00:00:00");
+    }
+
+    void measurePeriod()
+    {
+        QFETCH(qint64, ticks);
+        QFETCH(QString, text);
+
+        StationState s = instrument(true);
+        s.TestActive = 1;
+        s.DeviceMode = 3;
+        s.MeasurePeriodTicks = ticks;
+        QCOMPARE(pass(s, readyInputs()).labels.value(QStringLiteral("Label_MesPrd")).text, text);
+    }
+
+    void enabledStates_data()
+    {
+        QTest::addColumn<QString>("conditions");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("enabled"); // -1: the pass leaves it as it is
+
+        const auto row = [](const char *conditions, const char *control, int enabled) {
+            QTest::addRow("%s: %s", conditions, control)
+                << QString::fromLatin1(conditions) << QString::fromLatin1(control) << enabled;
+        };
+        // Connection controls follow auto-connect only.
+        row("A", "BConnect", 0);
+        row("L A", "Edit_Server_IP", 0);
+        row("", "BDisconnect", 1);
+        row("L", "BConnect", 1);
+        // Access to manual mode.
+        row("P", "EditPASSWORD", 0);
+        row("L", "RadioB_AUTO", 1);
+        row("L P", "RadioB_HAND", 1);
+        row("L", "RadioB_HAND", 0);
+        row("M P", "RadioB_HAND", 0);
+        // The measuring switch.
+        row("L M P", "ButtonKU_On", 1);
+        row("L M P", "ButtonKU_Off", 0);
+        row("L M P K", "ButtonKU_Off", 1);
+        row("L P", "ButtonKU_On", 0);
+        row("M P", "ButtonKU_On", 0);
+        // Coefficients: set in manual mode, off with the link, kept in automatic mode.
+        row("L M P", "Edit_UScale5", 1);
+        row("L M P", "Button_UScale125", 1);
+        row("L M P C!", "Button_UScale125", 0);
+        row("L M P C!", "Button_UScale5", 1);
+        row("L P", "Edit_UScale5", -1);
+        row("L P", "Button_UScale", -1);
+        row("M P", "Edit_UScale125", 0);
+        row("M P", "Button_UScale25", 0);
+        // Dividers.
+        row("L M P", "ButtonDiv125_On", 1);
+        row("L M P D25", "ButtonDiv5_On", 0);
+        row("L M P D25", "ButtonDiv25_Off", 1);
+        row("L M P D25", "ButtonDiv5_Off", 0);
+        row("L M P D5 D125", "ButtonDiv5_Off", 1);
+        row("L M P D5 D125", "ButtonDiv125_Off", 1);
+        row("L P", "ButtonDiv5_On", 0);
+        row("M P D25", "ButtonDiv25_Off", 0);
+        // Task fields follow the test alone.
+        row("R", "ComboBoxURange", 0);
+        row("L R", "EditDCHSelfEndT", 0);
+        row("", "EditDCHSelfEndU", 1);
+        row("L", "ComboBoxDCHSelfEndT", 1);
+        // Test controls.
+        row("L P F N", "ButtonSTART1", 1);
+        row("L P F N", "ButtonSTART4", 1);
+        row("L P F", "ButtonSTART2", 0);
+        row("L P N", "ButtonSTART1", 0);
+        row("L M P F N", "ButtonSTART1", 0);
+        row("L R P F N", "ButtonSTART1", 0);
+        row("P F N", "ButtonSTART1", 0);
+        row("L P F N U!", "ButtonSTART1", 0);
+        row("L P F N T!", "ButtonSTART2", 0);
+        row("L R", "ButtonSTOP1", 1);
+        row("R", "ButtonSTOP2", 0);
+        row("L", "ButtonSTOP4", 0);
+        row("L", "ButtonSelfRezFile", 1);
+        row("L M P", "ButtonSelfRezFile", 0);
+        row("L R", "EditOBJName", 0);
+        row("", "EditOBJName", 0);
+        row("L", "EditOBJName", 1);
+    }
+
+    void enabledStates()
+    {
+        QFETCH(QString, conditions);
+        QFETCH(QString, control);
+        QFETCH(int, enabled);
+
+        Conditions c = parseConditions(conditions);
+        const PanelView view = pass(c.state, c.inputs);
+        if (enabled < 0)
+            QVERIFY(!view.enabled.contains(control));
+        else
+            QCOMPARE(view.enabled.value(control, !enabled), bool(enabled));
+    }
+
+    void testStatus_data()
+    {
+        QTest::addColumn<QString>("conditions");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");
+
+        QTest::newRow("link down") << "R M P" << QStringLiteral("?") << "black";
+        QTest::newRow("running") << "L R M P" << QStringLiteral("ВЫПОЛНЯЕТСЯ") << "red";
+        QTest::newRow("manual") << "L M P" << QStringLiteral("ВРУЧНУЮ") << "fuchsia";
+        QTest::newRow("stopped") << "L P" << QStringLiteral("ОСТАНОВЛЕНО") << "green";
+    }
+
+    void testStatus()
+    {
+        QFETCH(QString, conditions);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+
+        Conditions c = parseConditions(conditions);
+        const PanelView view = pass(c.state, c.inputs);
+        for (const char *name : {"LabelTEST1", "LabelTEST2", "LabelTEST4"})
+            QCOMPARE(view.labels.value(QString::fromLatin1(name)), (LabelView{text, colourNamed(colour)}));
+    }
+
+    void manualModeEndsWhenCodeLeaves_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("idle") << false << QStringLiteral("ОСТАНОВЛЕНО");
+        QTest::newRow("test running") << true << QStringLiteral("ВЫПОЛНЯЕТСЯ");
+    }
+
+    void manualModeEndsWhenCodeLeaves()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, status);
+
+        Conditions c = parseConditions(QStringLiteral("L M P"));
+        c.state.TestActive = running;
+        QVERIFY(pass(c.state, c.inputs).manualMode);
+
+        c.inputs.password.chop(1);
+        const PanelView view = pass(c.state, c.inputs);
+        QVERIFY(view.selectAutomatic);
+        QVERIFY(!view.manualMode);
+        QCOMPARE(view.enabled.value(QStringLiteral("RadioB_HAND")), false);
+        for (const char *name : {"ButtonKU_On", "ButtonKU_Off", "ButtonDiv5_On", "ButtonDiv25_On", "ButtonDiv125_On"})
+            QCOMPARE(view.enabled.value(QString::fromLatin1(name)), false);
+        QCOMPARE(view.labels.value(QStringLiteral("LabelTEST1")).text, status);
+    }
+
+    void manualModeSurvivesLostLink()
+    {
+        Conditions c = parseConditions(QStringLiteral("M P"));
+        PanelView view = pass(c.state, c.inputs);
+        QVERIFY(!view.selectAutomatic);
+        QVERIFY(view.manualMode);
+        for (const char *name : {"EditPASSWORD", "RadioB_AUTO", "RadioB_HAND", "ButtonKU_On", "ButtonDiv5_On",
+                 "Edit_UScale", "Button_UScale"})
+            QCOMPARE(view.enabled.value(QString::fromLatin1(name)), false);
+        QCOMPARE(view.labels.value(QStringLiteral("LabelTEST2")).text, QStringLiteral("?"));
+
+        // Frames again, the code still in the field: manual mode goes on by itself.
+        c.state.LinkAlive = 1;
+        view = pass(c.state, c.inputs);
+        QVERIFY(view.manualMode);
+        QCOMPARE(view.enabled.value(QStringLiteral("ButtonKU_On")), true);
+        QCOMPARE(view.labels.value(QStringLiteral("LabelTEST2")).text, QStringLiteral("ВРУЧНУЮ"));
+    }
+
+    void coefficientTransfer()
+    {
+        Conditions c = parseConditions(QStringLiteral("L M P"));
+        c.inputs.coefficientTexts[1] = QStringLiteral("260");
+        pass(c.state, c.inputs);
+        QCOMPARE(c.state.SetScaleDiv5, 260.0f);
+
+        c.inputs.coefficientTexts[1] = QStringLiteral("0");
+        const PanelView view = pass(c.state, c.inputs);
+        QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale5")), Red);
+        QCOMPARE(view.enabled.value(QStringLiteral("Button_UScale5")), false);
+        QCOMPARE(c.state.SetScaleDiv5, 260.0f);
+        QCOMPARE(c.state.SetScaleNoDivider, 1.0f); // the other fields hold "1"
+    }
+
+    void coefficientsNotCopied_data()
+    {
+        QTest::addColumn<QString>("conditions");
+        QTest::newRow("automatic") << "L P";
+        QTest::newRow("link down") << "M P";
+    }
+
+    void coefficientsNotCopied()
+    {
+        QFETCH(QString, conditions);
+        Conditions c = parseConditions(conditions);
+        c.inputs.coefficientTexts = {
+            QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("1000.5"), QStringLiteral("300")};
+        const PanelView view = pass(c.state, c.inputs);
+        QCOMPARE(c.state.SetScaleNoDivider, 625.0f);
+        QCOMPARE(c.state.SetScaleDiv5, 125.0f);
+        // Checked and coloured all the same.
+        QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale")), Black);
+        QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale25")), Red);
+    }
+
+    void taskValuesReachState()
+    {
+        StationState s = instrument(false);
+        PanelInputs in = readyInputs();
+        in.rangeIndex = 2;
+        in.endVoltageText = QStringLiteral("20");
+        in.endTimeText = QStringLiteral("1");
+        in.endTimeUnitIndex = 3;
+        const PanelView view = pass(s, in);
+        QCOMPARE(s.RangeUsesDiv25, StationState::Flag(1));
+        QCOMPARE(s.EndCodeSet, quint16(500));
+        QCOMPARE(s.EndTimeTicksSet, qint64(675000000));
+        QCOMPARE(view.fieldColours.value(QStringLiteral("EditDCHSelfEndU")), Black);
+        QCOMPARE(view.fieldColours.value(QStringLiteral("EditDCHSelfEndT")), Black);
+
+        in.endVoltageText = QStringLiteral("50"); // code 1250: too high
+        QCOMPARE(pass(s, in).fieldColours.value(QStringLiteral("EditDCHSelfEndU")), Red);
+        QCOMPARE(s.EndCodeSet, quint16(0));
+    }
+
+    void resultsFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none chosen") << QString() << QStringLiteral("Файл не выбран!");
+        QTest::newRow("fits") << QStringLiteral("C:\\data\\cell.txt") << QStringLiteral("C:\\data\\cell.txt");
+        QTest::newRow("shortened") << QStringLiteral("C:\\Documents and Settings\\operator\\results\\cell.txt")
+                                   << QStringLiteral("C:\\ ...\\cell.txt");
+    }
+
+    void resultsFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        StationState s = instrument(false);
+        s.ResultsFileName = file;
+        QCOMPARE(pass(s, readyInputs()).labels.value(QStringLiteral("LabelSelfRezFile")).text, text);
+    }
+};
+
+QTEST_GUILESS_MAIN(PanelRefreshTest)
+#include "tst_panel_refresh.moc"
