@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 
 #include <cstring>
+#include <optional>
 
 Receiver::Receiver(StationState &state, LinkPort &port) : m_state(state), m_port(port) { }
 
@@ -21,18 +22,28 @@ void Receiver::receiveTick()
     const int total = m_carry + int(qMin<qint64>(received, ReadSize));
     m_carry = 0;
 
+    // The checksum window slides one byte per failed candidate, so a full read of
+    // noise costs one addition per byte instead of 62.
     const quint64 epoch = m_connectionEpoch;
     int position = 0;
+    std::optional<quint32> sum;
     while (position + frame::Size <= total) {
         const quint8 *candidate = ReceiveBuffer.data() + position;
-        if (!frame::isValid(candidate)) {
-            ++position;
+        if (!sum)
+            sum = frame::checksum(candidate);
+        if (candidate[frame::ChecksumOffset] == quint8(*sum >> 8) &&
+            candidate[frame::ChecksumOffset + 1] == quint8(*sum & 0xFF)) {
+            Q_ASSERT(frame::isValid(candidate));
+            handleValidFrame(candidate);
+            if (m_connectionEpoch != epoch)
+                return; // the rest came over a connection that is gone
+            position += frame::Size;
+            sum.reset();
             continue;
         }
-        handleValidFrame(candidate);
-        if (m_connectionEpoch != epoch)
-            return; // the rest came over a connection that is gone
-        position += frame::Size;
+        *sum += candidate[frame::ChecksumSpan];
+        *sum -= candidate[0];
+        ++position;
     }
 
     m_carry = total - position;

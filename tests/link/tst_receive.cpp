@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -225,6 +226,42 @@ private slots:
         QCOMPARE(link.port.sent.size(), 400);
         QCOMPARE(link.receiver.decodedFrames(), quint64(400));
         QCOMPARE(link.state.AdcCode, quint16(400));
+    }
+
+    void chunkedReadsFindWhatOneScanOfTheStreamFinds()
+    {
+        // Frames planted in random bytes, delivered in random chunks, against the
+        // plain definition: every start position, 64 on after each valid frame.
+        std::mt19937 random(42);
+        QByteArray stream;
+        for (int i = 0; i < 300; ++i) {
+            QByteArray gap(int(random() % 200), Qt::Uninitialized);
+            for (char &c : gap)
+                c = char(random());
+            Telemetry t;
+            t.sequence = quint16(i + 1);
+            t.code = quint16(random());
+            stream += gap + (random() % 4 ? t.bytes() : t.bytes().left(int(random() % 64)));
+        }
+        int expected = 0;
+        for (qsizetype at = 0; at + frame::Size <= stream.size();) {
+            if (frame::isValid(reinterpret_cast<const quint8 *>(stream.constData()) + at)) {
+                ++expected;
+                at += frame::Size;
+            } else {
+                ++at;
+            }
+        }
+        QVERIFY(expected > 200);
+
+        Link link;
+        for (qsizetype at = 0; at < stream.size();) {
+            const qsizetype chunk = 1 + qsizetype(random() % 700);
+            link.port.reads.append(stream.mid(at, chunk));
+            link.receiver.receiveTick();
+            at += chunk;
+        }
+        QCOMPARE(link.port.sent.size(), expected);
     }
 
     void earlierReadsNeverCountAsNewBytes()
