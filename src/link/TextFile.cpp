@@ -61,7 +61,33 @@ QString joinLines(const QStringList &lines)
 
 QByteArray encodeLines(const QStringList &lines)
 {
-    return toWindows1251(joinLines(lines));
+    qsizetype total = 0;
+    for (const QString &line : lines)
+        total += line.size() + 2;
+    QByteArray bytes;
+    bytes.reserve(total);
+    for (const QString &line : lines) {
+        // Most lines of a long file are numbers: ASCII, which the code page keeps
+        // byte for byte, so they skip the converter, which is slow on megabytes.
+        // A literal substitute character goes through it to become "?" as before.
+        const qsizetype start = bytes.size();
+        bytes.resize(start + line.size());
+        char *out = bytes.data() + start;
+        bool ascii = true;
+        for (const QChar c : line) {
+            if (c.unicode() >= 0x80 || c.unicode() == Substitute) {
+                ascii = false;
+                break;
+            }
+            *out++ = char(c.unicode());
+        }
+        if (!ascii) {
+            bytes.truncate(start);
+            bytes += toWindows1251(line);
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 QStringList decodeLines(const QByteArray &bytes)
