@@ -37,50 +37,74 @@ constexpr double DecadeRepeatFrom = 60;
 
 constexpr double SecondsPerDay = 86400;
 
-// Reads a number the way the operator's locale writes it. Plain "-123,456" texts,
-// which are nearly all a log holds, skip QLocale's general parser; the result is the
-// same correctly rounded value.
-std::optional<double> readNumber(QStringView text, const QLocale &locale)
-{
-    const QChar separator = locale.decimalPoint().size() == 1 ? locale.decimalPoint().at(0) : QChar();
-    char plain[40];
-    qsizetype length = 0;
-    bool simple = !text.isEmpty() && text.size() < qsizetype(sizeof plain) && !separator.isNull();
-    bool digitSeen = false;
-    bool separatorSeen = false;
-    for (qsizetype i = 0; simple && i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c >= u'0' && c <= u'9') {
-            plain[length++] = char(c.unicode());
-            digitSeen = true;
-        } else if (c == separator && !separatorSeen && digitSeen) {
-            plain[length++] = '.';
-            separatorSeen = true;
-        } else if (c == u'-' && i == 0 && locale.negativeSign() == QLatin1String("-")) {
-            plain[length++] = '-';
-        } else {
-            simple = false;
-        }
+// Reads numbers the way the operator's locale writes them, group separators refused.
+// Plain "-123,456" texts, nearly all that a log holds, skip QLocale's general parser;
+// from_chars gives the same correctly rounded value.
+class NumberReader {
+public:
+    explicit NumberReader(const QLocale &locale) : m_locale(locale)
+    {
+        m_locale.setNumberOptions(QLocale::RejectGroupSeparator);
+        const QString point = m_locale.decimalPoint();
+        m_separator = point.size() == 1 ? point.at(0) : QChar();
+        m_plainMinus = m_locale.negativeSign() == QLatin1String("-");
     }
-    if (simple && digitSeen && plain[length - 1] != '.') {
+
+    std::optional<double> read(QStringView text) const
+    {
+        if (const auto plain = readPlain(text))
+            return plain;
+        bool ok = false;
+        const double value = m_locale.toDouble(text, &ok);
+        if (!ok || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    std::optional<double> readPlain(QStringView text) const
+    {
+        char plain[40];
+        if (text.isEmpty() || text.size() >= qsizetype(sizeof plain) || m_separator.isNull())
+            return std::nullopt;
+        qsizetype length = 0;
+        bool digitSeen = false;
+        bool separatorSeen = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c >= u'0' && c <= u'9') {
+                plain[length++] = char(c.unicode());
+                digitSeen = true;
+            } else if (c == m_separator && !separatorSeen && digitSeen) {
+                plain[length++] = '.';
+                separatorSeen = true;
+            } else if (c == u'-' && i == 0 && m_plainMinus) {
+                plain[length++] = '-';
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (!digitSeen || plain[length - 1] == '.')
+            return std::nullopt;
         double value = 0;
         const auto result = std::from_chars(plain, plain + length, value);
-        if (result.ec == std::errc() && result.ptr == plain + length)
-            return value;
+        if (result.ec != std::errc() || result.ptr != plain + length)
+            return std::nullopt;
+        return value;
     }
 
-    bool ok = false;
-    const double value = locale.toDouble(text, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
+    QLocale m_locale;
+    QChar m_separator;
+    bool m_plainMinus = false;
+};
 
-QLocale readingLocale(const QLocale &locale)
+double referenceSecondsOf(QStringView lastLine, const NumberReader &reader)
 {
-    QLocale reading = locale;
-    reading.setNumberOptions(QLocale::RejectGroupSeparator);
-    return reading;
+    if (lastLine.startsWith(u"Пр"))
+        return 0;
+    const qsizetype blank = lastLine.indexOf(u' ');
+    const QStringView time = blank >= 0 ? lastLine.left(blank) : lastLine.chopped(qMin<qsizetype>(1, lastLine.size()));
+    return reader.read(time).value_or(0) * SecondsPerDay;
 }
 
 } // namespace
@@ -116,11 +140,7 @@ TimeUnit timeUnitFor(double seconds)
 
 double referenceSeconds(QStringView lastLine, const QLocale &locale)
 {
-    if (lastLine.startsWith(u"Пр"))
-        return 0;
-    const qsizetype blank = lastLine.indexOf(u' ');
-    const QStringView time = blank >= 0 ? lastLine.left(blank) : lastLine.chopped(qMin<qsizetype>(1, lastLine.size()));
-    return readNumber(time, readingLocale(locale)).value_or(0) * SecondsPerDay;
+    return referenceSecondsOf(lastLine, NumberReader(locale));
 }
 
 ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale)
@@ -132,8 +152,8 @@ ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const 
     if (logLines.size() < 5)
         return content;
 
-    const QLocale reading = readingLocale(locale);
-    const double reference = referenceSeconds(logLines.last(), reading);
+    const NumberReader reader(locale);
+    const double reference = referenceSecondsOf(logLines.last(), reader);
     const TimeUnit unit = timeUnitFor(reference);
     content.timeTitle = unit.title;
     content.scale = scaleTimeAxis(float(reference / unit.secondsPerUnit));
@@ -145,9 +165,9 @@ ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const 
     content.points.reserve(logLines.size() - 4);
     for (qsizetype i = 4; i < logLines.size(); ++i) {
         const QStringView line = logLines.at(i);
-        days = readNumber(line.left(10), reading).value_or(days);
+        days = reader.read(line.left(10)).value_or(days);
         const qsizetype blank = line.size() >= 2 ? line.lastIndexOf(u' ', line.size() - 2) : -1;
-        volts = readNumber(blank >= 0 ? line.mid(blank + 1) : line, reading).value_or(volts);
+        volts = reader.read(blank >= 0 ? line.mid(blank + 1) : line).value_or(volts);
         content.points.append(QPointF(days * unit.unitsPerDay, volts));
     }
     return content;
