@@ -65,6 +65,7 @@ void ResultsFile::LoadResultsFile()
         m_prompts.showMessage(LoadFailedMessage);
         return;
     }
+    m_backupPendingFor.clear();
     m_log.setLines(*lines);
 }
 

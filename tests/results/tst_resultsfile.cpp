@@ -76,11 +76,11 @@ private slots:
         Results r;
         r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
         writeBytes(r.state.ResultsFileName, QByteArray(1000, 'x')); // replaced, never appended to
-        r.log.setLines({QStringLiteral("Объект: Я"), QStringLiteral("1,00000000 3,000")});
+        r.log.setLines({QStringLiteral("Объект: Я"), QStringLiteral("1,00000000 3,000"), QStringLiteral("a✓b")});
         r.file.SaveResultsFile();
 
-        QCOMPARE(
-            contentOf(r.state.ResultsFileName), QByteArray("\xCE\xE1\xFA\xE5\xEA\xF2: \xDF\r\n1,00000000 3,000\r\n"));
+        QCOMPARE(contentOf(r.state.ResultsFileName),
+            QByteArray("\xCE\xE1\xFA\xE5\xEA\xF2: \xDF\r\n1,00000000 3,000\r\na?b\r\n"));
         QVERIFY(r.prompts.messages.isEmpty());
     }
 
