@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+
+// The instrument connection: a TCP client that never blocks the window's thread
+// and keeps every socket error to itself. A failed attempt, a refused or broken
+// connection all end the same way: closed, silently; the link watchdog notices.
+class ClientSocket : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ClientSocket(QObject *parent = nullptr);
+
+    // Remembered for the next open. While a connection is open a different value
+    // is refused (false) and the one in use stays; an equal value is accepted.
+    bool setAddress(const QString &address);
+    bool setPort(quint16 port);
+    QString address() const { return m_address; }
+    quint16 port() const { return m_port; }
+
+    // Starts an attempt and returns at once; nothing while a connection is open.
+    // A pending attempt is abandoned for the new one. An address that is not a
+    // dotted IPv4 address fails silently, like any other failed attempt.
+    void open();
+    // Ends an open connection at once and abandons a pending attempt.
+    void close();
+
+    bool isOpen() const;
+    // Never blocks: the bytes read (at most maxSize), or < 1 when nothing is
+    // waiting or no connection is open.
+    qint64 receive(char *buffer, qint64 maxSize);
+    // Never blocks; sends nothing when no connection is open.
+    void send(const char *data, qint64 size);
+
+    static const QString RefusalText;
+
+signals:
+    // A connection has been established / has ended (by either side).
+    void opened();
+    void closed();
+
+private:
+    void ClientSocketError(QAbstractSocket::SocketError error);
+
+    QTcpSocket m_socket;
+    QString m_address;
+    quint16 m_port = 0;
+};

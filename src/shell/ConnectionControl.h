@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class ClientSocket;
+class OperatorPrompts;
+
+// What the connection reads from the window and asks of it.
+class ConnectionFields {
+public:
+    virtual ~ConnectionFields() = default;
+    virtual QString serverAddress() const = 0; // Edit_Server_IP
+    virtual bool autoConnectChecked() const = 0; // CheckBoxAutoConnect
+    virtual void SaveSettings() = 0;
+};
+
+// Opening, closing and reopening the instrument connection. It never asks the
+// socket whether the link works: the watchdog judges that by the frames.
+class ConnectionControl : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr quint16 InstrumentPort = 5003;
+    static constexpr int ReopenGapMs = 100;
+
+    ConnectionControl(ClientSocket &socket, ConnectionFields &fields, OperatorPrompts &prompts,
+        quint16 port = InstrumentPort, QObject *parent = nullptr);
+
+    // "Подключиться": address, port, open, then SaveSettings. A refused address
+    // (another one while connected) goes to the error display and stops there.
+    void BConnectClick();
+    // "Разъединить".
+    void BDisconnectClick();
+    // The reconnect tick: with auto-connect on, close, wait a short gap, reopen.
+    void TimerConnectTimer();
+
+    bool reopenPending() const { return m_reopenGap.isActive(); }
+
+private:
+    void reopen();
+
+    ClientSocket &m_socket;
+    ConnectionFields &m_fields;
+    OperatorPrompts &m_prompts;
+    quint16 m_port;
+    // The gap between close and open, without holding up the window's thread.
+    QTimer m_reopenGap;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+class OperatorPrompts;
+
+// The operator's preferences and the current task, as the 17 lines of
+// Settings.bin keep them. Field order is the file's line order.
+struct StationSettings {
+    QString serverAddress; // Edit_Server_IP
+    bool autoConnect = false; // CheckBoxAutoConnect
+    int voltageRange = 0; // ComboBoxURange, -1: none
+    QString endVoltage = QStringLiteral("1"); // EditDCHSelfEndU
+    QString endTime = QStringLiteral("1"); // EditDCHSelfEndT
+    int endTimeUnit = 2; // ComboBoxDCHSelfEndT, "ч"; -1: none
+    bool chartPoints = false; // CheckBoxChartCHDCHPoins
+    quint32 chartBackColor = 0x000000;
+    quint32 chartGridColor = 0x808080;
+    quint32 chartLineColor = 0x00FF00;
+    QString resultsFileName;
+    int page = 1; // PageControl
+    QString scaleNoDivider = QStringLiteral("1"); // Edit_UScale
+    QString scaleDiv5 = QStringLiteral("1"); // Edit_UScale5
+    QString scaleDiv25 = QStringLiteral("1"); // Edit_UScale25
+    QString scaleDiv125 = QStringLiteral("1"); // Edit_UScale125
+    QString objectName; // EditOBJName
+
+    friend bool operator==(const StationSettings &, const StationSettings &) = default;
+};
+
+namespace settings {
+
+inline constexpr int LineCount = 17;
+
+// Texts unchanged, flags "1"/"0", indexes and colours as signed decimals.
+QStringList settingsLines(const StationSettings &values);
+
+struct ParseResult {
+    StationSettings values; // every line before the failing one applied
+    int failedLine = 0; // 1-based line that should hold an integer and does not; 0: none
+    bool ok() const { return failedLine == 0; }
+};
+
+// Applies the lines in file order over `start`; a missing line reads as empty,
+// lines after the 17th are ignored. Stops at the first integer line that fails.
+ParseResult parseSettingsLines(const QStringList &lines, const StationSettings &start);
+
+// A decimal integer within 32 bits: optional minus sign, digits, blanks around allowed.
+std::optional<qint32> parseInteger(const QString &text);
+
+} // namespace settings
+
+// Settings.bin in the directory that was current at start-up, read once and
+// rewritten whole (atomically) at the moments the window decides.
+class SettingsFile {
+public:
+    explicit SettingsFile(OperatorPrompts &prompts);
+
+    // Reads the working directory and the file. Returns the values to apply: the
+    // file's, or after any failure (reported, then written back) `designValues`.
+    StationSettings LoadSettings(const StationSettings &designValues);
+    // Never fails to its caller: a write failure is reported and swallowed.
+    void SaveSettings(const StationSettings &values);
+
+    QString WorkingDirectory() const { return m_workingDirectory; }
+    QString path() const;
+
+    static const QString FileName;
+    static const QString OpenFailedMessage;
+    static const QString ReadFailedMessage;
+    static const QString WriteFailedMessage;
+
+private:
+    OperatorPrompts &m_prompts;
+    QString m_workingDirectory;
+};

@@ -1,0 +1,247 @@
+#include "shell/ClientSocket.h"
+#include "shell/ConnectionControl.h"
+
+#include "support/FakePrompts.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+constexpr int Timeout = 5000;
+
+// The instrument's side: takes every connection and keeps it.
+class Peer : public QObject {
+public:
+    explicit Peer(const QString &address)
+    {
+        QVERIFY(server.listen(QHostAddress(address), 0));
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                accepted.append(socket);
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    QTcpSocket *last() const { return accepted.isEmpty() ? nullptr : accepted.last().data(); }
+    bool lastIsOpen() const { return last() && last()->state() == QAbstractSocket::ConnectedState; }
+
+    QTcpServer server;
+    QList<QPointer<QTcpSocket>> accepted;
+};
+
+class Fields : public ConnectionFields {
+public:
+    QString address;
+    bool autoConnect = false;
+    int saves = 0;
+    QString serverAddress() const override { return address; }
+    bool autoConnectChecked() const override { return autoConnect; }
+    void SaveSettings() override { ++saves; }
+};
+
+} // namespace
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensClosesAndCarriesBytes()
+    {
+        Peer peer("127.0.52.1");
+        ClientSocket socket;
+        QSignalSpy opened(&socket, &ClientSocket::opened);
+        QSignalSpy closed(&socket, &ClientSocket::closed);
+        char buffer[16];
+
+        socket.send("lost", 4); // nothing open: nothing goes out, nothing breaks
+        QVERIFY(socket.receive(buffer, sizeof buffer) < 1);
+
+        QVERIFY(socket.setAddress("127.0.52.1"));
+        QVERIFY(socket.setPort(peer.port()));
+        socket.open();
+        QVERIFY(opened.wait(Timeout));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lastIsOpen(), Timeout);
+        QVERIFY(socket.receive(buffer, sizeof buffer) < 1); // nothing waiting: at once
+
+        peer.last()->write(QByteArray(20, 'x'));
+        qint64 total = 0;
+        qint64 largest = 0;
+        auto readSome = [&] {
+            const qint64 got = socket.receive(buffer, 16);
+            largest = qMax(largest, got);
+            total += qMax<qint64>(got, 0);
+            return total;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(readSome(), qint64(20), Timeout);
+        QVERIFY(largest <= 16);
+
+        socket.send("ping", 4);
+        QByteArray sent;
+        QTRY_COMPARE_WITH_TIMEOUT(sent += peer.last()->readAll(), QByteArray("ping"), Timeout);
+
+        socket.close();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!socket.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.lastIsOpen(), Timeout);
+        QVERIFY(socket.receive(buffer, sizeof buffer) < 1);
+    }
+
+    void valuesRefusedOnlyWhileOpenAndDifferent()
+    {
+        Peer peer("127.0.52.2");
+        ClientSocket socket;
+        socket.setAddress("127.0.52.2");
+        socket.setPort(peer.port());
+        socket.open();
+        QTRY_VERIFY_WITH_TIMEOUT(socket.isOpen(), Timeout);
+
+        QVERIFY(socket.setAddress("127.0.52.2"));
+        QVERIFY(socket.setPort(peer.port()));
+        QVERIFY(!socket.setAddress("127.0.52.3"));
+        QVERIFY(!socket.setPort(quint16(peer.port() + 1)));
+        QCOMPARE(socket.address(), QString("127.0.52.2"));
+        QCOMPARE(socket.port(), peer.port());
+
+        socket.open(); // already open: no second connection
+        QTest::qWait(100);
+        QCOMPARE(peer.accepted.size(), 1);
+        QVERIFY(peer.lastIsOpen());
+
+        socket.close();
+        QVERIFY(socket.setAddress("127.0.52.3"));
+    }
+
+    void failedAttemptsStaySilent_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("empty") << "";
+        QTest::newRow("host name") << "localhost";
+        QTest::newRow("not an address") << "192.168.1";
+        QTest::newRow("nobody listening") << "127.0.52.9";
+    }
+    void failedAttemptsStaySilent()
+    {
+        QFETCH(QString, address);
+        Peer peer("127.0.52.4");
+        ClientSocket socket;
+        socket.setAddress(address);
+        socket.setPort(peer.port());
+        socket.open();
+        QTest::qWait(200);
+        QVERIFY(!socket.isOpen());
+        QVERIFY(peer.accepted.isEmpty());
+
+        // The next attempt with a good address works as ever.
+        socket.setAddress("127.0.52.4");
+        socket.open();
+        QTRY_VERIFY_WITH_TIMEOUT(socket.isOpen(), Timeout);
+    }
+
+    void peerClosingEndsTheConnection()
+    {
+        Peer peer("127.0.52.5");
+        ClientSocket socket;
+        QSignalSpy closed(&socket, &ClientSocket::closed);
+        socket.setAddress("127.0.52.5");
+        socket.setPort(peer.port());
+        socket.open();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lastIsOpen(), Timeout);
+        peer.last()->close();
+        QVERIFY(closed.wait(Timeout));
+        QVERIFY(!socket.isOpen());
+        socket.send("x", 1);
+    }
+
+    void connectRequest_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("address typed") << "127.0.52.6" << true;
+        QTest::newRow("empty address") << "" << false;
+    }
+    void connectRequest()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, connects);
+        Peer peer("127.0.52.6");
+        ClientSocket socket;
+        Fields fields;
+        FakePrompts prompts;
+        ConnectionControl control(socket, fields, prompts, peer.port());
+
+        fields.address = address;
+        control.BConnectClick();
+        QCOMPARE(fields.saves, 1);
+        QCOMPARE(socket.port(), peer.port());
+        QTest::qWait(200);
+        QCOMPARE(socket.isOpen(), connects);
+        QCOMPARE(peer.accepted.size(), connects ? 1 : 0);
+        QVERIFY(prompts.errors.isEmpty());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void connectRequestWhileConnected()
+    {
+        Peer peer("127.0.52.7");
+        ClientSocket socket;
+        Fields fields;
+        FakePrompts prompts;
+        ConnectionControl control(socket, fields, prompts, peer.port());
+        fields.address = "127.0.52.7";
+        control.BConnectClick();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lastIsOpen(), Timeout);
+
+        control.BConnectClick(); // same address: only the settings are written
+        QCOMPARE(fields.saves, 2);
+        QVERIFY(prompts.errors.isEmpty());
+
+        fields.address = "127.0.52.8";
+        control.BConnectClick();
+        QCOMPARE(prompts.errors, QStringList{"Can't change value while socket is active"});
+        QCOMPARE(fields.saves, 2);
+        QTest::qWait(100);
+        QVERIFY(socket.isOpen());
+        QCOMPARE(peer.accepted.size(), 1);
+        QVERIFY(peer.lastIsOpen());
+
+        control.BDisconnectClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.lastIsOpen(), Timeout);
+        QVERIFY(!socket.isOpen());
+    }
+
+    void reconnectTick()
+    {
+        Peer peer("127.0.52.10");
+        ClientSocket socket;
+        Fields fields;
+        FakePrompts prompts;
+        ConnectionControl control(socket, fields, prompts, peer.port());
+        fields.address = "127.0.52.10";
+
+        control.TimerConnectTimer(); // auto-connect off: nothing at all
+        QVERIFY(!control.reopenPending());
+        QTest::qWait(200);
+        QVERIFY(peer.accepted.isEmpty());
+
+        fields.autoConnect = true;
+        control.TimerConnectTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lastIsOpen(), Timeout);
+        QPointer<QTcpSocket> first = peer.last();
+
+        // Each tick closes the silent connection at once and opens a new one after the gap.
+        control.TimerConnectTimer();
+        QVERIFY(!socket.isOpen());
+        QVERIFY(control.reopenPending());
+        QTRY_COMPARE_WITH_TIMEOUT(peer.accepted.size(), 2, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!first || first->state() != QAbstractSocket::ConnectedState, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(socket.isOpen(), Timeout);
+        QCOMPARE(fields.saves, 0);
+        QVERIFY(prompts.errors.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionTest)
+#include "tst_connection.moc"
