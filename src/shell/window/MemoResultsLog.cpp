@@ -1,0 +1,68 @@
+#include "MemoResultsLog.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+MemoResultsLog::MemoResultsLog(QPlainTextEdit &memo) : QObject(&memo), m_memo(memo)
+{
+    m_lines = lines();
+    connect(m_memo.document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_changingText)
+            m_linesCurrent = false;
+    });
+}
+
+template<typename Change> void MemoResultsLog::changeText(Change change)
+{
+    m_changingText = true;
+    // The station's own lines are not the operator's to undo, and an undo record
+    // per measurement would grow with the test; the operator's edits stay undoable
+    // until the next line arrives.
+    m_memo.document()->setUndoRedoEnabled(false);
+    change();
+    m_memo.document()->setUndoRedoEnabled(true);
+    m_changingText = false;
+}
+
+QStringList MemoResultsLog::lines() const
+{
+    if (!m_linesCurrent) {
+        m_lines.clear();
+        const QTextDocument *document = m_memo.document();
+        // An empty control holds no line, not one empty line.
+        if (!document->isEmpty()) {
+            m_lines.reserve(document->blockCount());
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                m_lines.append(block.text());
+        }
+        m_linesCurrent = true;
+    }
+    return m_lines;
+}
+
+qsizetype MemoResultsLog::lineCount() const
+{
+    return lines().size();
+}
+
+void MemoResultsLog::clear()
+{
+    changeText([this] { m_memo.clear(); });
+    m_lines.clear();
+    m_linesCurrent = true;
+}
+
+void MemoResultsLog::append(const QString &line)
+{
+    lines(); // the copy must be current before it grows
+    changeText([&] { m_memo.appendPlainText(line); });
+    m_lines.append(line);
+}
+
+void MemoResultsLog::setLines(const QStringList &lines)
+{
+    changeText([&] { m_memo.setPlainText(lines.join(u'\n')); });
+    m_lines = lines;
+    m_linesCurrent = true;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "results/ChartAppearance.h"
+#include "results/ChartModel.h"
+
+#include <QChartView>
+#include <QList>
+#include <QPointF>
+
+class QLineSeries;
+class QValueAxis;
+
+// The voltage-over-time chart `ChartCHDCH` with its one series `LineSeriesCHDCHU`.
+// It shows what the chart model computed from the log and the operator's colours;
+// the model's points are kept whole, the series gets as many as the plot can show.
+class SelfDischargeChart : public QChartView {
+    Q_OBJECT
+
+public:
+    explicit SelfDischargeChart(QWidget *parent = nullptr);
+
+    // One rebuild: nothing when the content says so, otherwise the whole series is
+    // replaced in one step and the axes follow.
+    void apply(const chart::ChartContent &content);
+    // Colours and markers; cheap when nothing changed, so the 200 ms refresh may call it.
+    void applyAppearance(const chart::ChartAppearance &appearance);
+
+    QLineSeries *series() const { return m_series; }
+    QValueAxis *timeAxis() const { return m_time; }
+    QValueAxis *leftAxis() const { return m_left; }
+    QValueAxis *rightAxis() const { return m_right; }
+    // The ladder's increment; the labels take a wider one where they would not fit.
+    double desiredTimeIncrement() const { return m_desiredIncrement; }
+    // The model's points as last applied, before any reduction for the screen.
+    const QList<QPointF> &modelPoints() const { return m_points; }
+
+    static constexpr qreal MarkerDiameter = 5;
+
+private:
+    void showPoints();
+    void rescaleVoltage();
+    int voltageLabelRoom() const;
+    QRectF plotInPixels() const;
+    void fitTimeLabels();
+    void setMarkers(bool shown);
+
+    QLineSeries *m_series;
+    QValueAxis *m_time;
+    QValueAxis *m_left;
+    QValueAxis *m_right;
+    QList<QPointF> m_points;
+    QRectF m_shownFor; // plot, in device pixels, the series was last reduced for
+    double m_desiredIncrement = chart::TimeAxisScale().desiredIncrement;
+    int m_scaledFor = 0; // label room the voltage scale was last chosen for
+    chart::ChartAppearance m_appearance;
+    bool m_appearanceApplied = false;
+};
+
+namespace chartview {
+
+// The automatic voltage scale: from the lowest to the highest point with a small
+// margin, ends on labelled ticks, a step of 1, 2 or 5 times a power of ten and
+// never below 0.01 V, at most `maxIntervals` steps.
+struct VoltageScale {
+    double minimum = 0.0;
+    double maximum = 1.0;
+    double step = 0.1;
+    int intervals = 10;
+    friend bool operator==(const VoltageScale &, const VoltageScale &) = default;
+};
+VoltageScale automaticVoltageScale(const QList<QPointF> &points, int maxIntervals);
+
+// Where values land on the screen: pixel = origin + (value - low) * perUnit, for
+// pixels 0 to count - 1 (a negative perUnit runs upwards, as the voltage does).
+struct PixelAxis {
+    double low = 0.0;
+    double perUnit = 1.0;
+    double origin = 0.0; // the plot edge's fraction of a pixel
+    int count = 1;
+    // The pixel of a value; -1 and `count` collect what lies outside.
+    int slotOf(double value) const;
+};
+
+// For a line: per pixel column the first, lowest, highest and last point of each
+// run of consecutive points, in their order. Drawn as a line it covers the same
+// pixels as all points.
+QList<QPointF> reduceToColumns(const QList<QPointF> &points, const PixelAxis &x);
+
+// For markers: per pixel of each run of consecutive points in one column the first
+// point there, and the run's last, so every marker the full series paints is painted.
+QList<QPointF> reduceToCells(const QList<QPointF> &points, const PixelAxis &x, const PixelAxis &y);
+
+} // namespace chartview
