@@ -11,7 +11,7 @@
 class AccessCode {
 public:
     static constexpr quint64 DefaultCode = 8093;
-    static constexpr int DefaultIterations = 20000;
+    static constexpr int DefaultIterations = 10000;
     static constexpr const char *FileName = "AccessCode.cfg";
 
     // A missing file is created with the default code's digest (and the default is
