@@ -14,6 +14,9 @@ public:
     static constexpr int DefaultIterations = 10000;
     static constexpr const char *FileName = "AccessCode.cfg";
 
+    // Matches nothing until replaced by load().
+    AccessCode() = default;
+
     // A missing file is created with the default code's digest (and the default is
     // used even when it cannot be written). A file that exists but cannot be read
     // or understood lets no code match: manual mode stays closed rather than open
@@ -35,8 +38,6 @@ public:
     bool usable() const { return !m_digest.isEmpty(); }
 
 private:
-    AccessCode() = default;
-
     QByteArray m_salt;
     QByteArray m_digest; // empty: nothing matches
     int m_iterations = 0;
