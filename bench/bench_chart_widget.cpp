@@ -1,0 +1,123 @@
+// Cost of one new stored measurement with the window's pieces in place: the line
+// appended to the log control, the results file saved, the chart model built from
+// the whole log and handed to the chart widget, and the chart painted once.
+#include "link/OperatorPrompts.h"
+#include "link/StationState.h"
+#include "results/ChartAppearance.h"
+#include "results/ChartModel.h"
+#include "results/ResultsFile.h"
+#include "results/ResultsLines.h"
+#include "shell/window/MemoResultsLog.h"
+#include "shell/window/SelfDischargeChart.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+class SilentPrompts : public OperatorPrompts {
+public:
+    void showMessage(const QString &) override { }
+    void showError(const QString &) override { }
+    SaveChoice chooseSaveFile(const SaveDialog &) override { return {}; }
+    std::optional<quint32> chooseColour() override { return std::nullopt; }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(QElapsedTimer &timer)
+{
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    return ms;
+}
+
+// A measurement every `period` days with a slowly falling voltage.
+QString lineAt(int index, double periodDays)
+{
+    return measurementLine(index * periodDays, 12.6 - 0.00001 * index);
+}
+
+void measureAt(int lines, bool markers, const QString &folder)
+{
+    QPlainTextEdit memo;
+    memo.resize(400, 600);
+    MemoResultsLog log(memo);
+    SelfDischargeChart chart;
+    chart.resize(900, 500);
+    chart.applyAppearance(chart::chartAppearance(StationState(), markers));
+    memo.show();
+    chart.show();
+
+    StationState state;
+    state.ResultsFileName = folder + QStringLiteral("/results.txt");
+    SilentPrompts prompts;
+    ResultsFile file(state, log, prompts);
+
+    // 100,000 measurements at one a minute span about 70 days.
+    const double period = 1.0 / 1440;
+    QStringList start = headerLines(QStringLiteral("АКБ"), QStringLiteral("10,5"), QStringLiteral("100"),
+        QStringLiteral("сут"), QDateTime::currentDateTime());
+    for (int i = 0; i < lines - 4; ++i)
+        start.append(lineAt(i, period));
+    log.setLines(start);
+    chart.apply(chart::buildChart(log.lines(), true));
+    QCoreApplication::processEvents();
+
+    QImage canvas(chart.size(), QImage::Format_RGB32);
+    std::vector<double> append, save, model, widget, paint, total;
+    for (int round = 0; round < 15; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        log.append(lineAt(lines - 4 + round, period));
+        append.push_back(millisecondsOf(timer));
+        file.SaveResultsFile();
+        save.push_back(millisecondsOf(timer));
+        const chart::ChartContent content = chart::buildChart(log.lines(), true);
+        model.push_back(millisecondsOf(timer));
+        chart.apply(content);
+        widget.push_back(millisecondsOf(timer));
+        QCoreApplication::processEvents();
+        QPainter painter(&canvas);
+        chart.render(&painter);
+        paint.push_back(millisecondsOf(timer));
+        total.push_back(append.back() + save.back() + model.back() + widget.back() + paint.back());
+    }
+    std::printf("%7d lines%s  append %6.2f  save %6.2f  model %6.2f  widget %6.2f  paint %6.2f  total %6.2f ms"
+                "  (series %lld of %lld points)\n",
+        lines, markers ? " + points" : "         ", median(append), median(save), median(model), median(widget),
+        median(paint), median(total), static_cast<long long>(chart.series()->count()),
+        static_cast<long long>(chart.modelPoints().size()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    std::printf("one stored measurement, medians of 15 (milliseconds)\n");
+    for (int lines : {1000, 10000, 100000})
+        measureAt(lines, false, folder.path());
+    measureAt(100000, true, folder.path());
+    return 0;
+}
