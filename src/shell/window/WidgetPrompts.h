@@ -1,0 +1,25 @@
+#pragma once
+
+#include "link/OperatorPrompts.h"
+
+#include <QColor>
+#include <QStringList>
+
+// The operator's dialogs as real windows: the plain message box and the error
+// box with the application title as caption, the save-file and colour dialogs.
+class WidgetPrompts : public OperatorPrompts {
+public:
+    void showMessage(const QString &text) override;
+    void showError(const QString &text) override;
+    SaveChoice chooseSaveFile(const SaveDialog &dialog) override;
+    // Opens with the colour last confirmed in it, black the first time.
+    std::optional<quint32> chooseColour() override;
+
+    static const QString Caption;
+
+private:
+    QColor m_lastColour = Qt::black;
+};
+
+// "Description (*.ext)|*.ext|..." as the file dialog's name filters, one per pair.
+QStringList nameFiltersFromPairs(const QString &filter);

@@ -1,0 +1,454 @@
+#include "shell/SettingsFile.h"
+#include "shell/window/MainWindow.h"
+#include "shell/window/WidgetPrompts.h"
+
+#include "link/StationState.h"
+#include "link/TextFile.h"
+#include "support/FakePrompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using FlagOf = StationState::Flag StationState::*;
+Q_DECLARE_METATYPE(FlagOf)
+
+namespace {
+const FlagOf AllRequests[] = {
+    &StationState::ReqKuOn,
+    &StationState::ReqKuOff,
+    &StationState::ReqDiv5On,
+    &StationState::ReqDiv5Off,
+    &StationState::ReqDiv25On,
+    &StationState::ReqDiv25Off,
+    &StationState::ReqDiv125On,
+    &StationState::ReqDiv125Off,
+    &StationState::ReqSetScaleNoDivider,
+    &StationState::ReqSetScaleDiv5,
+    &StationState::ReqSetScaleDiv25,
+    &StationState::ReqSetScaleDiv125,
+    &StationState::ReqTestStart,
+    &StationState::ReqTestStop,
+};
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousDir;
+    StationState m_state;
+    FakePrompts m_prompts;
+    std::unique_ptr<TMF> m_window;
+
+    template<class Widget = QWidget> Widget *control(const QString &name) const
+    {
+        auto *found = m_window->findChild<Widget *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+
+    // Types as the operator would: "\b" backspace, "\r" Enter, "<" left arrow, "~" Delete.
+    static void type(QWidget *field, const QString &keys)
+    {
+        for (const QChar c : keys) {
+            switch (c.unicode()) {
+            case u'\b': QTest::keyClick(field, Qt::Key_Backspace); break;
+            case u'\r': QTest::keyClick(field, Qt::Key_Return); break;
+            case u'<': QTest::keyClick(field, Qt::Key_Left); break;
+            case u'~': QTest::keyClick(field, Qt::Key_Delete); break;
+            default: QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        }
+    }
+
+private slots:
+    void initTestCase() { m_previousDir = QDir::currentPath(); }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_state = StationState{};
+        m_prompts = FakePrompts{};
+        m_window = std::make_unique<TMF>(m_state, m_prompts);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QDir::setCurrent(m_previousDir);
+        m_dir.reset();
+    }
+
+    void newWindowWithoutSettingsFile()
+    {
+        QCOMPARE(m_prompts.messages, QStringList{SettingsFile::OpenFailedMessage});
+        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")),
+            QStringList({"", "0", "0", "1", "1", "2", "0", "0", "8421504", "65280", "", "1", "1", "1", "1", "1", ""}));
+
+        QCOMPARE(m_window->objectName(), QString("MF"));
+        QCOMPARE(m_window->windowTitle(), QString("РЕГИСТРАТОР САМОРАЗРЯДА"));
+        QCOMPARE(m_window->minimumSize(), QSize(613, 564));
+        QCOMPARE(m_window->maximumSize(), QSize(613, 564));
+        QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+        auto *pages = control<QTabWidget>("PageControl");
+        QCOMPARE(pages->geometry(), QRect(0, 2, 617, 539));
+        QCOMPARE(pages->count(), 3);
+        const QStringList names{"TabSheet2", "TabSheet3", "TabSheetSettings"};
+        const QStringList captions{"Управление", "График U", "Настройки"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(pages->widget(i)->objectName(), names[i]);
+            QCOMPARE(pages->tabText(i), captions[i]);
+        }
+        QCOMPARE(pages->currentIndex(), 1);
+
+        auto *range = control<QComboBox>("ComboBoxURange");
+        QCOMPARE(range->count(), 4);
+        QCOMPARE(range->currentIndex(), 0);
+        QCOMPARE(range->currentText(), QString("3В"));
+        QVERIFY(range->isEditable());
+        auto *unit = control<QComboBox>("ComboBoxDCHSelfEndT");
+        QCOMPARE(unit->count(), 7);
+        QCOMPARE(unit->itemText(6), QString("лет"));
+        QCOMPARE(unit->currentText(), QString("ч"));
+        QVERIFY(!control<QCheckBox>("CheckBoxAutoConnect")->isChecked());
+        QVERIFY(!control<QCheckBox>("CheckBoxChartCHDCHPoins")->isChecked());
+        QVERIFY(control<QRadioButton>("RadioB_AUTO")->isChecked());
+        QVERIFY(!control<QRadioButton>("RadioB_HAND")->isChecked());
+        QCOMPARE(control<QLineEdit>("EditPASSWORD")->echoMode(), QLineEdit::Password);
+        QVERIFY(control("LabelTstFName")->isHidden());
+        QVERIFY(control("Memo_Settings")->isHidden());
+        QCOMPARE(control("ChartCHDCH")->geometry(), QRect(5, 13, 590, 432));
+        QCOMPARE(control("ChartCHDCH")->parent(), control("GroupBox28"));
+        QCOMPARE(control("Label_Tevra_1")->geometry(), QRect(520, 543, 18, 13));
+        QCOMPARE(control("Label_Tevra_2")->geometry(), QRect(540, 543, 34, 13));
+        QCOMPARE(control("PanelColor_ChartGrid")->toolTip(),
+            QString("Выбор цвета координатной сетки области построения графиков"));
+        auto *memo = control<QPlainTextEdit>("MemoSelfRez");
+        QVERIFY(!memo->isReadOnly());
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        const QFontMetrics monospace(memo->font());
+        QCOMPARE(monospace.horizontalAdvance("i"), monospace.horizontalAdvance("Ж"));
+    }
+
+    void designTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("end voltage") << "EditDCHSelfEndU"
+                                     << "1";
+        QTest::newRow("end time") << "EditDCHSelfEndT"
+                                  << "1";
+        QTest::newRow("coefficient") << "Edit_UScale"
+                                     << "1";
+        QTest::newRow("coefficient 1:5") << "Edit_UScale5"
+                                         << "1";
+        QTest::newRow("coefficient 1:25") << "Edit_UScale25"
+                                          << "1";
+        QTest::newRow("coefficient 1:125") << "Edit_UScale125"
+                                           << "1";
+        QTest::newRow("address") << "Edit_Server_IP"
+                                 << "";
+        QTest::newRow("Object name") << "EditOBJName"
+                                     << "";
+        QTest::newRow("results file") << "LabelSelfRezFile"
+                                      << "Файл не выбран!";
+        QTest::newRow("results heading") << "Label2"
+                                         << "Время,сут.   U,В";
+        QTest::newRow("results footing") << "Label63"
+                                         << "Время,сут.   U,В";
+        QTest::newRow("client address") << "Label_Client_IP"
+                                        << "IP ПК:";
+        QTest::newRow("connect") << "BConnect"
+                                 << "Подключиться";
+        QTest::newRow("disconnect") << "BDisconnect"
+                                    << "Разъединить";
+        QTest::newRow("auto-connect") << "CheckBoxAutoConnect"
+                                      << "Подключаться автоматически";
+        QTest::newRow("picture") << "ButtonSaveChartCHDCHPct"
+                                 << "Сохранить как картинку...";
+        QTest::newRow("start") << "ButtonSTART2"
+                               << "Начать";
+        QTest::newRow("stop") << "ButtonSTOP4"
+                              << "Прекратить";
+        QTest::newRow("file") << "ButtonSelfRezFile"
+                              << "Файл...";
+        QTest::newRow("EEPROM overflow") << "Label67"
+                                         << "Переполнение буфера:";
+        QTest::newRow("coefficients") << "Label17"
+                                      << "Текущие значения коэффициентов:";
+        QTest::newRow("end voltage echo") << "Label117"
+                                          << "Заданное напряжение окончания теста (АЦП):";
+        QTest::newRow("date") << "Label_Date"
+                              << "2014г";
+        QTest::newRow("status voltage") << "LabelUState"
+                                        << "";
+    }
+    void designTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QObject *found = control(name);
+        QCOMPARE(found->property("text").toString(), text);
+    }
+
+    void designGroups_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("bounds");
+        QTest::newRow("tasks") << "GroupBoxDCHSelf"
+                               << "TabSheet2"
+                               << " Задачи " << QRect(2, -1, 239, 98);
+        QTest::newRow("test") << "GroupBox18"
+                              << "TabSheet2"
+                              << " Управление тестированием Объекта " << QRect(3, 102, 238, 187);
+        QTest::newRow("results") << "GroupBox30"
+                                 << "TabSheet2"
+                                 << " Результаты " << QRect(250, -1, 353, 290);
+        QTest::newRow("charts") << "GroupBox28"
+                                << "TabSheet3"
+                                << " Графики заряда/разряда Объекта " << QRect(4, -1, 599, 450);
+        QTest::newRow("chart control") << "GroupBox19"
+                                       << "TabSheet3"
+                                       << " Управление " << QRect(4, 449, 257, 59);
+        QTest::newRow("chart") << "GroupBox29"
+                               << "TabSheet3"
+                               << " График " << QRect(267, 449, 336, 59);
+        QTest::newRow("TCP") << "GroupBoxTCP"
+                             << "TabSheetSettings"
+                             << " TCP " << QRect(4, -1, 294, 82);
+        QTest::newRow("switch") << "GroupBox2"
+                                << "TabSheetSettings"
+                                << " Ключ измерения напряжения на Объекте " << QRect(308, -1, 294, 82);
+        QTest::newRow("hardware") << "GroupBox1"
+                                  << "TabSheetSettings"
+                                  << " Управление аппаратной частью прибора " << QRect(4, 87, 294, 66);
+        QTest::newRow("dividers") << "GroupBox13"
+                                  << "TabSheetSettings"
+                                  << " Делители напряжения на измерительном входе " << QRect(308, 87, 294, 186);
+        QTest::newRow("EEPROM") << "GroupBox3"
+                                << "TabSheetSettings"
+                                << " Чип EEPROM " << QRect(4, 159, 295, 114);
+        QTest::newRow("coefficients") << "GroupBox8"
+                                      << "TabSheetSettings"
+                                      << " Коэффициенты пересчета напряжения " << QRect(4, 278, 598, 114);
+        QTest::newRow("test settings") << "GroupBox23"
+                                       << "TabSheetSettings"
+                                       << " Управление тестированием Объекта " << QRect(4, 397, 242, 109);
+        QTest::newRow("more") << "GroupBox15"
+                              << "TabSheetSettings"
+                              << " Дополнительно " << QRect(255, 397, 347, 109);
+    }
+    void designGroups()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, page);
+        QFETCH(QString, caption);
+        QFETCH(QRect, bounds);
+        auto *box = control<QGroupBox>(name);
+        QCOMPARE(box->parent()->objectName(), page);
+        QCOMPARE(box->title(), caption);
+        QCOMPARE(box->geometry(), bounds);
+        // Every control of a group lies within it.
+        for (auto *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isHidden())
+                QVERIFY2(box->rect().contains(child->geometry()), qPrintable(child->objectName()));
+        }
+    }
+
+    void initiallyDisabled()
+    {
+        const QStringList disabled{
+            "EditOBJName",
+            "BConnect",
+            "BDisconnect",
+            "RadioB_HAND",
+            "ButtonKU_On",
+            "ButtonKU_Off",
+            "ButtonDiv5_On",
+            "ButtonDiv5_Off",
+            "ButtonDiv25_On",
+            "ButtonDiv25_Off",
+            "ButtonDiv125_On",
+            "ButtonDiv125_Off",
+            "Edit_UScale",
+            "Edit_UScale5",
+            "Edit_UScale25",
+            "Edit_UScale125",
+            "Button_UScale",
+            "Button_UScale5",
+            "Button_UScale25",
+            "Button_UScale125",
+        };
+        for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+            if (widget->objectName().isEmpty() || widget->isWindow())
+                continue;
+            QVERIFY2(widget->isEnabled() != disabled.contains(widget->objectName()), qPrintable(widget->objectName()));
+        }
+    }
+
+    void timers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("receive") << "Timer_100Hz" << 5 << true;
+        QTest::newRow("refresh") << "TimerRdr" << 200 << true;
+        QTest::newRow("watchdog") << "TimerDTest" << 100 << true;
+        QTest::newRow("reconnect") << "TimerConnect" << 3000 << false;
+    }
+    void timers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, period);
+        QFETCH(bool, running);
+        auto *timer = control<QTimer>(name);
+        QCOMPARE(timer->interval(), period);
+        QCOMPARE(timer->isActive(), running);
+    }
+
+    void keyFilter_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("comma") << "EditDCHSelfEndU"
+                               << "1,5"
+                               << "1,5";
+        QTest::newRow("point") << "Edit_UScale"
+                               << "1.5"
+                               << "1.5";
+        QTest::newRow("minus dropped") << "EditDCHSelfEndT"
+                                       << "-2"
+                                       << "2";
+        QTest::newRow("exponent dropped") << "Edit_UScale5"
+                                          << "1e3"
+                                          << "13";
+        QTest::newRow("blank, letters, Enter") << "Edit_UScale25"
+                                               << " aЯ\r7"
+                                               << "7";
+        QTest::newRow("no number check") << "Edit_UScale125"
+                                         << "1.2.3,,007"
+                                         << "1.2.3,,007";
+        QTest::newRow("backspace") << "EditDCHSelfEndU"
+                                   << "12\b"
+                                   << "1";
+        QTest::newRow("arrows and Delete untouched") << "EditDCHSelfEndU"
+                                                     << "123<<~"
+                                                     << "13";
+        QTest::newRow("five typed at most") << "EditDCHSelfEndT"
+                                            << "123456"
+                                            << "12345";
+        QTest::newRow("eighty typed at most") << "EditOBJName" << QString(85, u'ж') << QString(80, u'ж');
+        QTest::newRow("coefficients unlimited") << "Edit_UScale"
+                                                << "1234567"
+                                                << "1234567";
+        QTest::newRow("address not filtered") << "Edit_Server_IP"
+                                              << "ip-a.1"
+                                              << "ip-a.1";
+        QTest::newRow("Object name not filtered") << "EditOBJName"
+                                                  << "Cell-A Я"
+                                                  << "Cell-A Я";
+    }
+    void keyFilter()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        auto *edit = control<QLineEdit>(field);
+        edit->setEnabled(true);
+        edit->clear();
+        type(edit, keys);
+        QCOMPARE(edit->text(), text);
+    }
+
+    void programTextNeitherFilteredNorLimited()
+    {
+        auto *edit = control<QLineEdit>("EditDCHSelfEndU");
+        edit->setText("-1e3 Вольт");
+        QCOMPARE(edit->text(), QString("-1e3 Вольт"));
+        // The operator may shorten such a text, never lengthen it.
+        edit->end(false);
+        type(edit, "\b5");
+        QCOMPARE(edit->text(), QString("-1e3 Воль"));
+    }
+
+    void requestButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<FlagOf>("flag");
+        QTest::newRow("switch on") << "ButtonKU_On" << &StationState::ReqKuOn;
+        QTest::newRow("switch off") << "ButtonKU_Off" << &StationState::ReqKuOff;
+        QTest::newRow("1:5 on") << "ButtonDiv5_On" << &StationState::ReqDiv5On;
+        QTest::newRow("1:5 off") << "ButtonDiv5_Off" << &StationState::ReqDiv5Off;
+        QTest::newRow("1:25 on") << "ButtonDiv25_On" << &StationState::ReqDiv25On;
+        QTest::newRow("1:25 off") << "ButtonDiv25_Off" << &StationState::ReqDiv25Off;
+        QTest::newRow("1:125 on") << "ButtonDiv125_On" << &StationState::ReqDiv125On;
+        QTest::newRow("1:125 off") << "ButtonDiv125_Off" << &StationState::ReqDiv125Off;
+        QTest::newRow("coefficient") << "Button_UScale" << &StationState::ReqSetScaleNoDivider;
+        QTest::newRow("coefficient 1:5") << "Button_UScale5" << &StationState::ReqSetScaleDiv5;
+        QTest::newRow("coefficient 1:25") << "Button_UScale25" << &StationState::ReqSetScaleDiv25;
+        QTest::newRow("coefficient 1:125") << "Button_UScale125" << &StationState::ReqSetScaleDiv125;
+    }
+    void requestButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(FlagOf, flag);
+        auto *pushButton = control<QPushButton>(button);
+        pushButton->setEnabled(true);
+        QTest::mouseClick(pushButton, Qt::LeftButton);
+        QCOMPARE(m_state.*flag, StationState::Flag(1));
+        int raised = 0;
+        for (FlagOf request : AllRequests)
+            raised += m_state.*request;
+        QCOMPARE(raised, 1);
+    }
+
+    void closingSavesTheSettings()
+    {
+        control<QLineEdit>("Edit_Server_IP")->setText("10.1.2.3");
+        control<QTabWidget>("PageControl")->setCurrentIndex(2);
+        m_window->show();
+        QVERIFY(m_window->close());
+        const auto lines = textfile::readLines(m_dir->filePath("Settings.bin"));
+        QVERIFY(lines);
+        QCOMPARE(lines->value(0), QString("10.1.2.3"));
+        QCOMPARE(lines->value(11), QString("2"));
+        QCOMPARE(m_prompts.messages.size(), 1); // only the start-up one
+    }
+
+    void filtersFromPairs_data()
+    {
+        QTest::addColumn<QString>("pairs");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("results") << "Текстовые (*.txt)|*.txt" << QStringList{"Текстовые (*.txt)"};
+        QTest::newRow("pictures") << "Рисунок (*.bmp)|*.bmp|Рисунок (*.png)|*.png"
+                                  << QStringList{"Рисунок (*.bmp)", "Рисунок (*.png)"};
+        QTest::newRow("pattern not in the description") << "Все|*.*" << QStringList{"Все (*.*)"};
+        QTest::newRow("several patterns") << "Рисунки|*.bmp;*.png" << QStringList{"Рисунки (*.bmp *.png)"};
+    }
+    void filtersFromPairs()
+    {
+        QFETCH(QString, pairs);
+        QFETCH(QStringList, filters);
+        QCOMPARE(nameFiltersFromPairs(pairs), filters);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
