@@ -29,6 +29,15 @@ private slots:
         QCOMPARE(log.lines(), QStringList{"first"});
     }
 
+    void textAlreadyInTheControlIsTheLog()
+    {
+        QPlainTextEdit memo(QStringLiteral("a\nb"));
+        MemoResultsLog log(memo);
+        QCOMPARE(log.lines(), (QStringList{"a", "b"}));
+        log.append(QStringLiteral("c"));
+        QCOMPARE(log.lineCount(), 3);
+    }
+
     void operatorEditsArePartOfTheLog()
     {
         QPlainTextEdit memo;
