@@ -49,6 +49,16 @@ InstrumentServer::InstrumentServer(const SimOptions &options, LineSink log, QObj
     connect(&m_stallEndTimer, &QTimer::timeout, this, [this] { say(QStringLiteral("fault: sending again")); });
 }
 
+InstrumentServer::~InstrumentServer()
+{
+    // The socket belongs to the listening server, which outlives the members
+    // its disconnect signal would reach.
+    if (m_station) {
+        m_station->disconnect(this);
+        delete m_station;
+    }
+}
+
 bool InstrumentServer::listen()
 {
     if (!m_server.listen(m_options.address, m_options.port))
@@ -165,14 +175,13 @@ void InstrumentServer::send(const frame::Bytes &f)
 void InstrumentServer::pump()
 {
     while (m_station && !m_outgoing.isEmpty()) {
-        const WireChunk &chunk = m_outgoing.first();
-        if (chunk.pauseBeforeMs > 0) {
+        if (const int pause = m_outgoing.first().pauseBeforeMs; pause > 0) {
             if (!m_pauseTimer.isActive())
-                m_pauseTimer.start(chunk.pauseBeforeMs);
+                m_pauseTimer.start(pause);
             return;
         }
-        m_station->write(chunk.bytes);
-        m_outgoing.removeFirst();
+        // Taken off first: a failing write may drop the connection and clear the queue.
+        m_station->write(m_outgoing.takeFirst().bytes);
     }
 }
 

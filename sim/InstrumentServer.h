@@ -23,6 +23,7 @@ public:
     using LineSink = std::function<void(const QString &)>;
 
     explicit InstrumentServer(const SimOptions &options, LineSink log = {}, QObject *parent = nullptr);
+    ~InstrumentServer() override;
 
     bool listen();
     QString errorString() const { return m_server.errorString(); }
