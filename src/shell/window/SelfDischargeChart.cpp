@@ -288,7 +288,7 @@ void SelfDischargeChart::fitTimeLabels()
         const QLocale locale = chart()->locale();
         const qreal label = std::max(metrics.horizontalAdvance(locale.toString(m_time->max(), 'g', 15)),
             metrics.horizontalAdvance(locale.toString(m_time->max() - interval, 'g', 15)));
-        const qreal needed = label + metrics.height();
+        const qreal needed = label + metrics.averageCharWidth();
         // Like the desired increment but wider where its labels would not fit: 2, 5, 10, 20 ... times.
         for (double decade = 1.0; width * interval / range < needed && interval < range; decade *= 10.0) {
             for (const double factor : {2.0, 5.0, 10.0}) {
