@@ -1,0 +1,20 @@
+// Any bytes as Settings.bin: the reader must never fail badly, and whatever it
+// accepts must be written back and read again unchanged.
+#include "link/TextFile.h"
+#include "shell/SettingsFile.h"
+
+#include <QByteArray>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const quint8 *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const settings::ParseResult parsed = settings::parseSettingsLines(textfile::decodeLines(bytes), StationSettings{});
+    if (!parsed.ok())
+        return 0;
+    const settings::ParseResult again = settings::parseSettingsLines(settings::settingsLines(parsed.values), {});
+    if (!again.ok() || !(again.values == parsed.values))
+        std::abort();
+    return 0;
+}
