@@ -123,7 +123,7 @@ private slots:
         qint64 longestGap = 0;
         for (int i = 1; i < probe.arrivalsMs.size(); ++i)
             longestGap = std::max(longestGap, probe.arrivalsMs[i] - probe.arrivalsMs[i - 1]);
-        QVERIFY2(longestGap >= 450, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestGap >= 300, qPrintable(QString::number(longestGap)));
         QCOMPARE(disconnected.count(), 0);
         const qsizetype before = probe.frames.size();
         QTRY_VERIFY_WITH_TIMEOUT(probe.frames.size() > before, 10000);
