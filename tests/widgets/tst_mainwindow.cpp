@@ -419,6 +419,28 @@ private slots:
         QCOMPARE(raised, 1);
     }
 
+    void refreshShowsTheStateWithinOnePeriod()
+    {
+        QTRY_COMPARE(control<QLabel>("LabelIP")->text(), QString("Соединения НЕТ!"));
+        QCOMPARE(control<QLabel>("Label_KU")->text(), QString("?"));
+        QVERIFY(control("BConnect")->isEnabled()); // auto-connect off
+        QCOMPARE(control("PanelColorLineSeriesCHDCHU")->palette().color(QPalette::Window), QColor(0, 255, 0));
+
+        m_state.LinkAlive = 1;
+        m_state.WatchdogCount = 0;
+        m_window->RefreshPanel();
+        auto *measuringSwitch = control<QLabel>("Label_KU");
+        QCOMPARE(measuringSwitch->text(), QString("ОТКЛЮЧЕН"));
+        QCOMPARE(measuringSwitch->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QImage shown(measuringSwitch->size(), QImage::Format_RGB32);
+        measuringSwitch->render(&shown);
+        bool red = false;
+        for (int y = 0; y < shown.height() && !red; ++y)
+            for (int x = 0; x < shown.width() && !red; ++x)
+                red = shown.pixelColor(x, y).red() > 200 && shown.pixelColor(x, y).green() < 60;
+        QVERIFY(red);
+    }
+
     void closingSavesTheSettings()
     {
         control<QLineEdit>("Edit_Server_IP")->setText("10.1.2.3");

@@ -1,15 +1,26 @@
 #include "MainWindow.h"
 
 #include "shell/ClientSocket.h"
+#include "shell/LocalAddressWatcher.h"
 #include "shell/NumericKeyFilter.h"
+#include "shell/window/ChartPicture.h"
+#include "shell/window/MakerMarkOrnament.h"
+#include "shell/window/MemoResultsLog.h"
+#include "shell/window/SelfDischargeChart.h"
 
 #include "link/ControlFrame.h"
 #include "link/OperatorPrompts.h"
 #include "link/StationState.h"
+#include "results/ChartAppearance.h"
+#include "results/ChartModel.h"
+#include "results/ResultsFile.h"
+#include "results/TestRun.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -42,9 +53,16 @@ constexpr int ObjectNameMaxLength = 80;
 QFont windowFont()
 {
     const QString design = QStringLiteral("MS Sans Serif");
-    QFont font(
-        QFontDatabase::hasFamily(design) ? design : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    if (QFontDatabase::hasFamily(design)) {
+        QFont font(design);
+        font.setPointSize(8);
+        return font;
+    }
+    // The usual sans-serif faces run wider than the design's; narrowed, the texts
+    // keep to the design's positions.
+    QFont font(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     font.setPointSize(8);
+    font.setStretch(QFont::SemiCondensed);
     return font;
 }
 
@@ -159,7 +177,12 @@ QTimer *timer(QObject *parent, const char *name, int periodMs)
 } // namespace
 
 TMF::TMF(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, QWidget *parent)
-    : QWidget(parent), m_state(state), m_prompts(prompts), m_settingsFile(prompts), m_receiver(state, *this)
+    : QWidget(parent),
+      m_state(state),
+      m_prompts(prompts),
+      m_settingsFile(prompts),
+      m_receiver(state, *this),
+      m_panel(this)
 {
     m_clientSocket = new ClientSocket(this);
     m_clientSocket->setObjectName(QStringLiteral("ClientSocket"));
@@ -167,14 +190,26 @@ TMF::TMF(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, 
     connect(m_clientSocket, &ClientSocket::opened, this, [this] { m_receiver.resetCarry(); });
     connect(m_clientSocket, &ClientSocket::closed, this, [this] { m_receiver.resetCarry(); });
 
+    m_localAddress = new LocalAddressWatcher(this);
+
     buildWindow();
+    m_log = new MemoResultsLog(*MemoSelfRez);
+    m_resultsFile = std::make_unique<ResultsFile>(m_state, *m_log, m_prompts);
     buildTimers();
+    m_localAddress->start();
+
     LoadSettings();
+    m_accessCode = AccessCode::load(WorkingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
     LoadResultsFile();
     RebuildChart();
 }
 
-TMF::~TMF() = default;
+TMF::~TMF()
+{
+    // The socket outlives the members while the children are destroyed: its last
+    // notifications must not reach the receive path any more.
+    m_clientSocket->disconnect(this);
+}
 
 void TMF::buildWindow()
 {
@@ -184,8 +219,6 @@ void TMF::buildWindow()
         Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setFixedSize(ClientWidth, ClientHeight);
     setFont(windowFont());
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
 
     PageControl = named(new QTabWidget(this), "PageControl", QRect(0, 2, 617, 539));
     PageControl->setDocumentMode(true);
@@ -204,6 +237,7 @@ void TMF::buildWindow()
     PageControl->setCurrentIndex(1);
 
     buildStatusLine();
+    MakerMarkOrnament::attach(this);
 
     for (QLineEdit *field :
         {EditDCHSelfEndU, EditDCHSelfEndT, Edit_UScale, Edit_UScale5, Edit_UScale25, Edit_UScale125}) {
@@ -282,8 +316,7 @@ void TMF::buildChartPage(QWidget *page)
 {
     QGroupBox *charts =
         group(page, "GroupBox28", QStringLiteral(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
-    // Stands in for the chart until the chart widget takes its place.
-    ChartCHDCH = named(new QWidget(charts), "ChartCHDCH", QRect(5, 13, 590, 432));
+    ChartCHDCH = named(new SelfDischargeChart(charts), "ChartCHDCH", QRect(5, 13, 590, 432));
 
     QGroupBox *control = group(page, "GroupBox19", QStringLiteral(" Управление "), QRect(4, 449, 257, 59));
     label(control, "Label207", QStringLiteral("Тестирование Объекта:"), 8, 15);
@@ -566,11 +599,24 @@ bool TMF::autoConnectChecked() const
 
 // --- Test -------------------------------------------------------------------------
 
-void TMF::ButtonSTARTClick() { }
+void TMF::ButtonSTARTClick()
+{
+    const TestFields fields{
+        EditOBJName->text(), EditDCHSelfEndU->text(), EditDCHSelfEndT->text(), ComboBoxDCHSelfEndT->currentText()};
+    startTest(m_state, *m_log, *m_resultsFile, fields, QDateTime::currentDateTime());
+    SaveSettings();
+}
 
-void TMF::ButtonSTOPClick() { }
+void TMF::ButtonSTOPClick()
+{
+    stopTest(m_state, *m_log, QDateTime::currentDateTime());
+    SaveSettings();
+}
 
-void TMF::ButtonSelfRezFileClick() { }
+void TMF::ButtonSelfRezFileClick()
+{
+    m_resultsFile->ButtonSelfRezFileClick();
+}
 
 // --- Requests ---------------------------------------------------------------------
 
@@ -636,18 +682,38 @@ void TMF::Button_UScale125Click()
 
 // --- Chart page -------------------------------------------------------------------
 
-void TMF::PanelColorLineSeriesCHDCHUClick() { }
+void TMF::chooseColour(chart::ColourPanel panel)
+{
+    if (!chart::chooseChartColour(m_state, panel, m_prompts))
+        return;
+    RefreshPanel(); // the colour shows before the handler returns
+    SaveSettings();
+}
 
-void TMF::PanelColor_ChartBackGroundClick() { }
+void TMF::PanelColorLineSeriesCHDCHUClick()
+{
+    chooseColour(chart::ColourPanel::Line);
+}
 
-void TMF::PanelColor_ChartGridClick() { }
+void TMF::PanelColor_ChartBackGroundClick()
+{
+    chooseColour(chart::ColourPanel::Background);
+}
+
+void TMF::PanelColor_ChartGridClick()
+{
+    chooseColour(chart::ColourPanel::Grid);
+}
 
 void TMF::CheckBoxChartCHDCHPoinsClick()
 {
     RebuildChart();
 }
 
-void TMF::ButtonSaveChartCHDCHPctClick() { }
+void TMF::ButtonSaveChartCHDCHPctClick()
+{
+    chartpicture::saveChartPicture(*ChartCHDCH, m_prompts);
+}
 
 // --- Settings ---------------------------------------------------------------------
 
@@ -713,13 +779,48 @@ void TMF::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// --- Hooks --------------------------------------------------------------------------
+// --- Panel, results and chart --------------------------------------------------------
 
-void TMF::RefreshPanel() { }
+void TMF::RefreshPanel()
+{
+    m_panel.refresh(
+        m_state, [this](const QString &typed) { return m_accessCode.matches(typed); }, m_localAddress->address());
+    applyChartStyle();
+}
 
-void TMF::LoadResultsFile() { }
+void TMF::applyChartStyle()
+{
+    const chart::ChartAppearance appearance = chart::chartAppearance(m_state, CheckBoxChartCHDCHPoins->isChecked());
+    ChartCHDCH->applyAppearance(appearance);
+    const std::pair<QFrame *, Rgb> fills[] = {
+        {PanelColorLineSeriesCHDCHU, appearance.lineColourPanel},
+        {PanelColor_ChartBackGround, appearance.backColourPanel},
+        {PanelColor_ChartGrid, appearance.gridColourPanel},
+    };
+    for (const auto &[panel, rgb] : fills) {
+        const QColor colour(rgb.red, rgb.green, rgb.blue);
+        if (panel->palette().color(QPalette::Window) == colour)
+            continue;
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, colour);
+        panel->setPalette(palette);
+    }
+}
 
-void TMF::RebuildChart() { }
+void TMF::LoadResultsFile()
+{
+    m_resultsFile->LoadResultsFile();
+}
+
+void TMF::RebuildChart()
+{
+    ChartCHDCH->apply(chart::buildChart(m_log->lines(), !m_state.ResultsFileName.isEmpty()));
+}
+
+ResultsLog &TMF::resultsLog()
+{
+    return *m_log;
+}
 
 // --- Receive path -------------------------------------------------------------------
 
@@ -762,8 +863,9 @@ void TMF::clearObjectName()
     EditOBJName->clear();
 }
 
-void TMF::measurementTaken(long double, double)
+void TMF::measurementTaken(long double days, double volts)
 {
+    m_resultsFile->appendMeasurement(days, volts);
     RebuildChart();
 }
 

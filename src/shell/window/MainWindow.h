@@ -2,14 +2,24 @@
 
 #include "shell/ConnectionControl.h"
 #include "shell/SettingsFile.h"
+#include "shell/window/PanelApplier.h"
 
 #include "link/LinkPort.h"
 #include "link/Receiver.h"
+#include "panel/AccessCode.h"
+#include "results/ChartColours.h"
 
 #include <QWidget>
 
+#include <memory>
+
 class ClientSocket;
+class LocalAddressWatcher;
+class MemoResultsLog;
 class OperatorPrompts;
+class ResultsFile;
+class ResultsLog;
+class SelfDischargeChart;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -86,12 +96,13 @@ public:
     void applySettings(const StationSettings &values);
     QString WorkingDirectory() const { return m_settingsFile.WorkingDirectory(); }
 
-    // Hooks of the panel refresh, the results file and the chart.
+    // The panel refresh, the results file and the chart.
     void RefreshPanel();
     void LoadResultsFile();
     void RebuildChart();
 
     ClientSocket &clientSocket() { return *m_clientSocket; }
+    ResultsLog &resultsLog();
     Receiver &receiver() { return m_receiver; }
 
     // LinkPort: what the receive path asks of the window and the connection.
@@ -124,6 +135,8 @@ private:
     bool Edit_KeyPress_Point(QObject *sender, QKeyEvent *key);
     using Handler = void (TMF::*)();
     void runHandler(Handler handler);
+    void chooseColour(chart::ColourPanel panel);
+    void applyChartStyle();
 
     StationState &m_state;
     OperatorPrompts &m_prompts;
@@ -131,6 +144,11 @@ private:
     ClientSocket *m_clientSocket = nullptr;
     ConnectionControl *m_connection = nullptr;
     Receiver m_receiver;
+    PanelApplier m_panel;
+    AccessCode m_accessCode; // loaded beside the settings file
+    LocalAddressWatcher *m_localAddress = nullptr;
+    MemoResultsLog *m_log = nullptr;
+    std::unique_ptr<ResultsFile> m_resultsFile;
 
     // The controls the handlers read and write; the rest are found by name.
     QTabWidget *PageControl = nullptr;
@@ -140,7 +158,7 @@ private:
     QComboBox *ComboBoxDCHSelfEndT = nullptr;
     QLineEdit *EditOBJName = nullptr;
     QPlainTextEdit *MemoSelfRez = nullptr;
-    QWidget *ChartCHDCH = nullptr;
+    SelfDischargeChart *ChartCHDCH = nullptr;
     QCheckBox *CheckBoxChartCHDCHPoins = nullptr;
     QFrame *PanelColorLineSeriesCHDCHU = nullptr;
     QFrame *PanelColor_ChartBackGround = nullptr;
