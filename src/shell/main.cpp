@@ -16,10 +16,25 @@ int main(int argc, char *argv[])
     application.setErrorDisplay(&prompts);
     StationState state;
     try {
+        // SIGINT and SIGTERM close the window as the operator would, so the settings
+        // are saved; a message box that waits for the operator is closed first.
         TerminationSignals termination;
+        bool terminating = false;
+        TMF *window = nullptr;
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &application, [&] {
+            terminating = true;
+            if (QWidget *waiting = QApplication::activeModalWidget())
+                waiting->close();
+            if (window)
+                window->close();
+        });
+
         TMF MF(state, prompts);
-        // Closed as the operator would close it, so the settings are saved.
-        QObject::connect(&termination, &TerminationSignals::terminationRequested, &MF, &QWidget::close);
+        window = &MF;
+        if (terminating) {
+            MF.close();
+            return 0;
+        }
         MF.centreOnScreen();
         MF.show();
         application.exec();
