@@ -91,7 +91,8 @@ private:
     Test m_test;
     double m_now = 0.0;
     double m_measuringUntil = -1.0;
-    quint8 m_switches = 0;
+    // The Object is on the input from power-up, so its voltage shows before any test.
+    quint8 m_switches = frame::telemetry::KuOnBit;
     bool m_manual = false;
     std::array<float, 4> m_coefficients{625.0f, 125.0f, 25.0f, 5.0f};
     quint16 m_sequence = 0;

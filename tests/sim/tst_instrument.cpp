@@ -88,18 +88,19 @@ private slots:
         QTest::addColumn<qint64>("endTicksEcho");
         QTest::addColumn<int>("endCodeEcho");
 
-        const Step kuOn{{Request::KuOn}, false, 0, 0, 2.0};
+        const Step kuOff{{Request::KuOff}, false, 0, 0, 2.0};
         const qint64 end150 = ticksOf(150);
 
-        QTest::newRow("initialising just after power-up") << QList<Step>{waiting(0.5)} << 0 << 0 << 0 << 0 << 0ll << 0;
-        QTest::newRow("idle, measuring switch open") << QList<Step>{waiting(2)} << 1 << 0 << 0 << 0 << 0ll << 0;
-        QTest::newRow("measuring switch closed shows the Object")
-            << QList<Step>{kuOn} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
-        QTest::newRow("measuring switch opened again")
-            << QList<Step>{kuOn, Step{{Request::KuOff}}} << 1 << 0 << 0 << 0 << 0ll << 0;
-        QTest::newRow("manual control") << QList<Step>{Step{{}, true, 0, 0, 2}} << 4 << 0 << 0 << 0 << 0ll << 0;
+        QTest::newRow("initialising just after power-up")
+            << QList<Step>{waiting(0.5)} << 0 << 0x10 << 0 << 7875 << 0ll << 0;
+        QTest::newRow("idle, the Object on the input") << QList<Step>{waiting(2)} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
+        QTest::newRow("measuring switch opened: the ADC sees nothing")
+            << QList<Step>{kuOff} << 1 << 0 << 0 << 0 << 0ll << 0;
+        QTest::newRow("measuring switch closed again")
+            << QList<Step>{kuOff, Step{{Request::KuOn}}} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
+        QTest::newRow("manual control") << QList<Step>{Step{{}, true, 0, 0, 2}} << 4 << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("manual, then automatic again")
-            << QList<Step>{Step{{}, true, 0, 0, 2}, waiting(1)} << 1 << 0 << 0 << 0 << 0ll << 0;
+            << QList<Step>{Step{{}, true, 0, 0, 2}, waiting(1)} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("divider 1:25 scales the code")
             << QList<Step>{Step{{Request::Div25On, Request::KuOn}, false, 0, 0, 2}} << 1 << 0x50 << 0 << 315 << 0ll
             << 0;
@@ -110,12 +111,12 @@ private slots:
             << QList<Step>{Step{{Request::Div5On, Request::Div5Off, Request::KuOn}, false, 0, 0, 2}} << 1 << 0x10 << 0
             << 7875 << 0ll << 0;
         QTest::newRow("damaged checksum ignored")
-            << QList<Step>{Step{{Request::KuOn}, false, 0, 0, 2, Damage::Checksum}} << 1 << 0 << 0 << 0 << 0ll << 0;
+            << QList<Step>{Step{{Request::KuOff}, false, 0, 0, 2, Damage::Checksum}} << 1 << 0x10 << 0 << 7875 << 0ll
+            << 0;
         QTest::newRow("valid frame of another type ignored")
-            << QList<Step>{Step{{Request::KuOn}, false, 0, 0, 2, Damage::Type}} << 1 << 0 << 0 << 0 << 0ll << 0;
+            << QList<Step>{Step{{Request::KuOff}, false, 0, 0, 2, Damage::Type}} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("START: measuring at once, 1:25 in, switch closed")
-            << QList<Step>{waiting(2), starting(Start75V, 3600, 250, 0)} << 3 << 0x50 << 1 << 315 << ticksOf(3600)
-            << 250;
+            << QList<Step>{kuOff, starting(Start75V, 3600, 250, 0)} << 3 << 0x50 << 1 << 315 << ticksOf(3600) << 250;
         QTest::newRow("working between measurements") << QList<Step>{waiting(2), starting(Start75V, 3600, 250, 30)} << 2
                                                       << 0x50 << 1 << 315 << ticksOf(3600) << 250;
         QTest::newRow("a measurement every period") << QList<Step>{waiting(2), starting(Start75V, 3600, 250, 1000)} << 2
@@ -131,7 +132,7 @@ private slots:
             << QList<Step>{waiting(2), starting(Start75V, 3600, 250, 90), Step{Stop, false, 0, 0, 1}} << 1 << 0x10 << 2
             << 7875 << ticksOf(3600) << 250;
         QTest::newRow("STOP while idle changes nothing")
-            << QList<Step>{waiting(2), Step{{Request::TestStop}, false, 0, 0, 1}} << 1 << 0 << 0 << 0 << 0ll << 0;
+            << QList<Step>{waiting(2), Step{{Request::TestStop}, false, 0, 0, 1}} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("switch requests wait out a running test")
             << QList<Step>{waiting(2), starting(Start75V, 3600, 250, 10),
                    Step{{Request::KuOff, Request::Div25Off, Request::Div5On}, false, 0, 0, 10}}

@@ -65,13 +65,14 @@ private slots:
             QCOMPARE(frame::read16(&probe.frames[i][frame::telemetry::Sequence]),
                 frame::read16(&probe.frames[i - 1][frame::telemetry::Sequence]) + 1);
         }
-        QCOMPARE(probe.frames.last()[frame::telemetry::SwitchStatus], 0);
+        QCOMPARE(probe.frames.last()[frame::telemetry::SwitchStatus], 0x10);
+        QCOMPARE(frame::read16(&probe.frames.last()[frame::telemetry::AdcCode]), 7875);
 
         StationState state;
-        raiseRequest(state, Request::KuOn);
+        raiseRequest(state, Request::Div25On);
         probe.send(state);
-        QTRY_COMPARE_WITH_TIMEOUT(probe.frames.last()[frame::telemetry::SwitchStatus], 0x10, 10000);
-        QCOMPARE(frame::read16(&probe.frames.last()[frame::telemetry::AdcCode]), 7875);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.frames.last()[frame::telemetry::SwitchStatus], 0x50, 10000);
+        QCOMPARE(frame::read16(&probe.frames.last()[frame::telemetry::AdcCode]), 315);
     }
 
     void oneStationAtATime()
