@@ -2,14 +2,18 @@
 #include "shell/window/MainWindow.h"
 
 #include "link/Frame.h"
+#include "shell/window/SelfDischargeChart.h"
+
 #include "link/StationState.h"
 #include "link/TextFile.h"
+#include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
@@ -48,11 +52,13 @@ public:
         }));
     }
 
-    void sendFrame()
+    void sendFrame() { send(frame::Bytes{}); }
+
+    // A telemetry frame: `bytes` with its type, the next sequence number and the checksum.
+    void send(frame::Bytes bytes)
     {
         if (!lastIsOpen())
             return;
-        frame::Bytes bytes{};
         bytes[frame::TypeOffset] = frame::TelemetryType;
         frame::write16(&bytes[frame::telemetry::Sequence], ++sequence);
         frame::seal(bytes.data());
@@ -66,10 +72,10 @@ public:
     quint16 sequence = 0;
 };
 
-QStringList settingsFor(const QString &address, bool autoConnect)
+QStringList settingsFor(const QString &address, bool autoConnect, const QString &resultsFile)
 {
-    return {address, autoConnect ? "1" : "0", "0", "1", "1", "2", "0", "0", "8421504", "65280", "", "1", "1", "1", "1",
-        "1", "Элемент"};
+    return {address, autoConnect ? "1" : "0", "0", "1", "1", "2", "0", "0", "8421504", "65280", resultsFile, "1", "1",
+        "1", "1", "1", "Элемент"};
 }
 
 } // namespace
@@ -82,13 +88,13 @@ class ConnectionWindowTest : public QObject {
     QString m_previousDir;
 
     // A window started in its own directory with its own settings file.
-    std::unique_ptr<TMF> startWindow(
-        StationState &state, FakePrompts &prompts, const Peer &peer, const QString &address, bool autoConnect)
+    std::unique_ptr<TMF> startWindow(StationState &state, FakePrompts &prompts, const Peer &peer,
+        const QString &address, bool autoConnect, const QString &resultsFile = QString())
     {
         const QString directory = m_dir->filePath(QString::number(peer.port()));
         QDir().mkpath(directory);
         QDir::setCurrent(directory);
-        textfile::writeLines(directory + "/Settings.bin", settingsFor(address, autoConnect));
+        textfile::writeLines(directory + "/Settings.bin", settingsFor(address, autoConnect, resultsFile));
         return std::make_unique<TMF>(state, prompts, peer.port());
     }
 
@@ -169,6 +175,39 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(instrument.accepted.size(), 1);
         QVERIFY(instrument.lastIsOpen());
+    }
+
+    void storedMeasurementReachesLogFileAndChart()
+    {
+        QLocale::setDefault(QLocale::c());
+        Peer instrument("127.0.53.8");
+        const QString results = m_dir->filePath("results.txt");
+        const QStringList header{
+            "Объект: Элемент", "Саморазряд до 1В или 1ч", "Начало тестирования: 1/1/26", "Время,сут.   U,В"};
+        QVERIFY(textfile::writeLines(results, header));
+        StationState state;
+        FakePrompts prompts;
+        auto window = startWindow(state, prompts, instrument, "127.0.53.8", true, results);
+        QCOMPARE(window->resultsLog().lines(), header);
+        window->findChild<QTimer *>("TimerConnect")->setInterval(300);
+
+        // The instrument's first frame delivers stored measurement 1: one day, 10 V.
+        frame::Bytes record{};
+        frame::write16(&record[frame::telemetry::RecordNumber], 1);
+        frame::write48(&record[frame::telemetry::Clock], 675000000);
+        frame::write16(&record[frame::telemetry::AdcCode], 6250);
+        frame::writeFloat(&record[frame::telemetry::CoefNoDivider], 625.0f);
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.lastIsOpen(), Timeout);
+        instrument.send(record);
+
+        QTRY_COMPARE_WITH_TIMEOUT(window->resultsLog().lineCount(), 5, Timeout);
+        QCOMPARE(window->resultsLog().lines().last(), QString("1.00000000 10.000"));
+        QCOMPARE(textfile::readLines(results), window->resultsLog().lines());
+        auto *curve = window->findChild<SelfDischargeChart *>("ChartCHDCH")->series();
+        QCOMPARE(curve->count(), 1);
+        QCOMPARE(curve->at(0).y(), 10.0);
+        QVERIFY(prompts.messages.isEmpty());
+        QLocale::setDefault(QLocale::system());
     }
 
     void connectWithEmptyAddressSavesSilently()

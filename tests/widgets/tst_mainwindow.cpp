@@ -4,6 +4,7 @@
 
 #include "link/StationState.h"
 #include "link/TextFile.h"
+#include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
 
 #include <QCheckBox>
@@ -439,6 +440,68 @@ private slots:
             for (int x = 0; x < shown.width() && !red; ++x)
                 red = shown.pixelColor(x, y).red() > 200 && shown.pixelColor(x, y).green() < 60;
         QVERIFY(red);
+    }
+
+    void colourPanels_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<int>("settingsLine");
+        QTest::newRow("background") << "PanelColor_ChartBackGround" << 7;
+        QTest::newRow("grid") << "PanelColor_ChartGrid" << 8;
+        QTest::newRow("curve") << "PanelColorLineSeriesCHDCHU" << 9;
+    }
+    void colourPanels()
+    {
+        QFETCH(QString, panel);
+        QFETCH(int, settingsLine);
+        m_prompts.colourAnswers = {std::nullopt, 0x0000FFu}; // cancelled first, then red
+        auto *swatch = control(panel);
+        QTest::mouseClick(swatch, Qt::LeftButton);
+        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(settingsLine),
+            settingsLine == 8       ? QString("8421504")
+                : settingsLine == 9 ? QString("65280")
+                                    : QString("0"));
+
+        QTest::mouseClick(swatch, Qt::LeftButton);
+        // Shown and saved before the handler returns.
+        QCOMPARE(swatch->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(settingsLine),
+            QString("255"));
+    }
+
+    void startAndStopFromAnyPage_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("control page") << "ButtonSTART1"
+                                      << "ButtonSTOP1";
+        QTest::newRow("chart page") << "ButtonSTART2"
+                                    << "ButtonSTOP2";
+        QTest::newRow("settings page") << "ButtonSTART4"
+                                       << "ButtonSTOP4";
+    }
+    void startAndStopFromAnyPage()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
+        const QString results = m_dir->filePath("results.txt");
+        m_state.ResultsFileName = results;
+        control<QLineEdit>("EditOBJName")->setText("Элемент 5");
+        auto *startButton = control<QPushButton>(start);
+        startButton->setEnabled(true);
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QCOMPARE(m_state.ReqTestStart, StationState::Flag(1));
+        QCOMPARE(m_window->resultsLog().lineCount(), 4);
+        QCOMPARE(textfile::readLines(results).value_or(QStringList()).value(0), QString("Объект: Элемент 5"));
+        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(10), results);
+
+        auto *stopButton = control<QPushButton>(stop);
+        stopButton->setEnabled(true);
+        QTest::mouseClick(stopButton, Qt::LeftButton);
+        QCOMPARE(m_state.ReqTestStop, StationState::Flag(1));
+        QVERIFY(m_state.ResultsFileName.isEmpty());
+        QCOMPARE(m_window->resultsLog().lineCount(), 5);
+        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(10), QString());
     }
 
     void closingSavesTheSettings()
