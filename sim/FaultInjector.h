@@ -28,6 +28,8 @@ struct FaultOptions {
 struct WireChunk {
     QByteArray bytes;
     int pauseBeforeMs = 0;
+    bool endsFrame = false; // the frame is on the wire once this has gone
+    bool frameValid = false; // and its checksum is right
 };
 
 // Turns one telemetry frame into what goes on the wire, faults included.
@@ -47,4 +49,5 @@ private:
     std::mt19937_64 m_random;
     quint64 m_frames = 0;
     quint64 m_corrupted = 0;
+    QByteArray m_tail; // the last bytes prepared, shorter than a frame
 };

@@ -102,7 +102,11 @@ bool testMode(quint8 mode)
 
 } // namespace
 
-Instrument::Instrument(const InstrumentConfig &config) : m_config(config), m_battery(config.battery) { }
+Instrument::Instrument(const InstrumentConfig &config) : m_config(config), m_battery(config.battery)
+{
+    if (config.testAtPowerUpSeconds > 0.0)
+        startTest(quint64(std::llround(config.testAtPowerUpSeconds * units::TicksPerSecond)), 0);
+}
 
 Instrument::ControlOutcome Instrument::applyControlFrame(const frame::Bytes &bytes)
 {
@@ -186,13 +190,13 @@ void Instrument::applyHardwareRequests(const quint8 *f)
     }
 }
 
-void Instrument::startTest(const quint8 *f)
+void Instrument::startTest(quint64 endTicks, quint16 endCode)
 {
     m_test = Test{};
     m_test.running = true;
     m_test.startedAt = m_now;
-    m_test.endTicks = frame::read48(f + frame::control::EndTime);
-    m_test.endCode = frame::read16(f + frame::control::EndCode);
+    m_test.endTicks = endTicks;
+    m_test.endCode = endCode;
     m_test.endAt = m_now + double(m_test.endTicks) / units::TicksPerSecond;
     m_test.nextMeasurementAt = m_now;
 

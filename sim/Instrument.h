@@ -13,6 +13,9 @@
 struct InstrumentConfig {
     double measurePeriodSeconds = 60.0;
     BatteryConfig battery;
+    // Above 0: a test runs from power-up and ends after this many instrument
+    // seconds, as when a station started it before it was itself restarted.
+    double testAtPowerUpSeconds = 0.0;
 };
 
 // The self-discharge recorder itself, without any socket: it takes control
@@ -34,6 +37,9 @@ public:
         bool recordReleased = false; // the acknowledgement dropped the oldest record
     };
     ControlOutcome applyControlFrame(const frame::Bytes &bytes);
+
+    // START as a control frame brings it, with the switches as they stand.
+    void startTest(quint64 endTicks, quint16 endCode);
 
     // Runs the instrument's clock and the Object forward; measurements fall due
     // and the test ends by time or code on the way.
@@ -75,7 +81,10 @@ private:
     };
 
     void applyHardwareRequests(const quint8 *f);
-    void startTest(const quint8 *f);
+    void startTest(const quint8 *f)
+    {
+        startTest(frame::read48(f + frame::control::EndTime), frame::read16(f + frame::control::EndCode));
+    }
     void endTest(const QString &why);
     void takeMeasurement();
     float activeCoefficient() const;

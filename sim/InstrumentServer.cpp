@@ -106,6 +106,7 @@ void InstrumentServer::acceptStations()
         connect(socket, &QTcpSocket::disconnected, this, &InstrumentServer::forgetStation);
         m_reader.clear();
         m_outgoing.clear();
+        ++m_counts.connections;
         say(QStringLiteral("station connected from %1").arg(peerOf(socket)));
         if (m_options.faults.dropEverySeconds > 0)
             m_dropTimer.start();
@@ -139,19 +140,22 @@ void InstrumentServer::readControlFrames()
     catchUpClock();
     while (const std::optional<frame::Bytes> f = m_reader.next()) {
         const Instrument::ControlOutcome outcome = m_instrument.applyControlFrame(*f);
+        if (outcome.accepted)
+            ++m_counts.controlFramesReceived;
         sayEvents();
         // Stored records go out as fast as the station takes them; the rate
         // ticks alone would let a long test's memory fill up.
-        if (outcome.recordReleased && m_instrument.records().oldest() && !m_stallEndTimer.isActive())
+        if (outcome.recordReleased && m_instrument.records().oldest() && !silent())
             send(m_instrument.recordFrame());
     }
+    m_counts.bytesSkipped = quint64(m_reader.bytesSkipped());
 }
 
 void InstrumentServer::telemetryTick()
 {
     catchUpClock();
     sayEvents();
-    if (!m_station || m_stallEndTimer.isActive() || m_outgoing.size() >= OutgoingLimit)
+    if (!m_station || silent() || m_outgoing.size() >= OutgoingLimit)
         return;
     send(m_instrument.nextTelemetryFrame());
 }
@@ -181,8 +185,25 @@ void InstrumentServer::pump()
             return;
         }
         // Taken off first: a failing write may drop the connection and clear the queue.
-        m_station->write(m_outgoing.takeFirst().bytes);
+        const WireChunk chunk = m_outgoing.takeFirst();
+        if (m_station->write(chunk.bytes) == chunk.bytes.size() && chunk.endsFrame) {
+            ++m_counts.framesSent;
+            if (chunk.frameValid)
+                ++m_counts.validFramesSent;
+        }
     }
+}
+
+bool InstrumentServer::silent() const
+{
+    return m_paused || m_stallEndTimer.isActive();
+}
+
+void InstrumentServer::setTelemetryPaused(bool paused)
+{
+    if (paused != m_paused)
+        say(paused ? QStringLiteral("telemetry held back") : QStringLiteral("telemetry resumed"));
+    m_paused = paused;
 }
 
 void InstrumentServer::dropConnection()

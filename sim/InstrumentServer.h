@@ -33,6 +33,21 @@ public:
     const Instrument &instrument() const { return m_instrument; }
     bool hasStation() const { return m_station != nullptr; }
 
+    // What crossed the wire since the server started, over all connections.
+    struct WireCounts {
+        quint64 connections = 0;
+        quint64 framesSent = 0; // telemetry frames written whole
+        quint64 validFramesSent = 0; // of them, those with a right checksum
+        quint64 controlFramesReceived = 0; // checksum-valid control frames
+        quint64 bytesSkipped = 0; // station bytes that were not part of a control frame
+    };
+    const WireCounts &counts() const { return m_counts; }
+
+    // The faults on demand: the connection closed now; telemetry held back (the
+    // connection kept, the clock running) until resumed.
+    void dropConnection();
+    void setTelemetryPaused(bool paused);
+
 signals:
     void stationConnected();
     void stationDisconnected();
@@ -44,7 +59,7 @@ private:
     void telemetryTick();
     void send(const frame::Bytes &f);
     void pump();
-    void dropConnection();
+    bool silent() const;
     void startStall();
     void catchUpClock();
     void say(const QString &line);
@@ -65,4 +80,6 @@ private:
     QTimer m_stallEndTimer;
     QElapsedTimer m_realTime;
     qint64 m_realNsAdvanced = 0;
+    bool m_paused = false;
+    WireCounts m_counts;
 };

@@ -65,6 +65,12 @@ ParsedSimOptions parseSimOptions(const QStringList &arguments)
     const NumberOption noise{O(QStringLiteral("noise"),
                                  "Standard deviation of the reading noise in volts (default 0.002).", "volts", "0.002"),
         0, 100};
+    const NumberOption startTest{
+        O(QStringLiteral("start-test"),
+            "Run a test from power-up that ends after this many instrument seconds, as one a station "
+            "started before it was restarted (default: none).",
+            "seconds", "0"),
+        1, 1e9};
     const O seed(
         QStringLiteral("seed"), "Seed of the noise and of the faults (default: random, printed at start).", "number");
     const O split(QStringLiteral("split-frames"), "Fault: send each frame in two pieces with a pause between.");
@@ -89,10 +95,10 @@ ParsedSimOptions parseSimOptions(const QStringList &arguments)
     const O quiet(QStringLiteral("quiet"), "Print nothing but errors.");
 
     // In the order --help lists them.
-    for (const QCommandLineOption *o :
-        {&address, &port.option, &rate.option, &speed.option, &period.option, &startVoltage.option,
-            &floorVoltage.option, &timeConstant.option, &noise.option, &seed, &split, &splitPause.option,
-            &noiseBytes.option, &badChecksum.option, &dropEvery.option, &stallEvery.option, &stallFor.option, &quiet})
+    for (const QCommandLineOption *o : {&address, &port.option, &rate.option, &speed.option, &period.option,
+             &startVoltage.option, &floorVoltage.option, &timeConstant.option, &noise.option, &startTest.option, &seed,
+             &split, &splitPause.option, &noiseBytes.option, &badChecksum.option, &dropEvery.option, &stallEvery.option,
+             &stallFor.option, &quiet})
         parser.addOption(*o);
 
     ParsedSimOptions parsed;
@@ -128,6 +134,7 @@ ParsedSimOptions parseSimOptions(const QStringList &arguments)
         && readNumber(parser, floorVoltage, o.instrument.battery.floorVolts, error)
         && readNumber(parser, timeConstant, o.instrument.battery.timeConstantSeconds, error)
         && readNumber(parser, noise, o.instrument.battery.noiseVolts, error)
+        && readNumber(parser, startTest, o.instrument.testAtPowerUpSeconds, error)
         && readNumber(parser, noiseBytes, noiseByteCount, error)
         && readNumber(parser, badChecksum, badChecksumEvery, error)
         && readNumber(parser, dropEvery, o.faults.dropEverySeconds, error)
