@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh --target station instrument-sim station-access-code
 root=$PWD
 build=$root/${STATION_BUILD_DIR:-build}
 
