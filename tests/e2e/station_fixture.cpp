@@ -1,0 +1,159 @@
+#include "e2e/station_fixture.h"
+
+#include "link/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <csignal>
+
+namespace e2e {
+
+namespace {
+
+QString builtExecutable(const QStringList &candidates)
+{
+    const QString buildDir = qEnvironmentVariable("STATION_BINARY_DIR");
+    if (buildDir.isEmpty())
+        return {};
+    for (const QString &candidate : candidates) {
+        const QFileInfo file(QDir(buildDir).filePath(candidate));
+        if (file.isFile() && file.isExecutable())
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
+} // namespace
+
+QString stationExecutable()
+{
+    return builtExecutable({QStringLiteral("src/station"), QStringLiteral("src/shell/station")});
+}
+
+QString simulatorExecutable()
+{
+    return builtExecutable({QStringLiteral("sim/instrument-sim")});
+}
+
+QStringList settingsLines(
+    const QString &address, bool autoConnect, const QString &resultsFile, const QString &objectName)
+{
+    return {address, autoConnect ? QStringLiteral("1") : QStringLiteral("0"), "0", "1", "1", "2", "0", "0", "8421504",
+        "65280", resultsFile, "1", "1", "1", "1", "1", objectName};
+}
+
+QStringList resultsHeader(const QString &objectName)
+{
+    return {QStringLiteral("Объект: ") + objectName, QStringLiteral("Саморазряд до 1В или 1сут"),
+        QStringLiteral("Начало тестирования: 01.02.2026 10:00:00"), QStringLiteral("Время,сут.   U,В")};
+}
+
+SimOptions instrumentOptions(const char *address)
+{
+    SimOptions options;
+    options.address = QHostAddress(QString::fromLatin1(address));
+    options.port = InstrumentPort;
+    options.framesPerSecond = 20;
+    options.seed = 7;
+    options.instrument.battery.seed = 7;
+    options.faults.seed = 8;
+    return options;
+}
+
+ResultsReading readResults(const QString &path)
+{
+    ResultsReading reading;
+    const std::optional<QStringList> lines = textfile::readLines(path);
+    if (!lines) {
+        reading.problem = QStringLiteral("cannot read ") + path;
+        return reading;
+    }
+    QFile raw(path);
+    if (raw.open(QIODevice::ReadOnly) && !raw.readAll().endsWith("\r\n")) {
+        reading.problem = QStringLiteral("the last line has no CR LF");
+        return reading;
+    }
+    reading.header = lines->mid(0, 4);
+    // The C locale's form: days with 8 decimals, volts with 3.
+    static const QRegularExpression measurement(QStringLiteral("^(\\d+\\.\\d{8}) (-?\\d+\\.\\d{3})$"));
+    for (qsizetype i = 4; i < lines->size(); ++i) {
+        const QRegularExpressionMatch match = measurement.match(lines->at(i));
+        if (!match.hasMatch()) {
+            reading.problem = QStringLiteral("line %1 is no measurement: \"%2\"").arg(i + 1).arg(lines->at(i));
+            return reading;
+        }
+        reading.days << match.captured(1).toDouble();
+        reading.volts << match.captured(2).toDouble();
+    }
+    return reading;
+}
+
+QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds)
+{
+    QList<int> indexes;
+    for (const double days : reading.days) {
+        const double exact = days * 86400.0 / periodSeconds;
+        const double nearest = std::round(exact);
+        // The text keeps 8 decimals of a day: a little under a millisecond.
+        const bool onTheGrid = std::abs(nearest * periodSeconds / 86400.0 - days) < 1e-8;
+        indexes << (onTheGrid ? int(nearest) : -1);
+    }
+    return indexes;
+}
+
+StationProcess::StationProcess(const QString &workingDirectory)
+{
+    m_process.setWorkingDirectory(workingDirectory);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    m_process.setProcessEnvironment(environment);
+}
+
+StationProcess::~StationProcess()
+{
+    if (running()) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool StationProcess::start()
+{
+    const QString program = stationExecutable();
+    if (program.isEmpty())
+        return false;
+    m_sinceStart.start();
+    m_process.start(program, {});
+    return m_process.waitForStarted(10000);
+}
+
+bool StationProcess::catches(int signalNumber) const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask >> (signalNumber - 1)) & 1u;
+        }
+    }
+    return false;
+}
+
+void StationProcess::send(int signalNumber) const
+{
+    if (pid() > 0)
+        ::kill(pid_t(pid()), signalNumber);
+}
+
+} // namespace e2e

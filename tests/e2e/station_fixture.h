@@ -1,0 +1,69 @@
+#pragma once
+
+#include "InstrumentServer.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// What the end-to-end tests share: the two executables, a prepared working
+// directory, and a reading of the results file that tells a whole file from a
+// damaged one.
+namespace e2e {
+
+// The station always calls port 5003; each test gives its instrument an address of its own.
+constexpr quint16 InstrumentPort = 5003;
+
+// Where the build put the executables; empty when they are not built.
+QString stationExecutable();
+QString simulatorExecutable();
+
+// The 17 lines of Settings.bin as the window writes them, with the fields a test cares about.
+QStringList settingsLines(const QString &address, bool autoConnect, const QString &resultsFile = QString(),
+    const QString &objectName = QString());
+
+// The four lines START writes, as a results file of a test already running holds them.
+QStringList resultsHeader(const QString &objectName);
+
+// An instrument on the given address and the station's port, with the usual test pace.
+SimOptions instrumentOptions(const char *address);
+
+// The results file read back: the header and the measurement lines, or what is wrong with it.
+struct ResultsReading {
+    QStringList header;
+    QList<double> days;
+    QList<double> volts;
+    QString problem; // empty when the file is whole and every line is a measurement
+};
+ResultsReading readResults(const QString &path);
+
+// The indexes (days / period) of the measurement lines, or -1 for a time that is no multiple of the period.
+QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds);
+
+// The station executable in a working directory of its own, offscreen, with a C
+// locale so numbers carry a point.
+class StationProcess {
+public:
+    explicit StationProcess(const QString &workingDirectory);
+    ~StationProcess();
+
+    bool start();
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Whether the process catches the signal yet (its handlers are installed).
+    bool catches(int signalNumber) const;
+    void send(int signalNumber) const;
+    qint64 sinceStartMs() const { return m_sinceStart.elapsed(); }
+
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    int exitCode() const { return m_process.exitCode(); }
+    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
+
+private:
+    QProcess m_process;
+    QElapsedTimer m_sinceStart;
+};
+
+} // namespace e2e

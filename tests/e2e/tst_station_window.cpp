@@ -1,0 +1,344 @@
+#include "e2e/station_fixture.h"
+
+#include "InstrumentServer.h"
+
+#include "shell/window/MainWindow.h"
+#include "shell/window/SelfDischargeChart.h"
+
+#include "link/StationState.h"
+#include "link/TextFile.h"
+#include "panel/AccessCode.h"
+#include "results/ResultsFile.h"
+#include "results/ResultsLog.h"
+#include "support/FakePrompts.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <numeric>
+
+using namespace e2e;
+
+namespace {
+
+constexpr int Timeout = 15000;
+
+// Root passes every permission check; for a test of a read-only folder it does
+// without that for a while. Nothing to do for anyone else.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool holds() const { return geteuid() != 0 || m_dropped; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+// Files may grow no further than `bytes` while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, m_saved.rlim_max};
+        m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    bool holds() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_set = false;
+};
+
+} // namespace
+
+// The window as the operator works it, against the instrument over loopback:
+// what the executable alone cannot show from outside.
+class StationWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousDir;
+    StationState m_state;
+    FakePrompts m_prompts;
+    std::unique_ptr<InstrumentServer> m_instrument;
+    std::unique_ptr<TMF> m_window;
+
+    template<class Widget = QWidget> Widget *control(const char *name) const
+    {
+        auto *found = m_window->findChild<Widget *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    // Clicks a control once the panel refresh has enabled it.
+    bool clickWhenEnabled(const char *name)
+    {
+        auto *button = control<QAbstractButton>(name);
+        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+    // The instrument on its own address, a working directory with Settings.bin,
+    // the window built in it and connected by "Подключиться".
+    bool startConnected(const SimOptions &options, const QStringList &settings)
+    {
+        m_instrument = std::make_unique<InstrumentServer>(options);
+        if (!m_instrument->listen())
+            return false;
+        textfile::writeLines(m_dir->filePath("Settings.bin"), settings);
+        m_window = std::make_unique<TMF>(m_state, m_prompts, m_instrument->port());
+        return clickWhenEnabled("BConnect") && QTest::qWaitFor([this] { return m_state.LinkAlive == 1; }, Timeout);
+    }
+
+    static SimOptions options(const char *address, double speed)
+    {
+        SimOptions o = instrumentOptions(address);
+        o.port = 0;
+        o.framesPerSecond = 50;
+        o.speed = speed;
+        return o;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_previousDir = QDir::currentPath();
+        QLocale::setDefault(QLocale::c());
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_state = StationState{};
+        m_prompts = FakePrompts{};
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_instrument.reset();
+        QDir::setCurrent(m_previousDir);
+        m_dir.reset();
+    }
+
+    // File choice, the task, START with the 75 V range, measurements arriving
+    // through 1:25 into log, file and chart, then STOP.
+    void testFromFileChoiceToStop()
+    {
+        QVERIFY(startConnected(options("127.0.72.1", 1200), settingsLines("127.0.72.1", false)));
+        const QString results = m_dir->filePath("cell.txt");
+        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
+        QVERIFY(clickWhenEnabled("ButtonSelfRezFile"));
+        QCOMPARE(m_prompts.saveDialogs.size(), 1);
+        QCOMPARE(m_prompts.saveDialogs[0].title, ResultsFile::DialogTitle);
+        QCOMPARE(m_state.ResultsFileName, results);
+        QCOMPARE(QFile(results).size(), 0);
+
+        auto *objectName = control<QLineEdit>("EditOBJName");
+        QTRY_VERIFY_WITH_TIMEOUT(objectName->isEnabled(), Timeout);
+        QTest::keyClicks(objectName, "Cell 3");
+        control<QComboBox>("ComboBoxURange")->setCurrentIndex(2); // "75В": 1:25
+        control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
+        QVERIFY(clickWhenEnabled("ButtonSTART1"));
+        QCOMPARE(
+            m_window->resultsLog().lines().mid(0, 2), QStringList({"Объект: Cell 3", "Саморазряд до 1В или 1сут"}));
+        QCOMPARE(textfile::readLines("Settings.bin").value_or(QStringList()).value(10), results);
+
+        const Instrument &device = m_instrument->instrument();
+        QTRY_VERIFY_WITH_TIMEOUT(device.testRunning(), Timeout);
+        QCOMPARE(device.switchStatus() & (frame::telemetry::Div25OnBit | frame::telemetry::KuOnBit),
+            frame::telemetry::Div25OnBit | frame::telemetry::KuOnBit);
+        QCOMPARE(device.endTicks(), quint64(675000000));
+        QCOMPARE(device.endCode(), quint16(25));
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->resultsLog().lineCount() >= 4 + 5, Timeout);
+        const QStringList logged = m_window->resultsLog().lines();
+        QCOMPARE(textfile::readLines(results), logged);
+        const ResultsReading reading = readResults(results);
+        QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
+        for (const double volts : reading.volts)
+            QVERIFY2(volts > 12.5 && volts < 12.7, qPrintable(QString::number(volts)));
+        QCOMPARE(m_window->findChild<SelfDischargeChart *>("ChartCHDCH")->series()->count(), reading.days.size());
+
+        QVERIFY(clickWhenEnabled("ButtonSTOP2"));
+        const QStringList stopped = m_window->resultsLog().lines();
+        QVERIFY(stopped.last().startsWith("Прервано пользователем: "));
+        QVERIFY(m_state.ResultsFileName.isEmpty());
+        QCOMPARE(textfile::readLines(results), stopped.mid(0, stopped.size() - 1));
+        QCOMPARE(textfile::readLines("Settings.bin").value_or(QStringList()).value(10), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!device.testRunning() && device.records().size() == 0, Timeout);
+        QCOMPARE(device.switchStatus() & frame::telemetry::Div25OnBit, 0);
+        // Records delivered after STOP go nowhere.
+        QTest::qWait(300);
+        QCOMPARE(textfile::readLines(results), stopped.mid(0, stopped.size() - 1));
+        QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+    }
+
+    void manualModeOpensOnlyWithTheAccessCode_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("storedCode"); // -1: no code file before the first run
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("wrongCode");
+        QTest::newRow("first run, default code") << "127.0.72.2" << -1 << "8093"
+                                                 << "809";
+        QTest::newRow("code set for this station") << "127.0.72.3" << 4711 << "4711"
+                                                   << "8093";
+    }
+
+    // Only the access code opens manual mode; in it the operator works the
+    // instrument's dividers and coefficients, and losing the code ends it.
+    void manualModeOpensOnlyWithTheAccessCode()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, storedCode);
+        QFETCH(QString, code);
+        QFETCH(QString, wrongCode);
+        const QString codeFile = m_dir->filePath(AccessCode::FileName);
+        if (storedCode >= 0)
+            QVERIFY(AccessCode::store(codeFile, quint64(storedCode), 1000));
+        const QByteArray asciiAddress = address.toLatin1();
+        QVERIFY(startConnected(options(asciiAddress.constData(), 1), settingsLines(address, false)));
+        QVERIFY(QFile::exists(codeFile));
+
+        auto *password = control<QLineEdit>("EditPASSWORD");
+        auto *manual = control<QRadioButton>("RadioB_HAND");
+        QTRY_VERIFY_WITH_TIMEOUT(password->isEnabled(), Timeout);
+        QTest::keyClicks(password, wrongCode);
+        QTest::qWait(500); // two panel passes
+        QVERIFY(!manual->isEnabled());
+
+        password->clear();
+        QTest::keyClicks(password, code);
+        QVERIFY(clickWhenEnabled("RadioB_HAND"));
+        QVERIFY(manual->isChecked());
+        const Instrument &device = m_instrument->instrument();
+        QTRY_COMPARE_WITH_TIMEOUT(device.mode(), quint8(Instrument::Manual), Timeout);
+
+        QVERIFY(clickWhenEnabled("ButtonDiv5_On"));
+        QTRY_VERIFY_WITH_TIMEOUT(device.switchStatus() & frame::telemetry::Div5OnBit, Timeout);
+        auto *coefficient = control<QLineEdit>("Edit_UScale");
+        QTRY_VERIFY_WITH_TIMEOUT(coefficient->isEnabled(), Timeout);
+        coefficient->selectAll();
+        QTest::keyClicks(coefficient, "600");
+        // "Задать" sends what the last panel pass took from the field.
+        QTRY_COMPARE_WITH_TIMEOUT(m_state.SetScaleNoDivider, 600.0f, Timeout);
+        QVERIFY(clickWhenEnabled("Button_UScale"));
+        QTRY_COMPARE_WITH_TIMEOUT(device.coefficients()[0], 600.0f, Timeout);
+
+        // One character gone: automatic at the next pass, and the instrument told so.
+        QTest::keyClick(password, Qt::Key_Backspace);
+        QTRY_VERIFY_WITH_TIMEOUT(!manual->isEnabled(), Timeout);
+        QVERIFY(control<QRadioButton>("RadioB_AUTO")->isChecked());
+        QVERIFY(!control("ButtonDiv5_Off")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(device.mode(), quint8(Instrument::Idle), Timeout);
+    }
+
+    void failedSaveKeepsThePreviousFile_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full file system") << "127.0.72.4" << true;
+        QTest::newRow("read-only folder") << "127.0.72.5" << false;
+    }
+
+    // A save that cannot be written shows the message each time and leaves the
+    // last whole file; once writing works again, the next save holds every line.
+    void failedSaveKeepsThePreviousFile()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, fullDisk);
+        const QString folder = m_dir->filePath("results");
+        QVERIFY(QDir().mkpath(folder));
+        const QString results = folder + "/cell.txt";
+        QVERIFY(textfile::writeLines(results, resultsHeader("Cell 4")));
+        SimOptions instrumentOptions = options(address.toLatin1().constData(), 300); // 5 records a second
+        instrumentOptions.instrument.testAtPowerUpSeconds = 1e6;
+        QVERIFY(startConnected(instrumentOptions, settingsLines(address, false, results, "Cell 4")));
+
+        ResultsLog &log = m_window->resultsLog();
+        QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
+        // Saved at once on the window's thread: the file is the log.
+        QCOMPARE(textfile::readLines(results), log.lines());
+        QFile file(results);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const qsizetype linesBefore = log.lineCount();
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            std::unique_ptr<WithoutPermissionOverride> noOverride;
+            if (fullDisk) {
+                limit = std::make_unique<FileSizeLimit>(rlim_t(before.size()));
+                QVERIFY(limit->holds());
+            } else {
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                noOverride = std::make_unique<WithoutPermissionOverride>();
+                if (!noOverride->holds()) {
+                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QSKIP("running as root without a way to give up the permission override");
+                }
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(m_prompts.messages.size() >= 2, Timeout);
+            QCOMPARE(m_prompts.messages.size(), m_prompts.messages.count(ResultsFile::SaveFailedMessage));
+            QCOMPARE(log.lineCount(), linesBefore + m_prompts.messages.size());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+            file.close();
+        }
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        const qsizetype failed = m_prompts.messages.size();
+        QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() > linesBefore + failed, Timeout);
+        QCOMPARE(textfile::readLines(results), log.lines());
+        const ResultsReading reading = readResults(results);
+        QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
+        QList<int> expected(reading.days.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(recordIndexes(reading, 60), expected);
+    }
+};
+
+QTEST_MAIN(StationWindowTest)
+#include "tst_station_window.moc"
