@@ -205,7 +205,10 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
         m_series->attachAxis(axis);
     }
 
+    // The view releases the chart it started with instead of deleting it.
+    QChart *initial = chart();
     setChart(c);
+    delete initial;
     applyAppearance(chart::chartAppearance(StationState(), false));
 
     connect(c, &QChart::plotAreaChanged, this, [this] {
