@@ -12,10 +12,9 @@
 namespace {
 
 // Serves the input in reads whose sizes the input's first bytes choose.
-class ScriptedPort : public LinkPort
-{
+class ScriptedPort : public LinkPort {
 public:
-    ScriptedPort(const quint8 *data, size_t size) : m_data(data), m_size(size) {}
+    ScriptedPort(const quint8 *data, size_t size) : m_data(data), m_size(size) { }
 
     qint64 receive(char *buffer, qint64 maxSize) override
     {
@@ -26,16 +25,13 @@ public:
         m_pos += chunk;
         return qint64(chunk);
     }
-    void sendFrame(const frame::Bytes &) override {}
-    void setReconnectTimerEnabled(bool) override {}
+    void sendFrame(const frame::Bytes &) override { }
+    void setReconnectTimerEnabled(bool) override { }
     bool manualModeSelected() const override { return m_pos % 2; }
-    void showDeviceClock(const QString &) override {}
-    void showOperatingHours(const QString &) override {}
-    void clearObjectName() override {}
-    void measurementTaken(long double days, double volts) override
-    {
-        (void)measurementLine(days, volts, QLocale::c());
-    }
+    void showDeviceClock(const QString &) override { }
+    void showOperatingHours(const QString &) override { }
+    void clearObjectName() override { }
+    void measurementTaken(long double days, double volts) override { (void)measurementLine(days, volts, QLocale::c()); }
     bool exhausted() const { return m_pos >= m_size; }
 
 private:
