@@ -15,6 +15,7 @@ ClientSocket::ClientSocket(QObject *parent) : QObject(parent), m_socket(this)
         emit opened();
     });
     connect(&m_socket, &QAbstractSocket::disconnected, this, &ClientSocket::closed);
+    connect(&m_socket, &QIODevice::readyRead, this, &ClientSocket::bytesArrived);
 }
 
 bool ClientSocket::setAddress(const QString &address)

@@ -41,6 +41,8 @@ signals:
     // A connection has been established / has ended (by either side).
     void opened();
     void closed();
+    // Bytes wait to be received.
+    void bytesArrived();
 
 private:
     void ClientSocketError(QAbstractSocket::SocketError error);

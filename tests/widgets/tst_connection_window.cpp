@@ -177,6 +177,21 @@ private slots:
         QVERIFY(instrument.lastIsOpen());
     }
 
+    void arrivingFrameIsAnsweredWithoutWaitingForThePoll()
+    {
+        Peer instrument("127.0.53.7");
+        StationState state;
+        FakePrompts prompts;
+        auto window = startWindow(state, prompts, instrument, "127.0.53.7", true);
+        window->findChild<QTimer *>("TimerConnect")->setInterval(300);
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.lastIsOpen(), Timeout);
+        window->findChild<QTimer *>("Timer_100Hz")->stop();
+
+        instrument.sendFrame();
+        QTRY_COMPARE_WITH_TIMEOUT(instrument.received.size(), qsizetype(frame::Size), Timeout);
+        QCOMPARE(state.LinkAlive, StationState::Flag(1));
+    }
+
     void storedMeasurementReachesLogFileAndChart()
     {
         QLocale::setDefault(QLocale::c());

@@ -189,6 +189,10 @@ TMF::TMF(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, 
     m_connection = new ConnectionControl(*m_clientSocket, *this, prompts, instrumentPort, this);
     connect(m_clientSocket, &ClientSocket::opened, this, [this] { m_receiver.resetCarry(); });
     connect(m_clientSocket, &ClientSocket::closed, this, [this] { m_receiver.resetCarry(); });
+    // The 5 ms poll alone holds an answer back by up to a period plus the timer's
+    // rounding; a frame is answered as soon as it arrives, and the poll still
+    // collects whatever a busy moment left waiting.
+    connect(m_clientSocket, &ClientSocket::bytesArrived, this, [this] { runHandler(&TMF::Timer_100HzTimer); });
 
     m_localAddress = new LocalAddressWatcher(this);
 
