@@ -98,6 +98,8 @@ private:
     bool m_plainMinus = false;
 };
 
+// The reference time of the log's last line in seconds: its time text in days, read
+// before the first blank; 0 for an interruption line or a text that does not read.
 double referenceSecondsOf(QStringView lastLine, const NumberReader &reader)
 {
     if (lastLine.startsWith(u"Пр"))
@@ -136,11 +138,6 @@ TimeUnit timeUnitFor(double seconds)
     if (seconds < 2160000)
         return {QStringLiteral("Время, ч"), 3600, 24};
     return {QStringLiteral("Время, сут"), SecondsPerDay, 1};
-}
-
-double referenceSeconds(QStringView lastLine, const QLocale &locale)
-{
-    return referenceSecondsOf(lastLine, NumberReader(locale));
 }
 
 ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale)

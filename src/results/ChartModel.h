@@ -41,10 +41,6 @@ struct TimeUnit {
 };
 TimeUnit timeUnitFor(double seconds);
 
-// The reference time of the log's last line in seconds: its time text in days, read
-// before the first blank; 0 for an interruption line or a text that does not read.
-double referenceSeconds(QStringView lastLine, const QLocale &locale = QLocale());
-
 // RebuildChart's rules; `hasResultsFile` is whether ResultsFileName is set.
 ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale = QLocale());
 
