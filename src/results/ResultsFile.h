@@ -24,10 +24,6 @@ public:
     // Redrawing the chart is the caller's.
     void appendMeasurement(long double days, double volts);
 
-    // Where the file that failed to load is kept before it is first overwritten;
-    // empty when nothing is waiting to be kept.
-    QString pendingBackupOf() const { return m_backupPendingFor; }
-
     static const QString SaveFailedMessage;
     static const QString LoadFailedMessage;
     static const QString DialogTitle;
