@@ -67,7 +67,6 @@ void Receiver::handleValidFrame(const quint8 *frame)
     m_state.WatchdogCount = 0;
     m_port.setReconnectTimerEnabled(false);
     SendControlFrame(m_state, m_port.manualModeSelected(), m_port);
-    ++m_controlFramesSent;
 }
 
 void Receiver::watchdogTick()

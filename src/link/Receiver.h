@@ -29,7 +29,6 @@ public:
     qsizetype carriedBytes() const { return m_carry; }
     quint64 validFrames() const { return m_validFrames; }
     quint64 decodedFrames() const { return m_decodedFrames; }
-    quint64 controlFramesSent() const { return m_controlFramesSent; }
 
 private:
     void handleValidFrame(const quint8 *frame);
@@ -45,5 +44,4 @@ private:
     quint64 m_connectionEpoch = 0;
     quint64 m_validFrames = 0;
     quint64 m_decodedFrames = 0;
-    quint64 m_controlFramesSent = 0;
 };
