@@ -14,6 +14,7 @@
 #include "results/ChartAppearance.h"
 #include "results/ChartModel.h"
 #include "results/ResultsFile.h"
+#include "results/ResultsLines.h"
 #include "results/TestRun.h"
 
 #include <QCheckBox>
@@ -305,7 +306,7 @@ void TMF::buildControlPage(QWidget *page)
     button(test, "ButtonSTOP1", QStringLiteral("Прекратить"), QRect(123, 153, 107, ButtonHeight));
 
     QGroupBox *results = group(page, "GroupBox30", QStringLiteral(" Результаты "), QRect(250, -1, 353, 290));
-    const QString heading = QStringLiteral("Время,сут.   U,В");
+    const QString heading = columnHeader();
     label(results, "Label2", heading, 8, 18)->setFont(monospaceFont());
     MemoSelfRez = named(new QPlainTextEdit(results), "MemoSelfRez", QRect(8, 34, 337, 234));
     MemoSelfRez->setFont(monospaceFont());
