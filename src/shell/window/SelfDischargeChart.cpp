@@ -251,10 +251,10 @@ void SelfDischargeChart::applyAppearance(const chart::ChartAppearance &a)
 
     const QColor grid = toQColor(a.grid);
     chart()->setPlotAreaBackgroundBrush(toQColor(a.backWall));
-    for (QValueAxis *axis : {m_left, m_right, m_time})
+    for (QValueAxis *axis : {m_left, m_right, m_time}) {
         axis->setMinorGridLinePen(QPen(grid, 1, Qt::DotLine));
-    for (QValueAxis *axis : {m_left, m_right, m_time})
         axis->setGridLinePen(QPen(grid, 1, Qt::SolidLine));
+    }
     m_series->setPen(QPen(toQColor(a.curve), 1));
     setMarkers(a.markersShown);
     if (markersChanged)
