@@ -6,7 +6,6 @@
 
 MemoResultsLog::MemoResultsLog(QPlainTextEdit &memo) : QObject(&memo), m_memo(memo)
 {
-    m_linesCurrent = false; // the control may hold text already
     connect(m_memo.document(), &QTextDocument::contentsChanged, this, [this] {
         if (!m_changingText)
             m_linesCurrent = false;

@@ -28,6 +28,6 @@ private:
 
     QPlainTextEdit &m_memo;
     mutable QStringList m_lines;
-    mutable bool m_linesCurrent = true;
+    mutable bool m_linesCurrent = false; // the control may hold text already
     bool m_changingText = false;
 };
