@@ -16,7 +16,7 @@
 
 using chart::ChartContent;
 using chart::TimeAxisScale;
-using chartview::VoltageScale;
+using chart::VoltageScale;
 
 Q_DECLARE_METATYPE(TimeAxisScale)
 Q_DECLARE_METATYPE(std::optional<TimeAxisScale>)
@@ -197,7 +197,7 @@ private slots:
         QList<QPointF> points;
         for (double v : volts)
             points.append({double(points.size()), v});
-        const VoltageScale scale = chartview::automaticVoltageScale(points, maxIntervals);
+        const VoltageScale scale = chart::automaticVoltageScale(points, maxIntervals);
         QCOMPARE(scale.intervals, expected.intervals);
         QVERIFY(qFuzzyCompare(scale.step, expected.step));
         QVERIFY(qFuzzyCompare(scale.minimum + 1000, expected.minimum + 1000));
@@ -289,7 +289,7 @@ private slots:
     {
         const QList<QPointF> all = noisyDischarge(20000, 100);
         const int columns = 150;
-        const QList<QPointF> kept = chartview::reduceToColumns(all, {0, columns / 100.0, 0, columns});
+        const QList<QPointF> kept = chart::reduceToColumns(all, {0, columns / 100.0, 0, columns});
         QVERIFY(kept.size() <= 4 * columns);
         QCOMPARE(kept.constFirst(), all.constFirst());
         QCOMPARE(kept.constLast(), all.constLast());
@@ -307,16 +307,16 @@ private slots:
         QVERIFY(std::is_sorted(kept.begin(), kept.end(), [](auto a, auto b) { return a.x() < b.x(); }));
         // Few points: nothing to drop.
         const QList<QPointF> few = noisyDischarge(100, 100);
-        QCOMPARE(chartview::reduceToColumns(few, {0, columns / 100.0, 0, columns}), few);
+        QCOMPARE(chart::reduceToColumns(few, {0, columns / 100.0, 0, columns}), few);
     }
 
     void cellReductionKeepsEveryPaintedCell()
     {
         const QList<QPointF> all = noisyDischarge(20000, 100);
         // 150 columns from x = 0, 100 rows downwards from 12.5 V, plot edges mid-pixel.
-        const chartview::PixelAxis x{0, 1.5, 0.25, 151};
-        const chartview::PixelAxis y{12.5, -100 / 1.5, 0.5, 101};
-        const QList<QPointF> kept = chartview::reduceToCells(all, x, y);
+        const chart::PixelAxis x{0, 1.5, 0.25, 151};
+        const chart::PixelAxis y{12.5, -100 / 1.5, 0.5, 101};
+        const QList<QPointF> kept = chart::reduceToCells(all, x, y);
         QVERIFY(kept.size() < all.size() / 4);
         auto cells = [&](const QList<QPointF> &points) {
             std::set<std::pair<int, int>> result;

@@ -59,102 +59,6 @@ QImage markerImage(const QColor &outline, const QColor &fill)
 
 } // namespace
 
-namespace chartview {
-
-VoltageScale automaticVoltageScale(const QList<QPointF> &points, int maxIntervals)
-{
-    maxIntervals = std::max(1, maxIntervals);
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (const QPointF &p : points) {
-        if (std::isfinite(p.y())) {
-            lo = std::min(lo, p.y());
-            hi = std::max(hi, p.y());
-        }
-    }
-    if (lo > hi)
-        return {};
-
-    const bool nonNegative = lo >= 0.0;
-    const double margin = hi > lo ? (hi - lo) * 0.02 : 0.005;
-    lo -= margin;
-    hi += margin;
-    // A curve above zero keeps its axis above zero.
-    if (nonNegative)
-        lo = std::max(lo, 0.0);
-
-    // Steps in hundredths of a volt: 1, 2, 5, 10, 20, 50, ...
-    for (double decade = 1.0;; decade *= 10.0) {
-        for (const double factor : {1.0, 2.0, 5.0}) {
-            const double hundredths = factor * decade;
-            const double first = std::floor(lo * 100.0 / hundredths);
-            double last = std::ceil(hi * 100.0 / hundredths);
-            if (last <= first)
-                last = first + 1;
-            if (last - first <= maxIntervals || !std::isfinite(last - first))
-                return {first * hundredths / 100.0, last * hundredths / 100.0, hundredths / 100.0, int(last - first)};
-        }
-    }
-}
-
-int PixelAxis::slotOf(double value) const
-{
-    const double pixel = origin + (value - low) * perUnit;
-    if (!(pixel >= 0.0))
-        return -1;
-    return pixel >= count ? count : int(pixel);
-}
-
-QList<QPointF> reduceToColumns(const QList<QPointF> &points, const PixelAxis &x)
-{
-    QList<QPointF> kept;
-    kept.reserve(std::min<qsizetype>(points.size(), 4 * (qsizetype(x.count) + 2)));
-    const qsizetype n = points.size();
-    for (qsizetype i = 0; i < n;) {
-        const int column = x.slotOf(points[i].x());
-        qsizetype low = i, high = i, j = i + 1;
-        for (; j < n && x.slotOf(points[j].x()) == column; ++j) {
-            if (points[j].y() < points[low].y())
-                low = j;
-            if (points[j].y() > points[high].y())
-                high = j;
-        }
-        std::array<qsizetype, 4> run{i, low, high, j - 1};
-        std::sort(run.begin(), run.end());
-        const auto end = std::unique(run.begin(), run.end());
-        for (auto k = run.begin(); k != end; ++k)
-            kept.append(points[*k]);
-        i = j;
-    }
-    return kept;
-}
-
-QList<QPointF> reduceToCells(const QList<QPointF> &points, const PixelAxis &x, const PixelAxis &y)
-{
-    // The rows met in the current run: a row is met when it holds the run's first index.
-    std::vector<qsizetype> metInRun(size_t(y.count) + 2, -1);
-    QList<QPointF> kept;
-    const qsizetype n = points.size();
-    for (qsizetype i = 0; i < n;) {
-        const int column = x.slotOf(points[i].x());
-        qsizetype j = i;
-        for (; j < n && x.slotOf(points[j].x()) == column; ++j) {
-            qsizetype &met = metInRun[size_t(y.slotOf(points[j].y()) + 1)];
-            if (met != i || j == i) {
-                met = i;
-                kept.append(points[j]);
-            }
-        }
-        // The run's last point joins the line to the next column.
-        if (j - 1 > i && kept.constLast() != points[j - 1])
-            kept.append(points[j - 1]);
-        i = j;
-    }
-    return kept;
-}
-
-} // namespace chartview
-
 SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     : QChartView(parent),
       m_series(new QLineSeries),
@@ -195,7 +99,7 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     m_series->attachAxis(m_time);
 
     // The series is bound to both vertical axes, so both always show one scale.
-    const chartview::VoltageScale start;
+    const chart::VoltageScale start;
     for (auto [axis, side] : {std::pair{m_left, Qt::AlignLeft}, std::pair{m_right, Qt::AlignRight}}) {
         styleAxis(axis, VoltageTitle, 1);
         axis->setTickType(QValueAxis::TicksFixed);
@@ -309,7 +213,7 @@ int SelfDischargeChart::voltageLabelRoom() const
 {
     const qreal height = chart()->plotArea().height();
     if (height < 1)
-        return chartview::VoltageScale().intervals;
+        return chart::VoltageScale().intervals;
     // A label and a blank line's worth of room between labels.
     const qreal perLabel = 2.0 * QFontMetricsF(m_left->labelsFont()).height();
     return std::clamp(int(height / perLabel), 2, 20);
@@ -320,7 +224,7 @@ void SelfDischargeChart::rescaleVoltage()
     m_scaledFor = voltageLabelRoom();
     if (m_points.isEmpty())
         return;
-    const chartview::VoltageScale scale = chartview::automaticVoltageScale(m_points, m_scaledFor);
+    const chart::VoltageScale scale = chart::automaticVoltageScale(m_points, m_scaledFor);
     for (QValueAxis *axis : {m_left, m_right}) {
         axis->setRange(scale.minimum, scale.maximum);
         axis->setTickCount(scale.intervals + 1);
@@ -334,17 +238,17 @@ void SelfDischargeChart::showPoints()
     const auto pixelAxis = [](double low, double high, double edge, double length, bool upwards) {
         const double origin = edge - std::floor(edge);
         const double perUnit = high > low ? length / (high - low) : 0.0;
-        return chartview::PixelAxis{
+        return chart::PixelAxis{
             upwards ? high : low, upwards ? -perUnit : perUnit, origin, int(std::ceil(origin + length))};
     };
-    const chartview::PixelAxis x = pixelAxis(m_time->min(), m_time->max(), plot.left(), plot.width(), false);
+    const chart::PixelAxis x = pixelAxis(m_time->min(), m_time->max(), plot.left(), plot.width(), false);
     // Far more points than columns: hand the series only what can be seen.
     if (m_points.size() <= 4 * qsizetype(x.count)) {
         m_series->replace(m_points);
     } else if (m_appearance.markersShown) {
-        const chartview::PixelAxis y = pixelAxis(m_left->min(), m_left->max(), plot.top(), plot.height(), true);
-        m_series->replace(chartview::reduceToCells(m_points, x, y));
+        const chart::PixelAxis y = pixelAxis(m_left->min(), m_left->max(), plot.top(), plot.height(), true);
+        m_series->replace(chart::reduceToCells(m_points, x, y));
     } else {
-        m_series->replace(chartview::reduceToColumns(m_points, x));
+        m_series->replace(chart::reduceToColumns(m_points, x));
     }
 }
