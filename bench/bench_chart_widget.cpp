@@ -65,7 +65,7 @@ void measureAt(int lines, bool markers, const QString &folder)
     chart.show();
 
     StationState state;
-    state.ResultsFileName = folder + QStringLiteral("/results.txt");
+    state.resultsFileName = folder + QStringLiteral("/results.txt");
     SilentPrompts prompts;
     ResultsFile file(state, log, prompts);
 
@@ -86,7 +86,7 @@ void measureAt(int lines, bool markers, const QString &folder)
         timer.start();
         log.append(lineAt(lines - 4 + round, period));
         append.push_back(millisecondsOf(timer));
-        file.SaveResultsFile();
+        file.save();
         save.push_back(millisecondsOf(timer));
         const chart::ChartContent content = chart::buildChart(log.lines(), true);
         model.push_back(millisecondsOf(timer));

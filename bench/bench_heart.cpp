@@ -38,12 +38,6 @@ public:
         return count;
     }
     void sendFrame(const frame::Bytes &) override { }
-    void setReconnectTimerEnabled(bool) override { }
-    bool manualModeSelected() const override { return false; }
-    void showDeviceClock(const QString &) override { }
-    void showOperatingHours(const QString &) override { }
-    void clearObjectName() override { }
-    void measurementTaken(long double, double) override { }
 };
 
 class SilentPrompts : public OperatorPrompts {
@@ -131,7 +125,7 @@ void noiseScan()
 void storedMeasurement(int lines, const QString &folder)
 {
     StationState state;
-    state.ResultsFileName = folder + QStringLiteral("/results-%1.txt").arg(lines);
+    state.resultsFileName = folder + QStringLiteral("/results-%1.txt").arg(lines);
     LineListLog log;
     QStringList initial = headerLines(QStringLiteral("АКБ-1"), QStringLiteral("10,5"), QStringLiteral("30"),
         QStringLiteral("сут"), QDateTime::currentDateTime());
@@ -140,7 +134,7 @@ void storedMeasurement(int lines, const QString &folder)
     log.setLines(initial);
     SilentPrompts prompts;
     ResultsFile results(state, log, prompts);
-    results.SaveResultsFile();
+    results.save();
 
     std::vector<double> save;
     std::vector<double> chart;

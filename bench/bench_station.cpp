@@ -81,7 +81,7 @@ frame::Bytes telemetryFrame(const Telemetry &t)
 {
     frame::Bytes f{};
     f[frame::TypeOffset] = frame::TelemetryType;
-    f[frame::telemetry::SwitchStatus] = frame::telemetry::KuOnBit;
+    f[frame::telemetry::SwitchStatus] = frame::telemetry::MeasuringSwitchOnBit;
     f[frame::telemetry::Mode] = t.mode;
     frame::write48(&f[frame::telemetry::Clock], t.clock);
     frame::write32(&f[frame::telemetry::MeasurePeriod], 468750); // one minute

@@ -1,4 +1,5 @@
 // Arbitrary byte streams in arbitrary read sizes through the receive path.
+#include "link/LinkEvents.h"
 #include "link/LinkPort.h"
 #include "link/Receiver.h"
 #include "link/StationState.h"
@@ -12,7 +13,7 @@
 namespace {
 
 // Serves the input in reads whose sizes the input's first bytes choose.
-class ScriptedPort : public LinkPort {
+class ScriptedPort : public LinkPort, public LinkEvents {
 public:
     ScriptedPort(const quint8 *data, size_t size) : m_data(data), m_size(size) { }
 
@@ -26,12 +27,12 @@ public:
         return qint64(chunk);
     }
     void sendFrame(const frame::Bytes &) override { }
-    void setReconnectTimerEnabled(bool) override { }
     bool manualModeSelected() const override { return m_pos % 2; }
-    void showDeviceClock(const QString &) override { }
-    void showOperatingHours(const QString &) override { }
-    void clearObjectName() override { }
-    void measurementTaken(long double days, double volts) override { (void)measurementLine(days, volts, QLocale::c()); }
+    bool measurementTaken(long double days, double volts) override
+    {
+        (void)measurementLine(days, volts, QLocale::c());
+        return m_pos % 3 != 0; // now and then a measurement that could not be kept
+    }
     bool exhausted() const { return m_pos >= m_size; }
 
 private:
@@ -45,9 +46,9 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const quint8 *data, size_t size)
 {
     StationState state;
-    state.ResultsFileName = QStringLiteral("fuzz.txt");
+    state.resultsFileName = QStringLiteral("fuzz.txt");
     ScriptedPort port(data, size);
-    Receiver receiver(state, port);
+    Receiver receiver(state, port, &port);
     for (int tick = 0; !port.exhausted(); ++tick) {
         receiver.receiveTick();
         if (tick % 20 == 0)

@@ -33,10 +33,10 @@ struct CoefficientRequest {
     const char *name;
 };
 constexpr CoefficientRequest Coefficients[] = {
-    {frame::control::SetScaleNoDividerBit, frame::control::CoefNoDivider, "no divider"},
-    {frame::control::SetScaleDiv5Bit, frame::control::CoefDiv5, "1:5"},
-    {frame::control::SetScaleDiv25Bit, frame::control::CoefDiv25, "1:25"},
-    {frame::control::SetScaleDiv125Bit, frame::control::CoefDiv125, "1:125"},
+    {frame::control::CoefficientNoDividerBit, frame::control::CoefNoDivider, "no divider"},
+    {frame::control::CoefficientDiv5Bit, frame::control::CoefDiv5, "1:5"},
+    {frame::control::CoefficientDiv25Bit, frame::control::CoefDiv25, "1:25"},
+    {frame::control::CoefficientDiv125Bit, frame::control::CoefDiv125, "1:125"},
 };
 
 bool carriesHardwareRequests(const quint8 *f)
@@ -44,7 +44,7 @@ bool carriesHardwareRequests(const quint8 *f)
     using namespace frame::control;
     constexpr quint8 dividerRequests = Div5OnBit | Div5OffBit | Div25OnBit | Div25OffBit | Div125OnBit | Div125OffBit;
     return (f[DividerRequests] & dividerRequests) || (f[CoefficientRequests] & 0xF0) ||
-        (f[TestRequests] & (KuOnBit | KuOffBit));
+        (f[TestRequests] & (MeasuringSwitchOnBit | MeasuringSwitchOffBit));
 }
 
 QString describeRequests(const quint8 *f)
@@ -63,9 +63,9 @@ QString describeRequests(const quint8 *f)
                          .arg(QLatin1StringView(c.name))
                          .arg(double(frame::readFloat(f + c.offset)));
     }
-    if (f[TestRequests] & KuOnBit)
+    if (f[TestRequests] & MeasuringSwitchOnBit)
         parts << QStringLiteral("measuring switch on");
-    if (f[TestRequests] & KuOffBit)
+    if (f[TestRequests] & MeasuringSwitchOffBit)
         parts << QStringLiteral("measuring switch off");
     if (f[TestRequests] & TestStopBit)
         parts << QStringLiteral("STOP");
@@ -79,7 +79,8 @@ QString describeSwitches(quint8 status)
     QStringList parts;
     for (const DividerRequest &d : Dividers)
         parts << QStringLiteral("%1 %2").arg(QLatin1StringView(d.name), status & d.statusBit ? "in" : "out");
-    parts << QStringLiteral("measuring switch %1").arg(status & frame::telemetry::KuOnBit ? "closed" : "open");
+    parts << QStringLiteral("measuring switch %1")
+                 .arg(status & frame::telemetry::MeasuringSwitchOnBit ? "closed" : "open");
     return parts.join(QStringLiteral(", "));
 }
 
@@ -169,10 +170,10 @@ void Instrument::applyHardwareRequests(const quint8 *f)
         if (f[DividerRequests] & d.offBit)
             m_switches &= quint8(~d.statusBit);
     }
-    if (f[TestRequests] & KuOnBit)
-        m_switches |= frame::telemetry::KuOnBit;
-    if (f[TestRequests] & KuOffBit)
-        m_switches &= quint8(~frame::telemetry::KuOnBit);
+    if (f[TestRequests] & MeasuringSwitchOnBit)
+        m_switches |= frame::telemetry::MeasuringSwitchOnBit;
+    if (f[TestRequests] & MeasuringSwitchOffBit)
+        m_switches &= quint8(~frame::telemetry::MeasuringSwitchOnBit);
     noteSwitchChange(before);
 
     for (size_t i = 0; i < std::size(Coefficients); ++i) {
@@ -201,7 +202,7 @@ void Instrument::startTest(quint64 endTicks, quint16 endCode)
     m_test.nextMeasurementAt = m_now;
 
     const quint8 switchesBefore = m_switches;
-    m_switches |= frame::telemetry::KuOnBit;
+    m_switches |= frame::telemetry::MeasuringSwitchOnBit;
     noteSwitchChange(switchesBefore);
     const quint8 memoryBefore = m_records.statusByte();
     m_records.clearOverflow();
@@ -302,7 +303,7 @@ float Instrument::activeCoefficient() const
 quint16 Instrument::sampleCode()
 {
     // With the measuring switch open the ADC input sees nothing of the Object.
-    if (!(m_switches & frame::telemetry::KuOnBit))
+    if (!(m_switches & frame::telemetry::MeasuringSwitchOnBit))
         return 0;
     const double code = m_battery.read(m_now) * double(activeCoefficient());
     return quint16(std::clamp(std::round(code), 0.0, 65535.0));

@@ -101,7 +101,7 @@ private:
     double m_now = 0.0;
     double m_measuringUntil = -1.0;
     // The Object is on the input from power-up, so its voltage shows before any test.
-    quint8 m_switches = frame::telemetry::KuOnBit;
+    quint8 m_switches = frame::telemetry::MeasuringSwitchOnBit;
     bool m_manual = false;
     std::array<float, 4> m_coefficients{625.0f, 125.0f, 25.0f, 5.0f};
     quint16 m_sequence = 0;

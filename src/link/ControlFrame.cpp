@@ -7,20 +7,20 @@ namespace {
 StationState::Flag &flagOf(StationState &state, Request request)
 {
     switch (request) {
-    case Request::KuOn: return state.ReqKuOn;
-    case Request::KuOff: return state.ReqKuOff;
-    case Request::Div5On: return state.ReqDiv5On;
-    case Request::Div5Off: return state.ReqDiv5Off;
-    case Request::Div25On: return state.ReqDiv25On;
-    case Request::Div25Off: return state.ReqDiv25Off;
-    case Request::Div125On: return state.ReqDiv125On;
-    case Request::Div125Off: return state.ReqDiv125Off;
-    case Request::SetScaleNoDivider: return state.ReqSetScaleNoDivider;
-    case Request::SetScaleDiv5: return state.ReqSetScaleDiv5;
-    case Request::SetScaleDiv25: return state.ReqSetScaleDiv25;
-    case Request::SetScaleDiv125: return state.ReqSetScaleDiv125;
-    case Request::TestStart: return state.ReqTestStart;
-    case Request::TestStop: return state.ReqTestStop;
+    case Request::MeasuringSwitchOn: return state.requestMeasuringSwitchOn;
+    case Request::MeasuringSwitchOff: return state.requestMeasuringSwitchOff;
+    case Request::Div5On: return state.requestDiv5On;
+    case Request::Div5Off: return state.requestDiv5Off;
+    case Request::Div25On: return state.requestDiv25On;
+    case Request::Div25Off: return state.requestDiv25Off;
+    case Request::Div125On: return state.requestDiv125On;
+    case Request::Div125Off: return state.requestDiv125Off;
+    case Request::CoefficientNoDivider: return state.requestCoefficientNoDivider;
+    case Request::CoefficientDiv5: return state.requestCoefficientDiv5;
+    case Request::CoefficientDiv25: return state.requestCoefficientDiv25;
+    case Request::CoefficientDiv125: return state.requestCoefficientDiv125;
+    case Request::TestStart: return state.requestTestStart;
+    case Request::TestStop: return state.requestTestStop;
     }
     Q_UNREACHABLE();
 }
@@ -48,44 +48,44 @@ frame::Bytes composeControlFrame(StationState &state, bool manualMode)
     f[frame::TypeOffset] = frame::ControlType;
 
     quint8 dividers = manualMode ? ManualHighBit : 0;
-    take(dividers, Div5OnBit, state.ReqDiv5On);
-    take(dividers, Div5OffBit, state.ReqDiv5Off);
-    take(dividers, Div25OnBit, state.ReqDiv25On);
-    take(dividers, Div25OffBit, state.ReqDiv25Off);
-    take(dividers, Div125OnBit, state.ReqDiv125On);
-    take(dividers, Div125OffBit, state.ReqDiv125Off);
+    take(dividers, Div5OnBit, state.requestDiv5On);
+    take(dividers, Div5OffBit, state.requestDiv5Off);
+    take(dividers, Div25OnBit, state.requestDiv25On);
+    take(dividers, Div25OffBit, state.requestDiv25Off);
+    take(dividers, Div125OnBit, state.requestDiv125On);
+    take(dividers, Div125OffBit, state.requestDiv125Off);
     if (manualMode)
         dividers |= ManualLowBit;
     f[DividerRequests] = dividers;
 
     quint8 coefficients = 0;
-    take(coefficients, SetScaleNoDividerBit, state.ReqSetScaleNoDivider);
-    take(coefficients, SetScaleDiv5Bit, state.ReqSetScaleDiv5);
-    take(coefficients, SetScaleDiv25Bit, state.ReqSetScaleDiv25);
-    take(coefficients, SetScaleDiv125Bit, state.ReqSetScaleDiv125);
+    take(coefficients, CoefficientNoDividerBit, state.requestCoefficientNoDivider);
+    take(coefficients, CoefficientDiv5Bit, state.requestCoefficientDiv5);
+    take(coefficients, CoefficientDiv25Bit, state.requestCoefficientDiv25);
+    take(coefficients, CoefficientDiv125Bit, state.requestCoefficientDiv125);
     f[CoefficientRequests] = coefficients;
 
     quint8 test = 0;
-    take(test, TestStartBit, state.ReqTestStart);
-    take(test, TestStopBit, state.ReqTestStop);
+    take(test, TestStartBit, state.requestTestStart);
+    take(test, TestStopBit, state.requestTestStop);
     if (manualMode)
         test |= ManualBit;
-    take(test, KuOnBit, state.ReqKuOn);
-    take(test, KuOffBit, state.ReqKuOff);
+    take(test, MeasuringSwitchOnBit, state.requestMeasuringSwitchOn);
+    take(test, MeasuringSwitchOffBit, state.requestMeasuringSwitchOff);
     f[TestRequests] = test;
 
-    frame::write48(&f[EndTime], quint64(state.EndTimeTicksSet) & 0xFFFF'FFFF'FFFFull);
-    frame::write16(&f[EndCode], state.EndCodeSet);
-    frame::writeFloat(&f[CoefNoDivider], state.SetScaleNoDivider);
-    frame::writeFloat(&f[CoefDiv5], state.SetScaleDiv5);
-    frame::writeFloat(&f[CoefDiv25], state.SetScaleDiv25);
-    frame::writeFloat(&f[CoefDiv125], state.SetScaleDiv125);
-    frame::write16(&f[RecordAcknowledge], state.LastRecordNumber);
+    frame::write48(&f[EndTime], quint64(state.endTimeTicksToSend) & 0xFFFF'FFFF'FFFFull);
+    frame::write16(&f[EndCode], state.endCodeToSend);
+    frame::writeFloat(&f[CoefNoDivider], state.coefficientToSendNoDivider);
+    frame::writeFloat(&f[CoefDiv5], state.coefficientToSendDiv5);
+    frame::writeFloat(&f[CoefDiv25], state.coefficientToSendDiv25);
+    frame::writeFloat(&f[CoefDiv125], state.coefficientToSendDiv125);
+    frame::write16(&f[RecordAcknowledge], state.lastRecordNumber);
     frame::seal(f.data());
     return f;
 }
 
-void SendControlFrame(StationState &state, bool manualMode, FrameSink &sink)
+void sendControlFrame(StationState &state, bool manualMode, FrameSink &sink)
 {
     sink.sendFrame(composeControlFrame(state, manualMode));
 }

@@ -14,18 +14,18 @@ public:
 
 // The operator's one-shot commands, each carried by one bit of the next control frame.
 enum class Request {
-    KuOn,
-    KuOff,
+    MeasuringSwitchOn,
+    MeasuringSwitchOff,
     Div5On,
     Div5Off,
     Div25On,
     Div25Off,
     Div125On,
     Div125Off,
-    SetScaleNoDivider,
-    SetScaleDiv5,
-    SetScaleDiv25,
-    SetScaleDiv125,
+    CoefficientNoDivider,
+    CoefficientDiv5,
+    CoefficientDiv25,
+    CoefficientDiv125,
     TestStart,
     TestStop,
 };
@@ -37,4 +37,4 @@ void raiseRequest(StationState &state, Request request);
 frame::Bytes composeControlFrame(StationState &state, bool manualMode);
 
 // Composes and hands the frame to the connection; the send's outcome is not looked at.
-void SendControlFrame(StationState &state, bool manualMode, FrameSink &sink);
+void sendControlFrame(StationState &state, bool manualMode, FrameSink &sink);

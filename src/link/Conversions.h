@@ -16,7 +16,7 @@ constexpr double MillisecondsPerSecond = 1000.0;
 
 // By the dividers the instrument reports switched in (1:5 before 1:25 before 1:125);
 // a coefficient of 0 or less gives 0 volts.
-long double CodeToVolts(const StationState &state, unsigned short code);
+long double codeToVolts(const StationState &state, unsigned short code);
 
 // By the range the operator selected; unrounded and unguarded, the caller judges it.
-double VoltsToCode(const StationState &state, float volts);
+double voltsToCode(const StationState &state, float volts);

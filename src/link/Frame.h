@@ -47,7 +47,7 @@ constexpr quint8 BufferOverflowBit = 0x20;
 constexpr quint8 Div5OnBit = 0x80;
 constexpr quint8 Div25OnBit = 0x40;
 constexpr quint8 Div125OnBit = 0x20;
-constexpr quint8 KuOnBit = 0x10;
+constexpr quint8 MeasuringSwitchOnBit = 0x10;
 } // namespace telemetry
 
 // Control frame, station to instrument.
@@ -73,16 +73,16 @@ constexpr quint8 Div125OnBit = 0x04;
 constexpr quint8 Div125OffBit = 0x02;
 constexpr quint8 ManualLowBit = 0x01;
 // Byte 2
-constexpr quint8 SetScaleNoDividerBit = 0x80;
-constexpr quint8 SetScaleDiv5Bit = 0x40;
-constexpr quint8 SetScaleDiv25Bit = 0x20;
-constexpr quint8 SetScaleDiv125Bit = 0x10;
+constexpr quint8 CoefficientNoDividerBit = 0x80;
+constexpr quint8 CoefficientDiv5Bit = 0x40;
+constexpr quint8 CoefficientDiv25Bit = 0x20;
+constexpr quint8 CoefficientDiv125Bit = 0x10;
 // Byte 3
 constexpr quint8 TestStartBit = 0x80;
 constexpr quint8 TestStopBit = 0x40;
 constexpr quint8 ManualBit = 0x20;
-constexpr quint8 KuOnBit = 0x10;
-constexpr quint8 KuOffBit = 0x08;
+constexpr quint8 MeasuringSwitchOnBit = 0x10;
+constexpr quint8 MeasuringSwitchOffBit = 0x08;
 } // namespace control
 
 // Sum of bytes 0..61, each unsigned; never wraps (62 * 255 < 65536).

@@ -1,5 +1,6 @@
 #include "Receiver.h"
 
+#include "LinkEvents.h"
 #include "LinkPort.h"
 #include "TelemetryDecoder.h"
 
@@ -8,7 +9,14 @@
 #include <cstring>
 #include <optional>
 
-Receiver::Receiver(StationState &state, LinkPort &port) : m_state(state), m_port(port) { }
+namespace {
+LinkEvents nobodyListens;
+}
+
+Receiver::Receiver(StationState &state, LinkPort &port, LinkEvents *events)
+    : m_state(state), m_port(port), m_events(events ? *events : nobodyListens)
+{
+}
 
 void Receiver::receiveTick()
 {
@@ -34,7 +42,7 @@ void Receiver::receiveTick()
         if (candidate[frame::ChecksumOffset] == quint8(*sum >> 8) &&
             candidate[frame::ChecksumOffset + 1] == quint8(*sum & 0xFF)) {
             Q_ASSERT(frame::isValid(candidate));
-            handleValidFrame(candidate);
+            handleValidFrame(candidate, epoch);
             if (m_connectionEpoch != epoch)
                 return; // the rest came over a connection that is gone
             position += frame::Size;
@@ -50,33 +58,36 @@ void Receiver::receiveTick()
     std::memmove(ReceiveBuffer.data(), ReceiveBuffer.data() + position, std::size_t(m_carry));
 }
 
-void Receiver::handleValidFrame(const quint8 *frame)
+void Receiver::handleValidFrame(const quint8 *frame, quint64 epoch)
 {
     ++m_validFrames;
     const quint16 sequence = frame::read16(frame + frame::telemetry::Sequence);
-    if (sequence <= m_state.LastSequence) {
+    if (sequence <= m_state.lastSequence) {
         // A repeated or older frame, or the first one after the instrument restarted.
-        m_state.LastSequence = sequence;
+        m_state.lastSequence = sequence;
     } else if (frame[frame::TypeOffset] == frame::TelemetryType) {
-        m_state.LastSequence = sequence;
+        m_state.lastSequence = sequence;
         ++m_decodedFrames;
-        decodeTelemetry(m_state, frame, m_port);
+        m_events.frameDecoded(decodeTelemetry(m_state, frame, m_events));
     }
+    // An answer belongs to its frame's connection, never to the next one.
+    if (m_connectionEpoch != epoch)
+        return;
 
-    m_state.LinkAlive = 1;
-    m_state.WatchdogCount = 0;
-    m_port.setReconnectTimerEnabled(false);
-    SendControlFrame(m_state, m_port.manualModeSelected(), m_port);
+    m_state.linkAlive = 1;
+    m_state.watchdogCount = 0;
+    m_events.linkHeard();
+    sendControlFrame(m_state, m_events.manualModeSelected(), m_port);
 }
 
 void Receiver::watchdogTick()
 {
-    if (m_state.WatchdogCount >= WatchdogLimit) {
-        m_state.WatchdogCount = WatchdogLimit;
-        m_state.LinkAlive = 0;
-        m_port.setReconnectTimerEnabled(true);
+    if (m_state.watchdogCount >= WatchdogLimit) {
+        m_state.watchdogCount = WatchdogLimit;
+        m_state.linkAlive = 0;
+        m_events.linkSilent();
     } else {
-        ++m_state.WatchdogCount;
+        ++m_state.watchdogCount;
     }
 }
 

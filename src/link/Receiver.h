@@ -7,6 +7,7 @@
 
 #include <array>
 
+class LinkEvents;
 class LinkPort;
 
 // The receive tick and the link watchdog. Every checksum-valid frame in the
@@ -17,7 +18,8 @@ public:
     static constexpr int ReadSize = StationState::ReceiveBufferSize;
     static constexpr int WatchdogLimit = 25;
 
-    Receiver(StationState &state, LinkPort &port);
+    // Without `events` nothing listens: every measurement counts as taken.
+    Receiver(StationState &state, LinkPort &port, LinkEvents *events = nullptr);
 
     // The 5 ms tick: one read, then every frame found in the carried tail and the read.
     void receiveTick();
@@ -31,15 +33,16 @@ public:
     quint64 decodedFrames() const { return m_decodedFrames; }
 
 private:
-    void handleValidFrame(const quint8 *frame);
+    void handleValidFrame(const quint8 *frame, quint64 epoch);
 
     StationState &m_state;
     LinkPort &m_port;
+    LinkEvents &m_events;
     // The carried tail (fewer than 64 bytes) stands in front of each read.
     std::array<quint8, frame::Size - 1 + ReadSize> ReceiveBuffer{};
     int m_carry = 0;
-    // A message box raised while a frame is handled runs its own event loop, in
-    // which the timers go on; a nested tick must not overwrite the buffer in use.
+    // Should anything handled for a frame ever run an event loop, a nested tick must
+    // not overwrite the buffer in use.
     bool m_inTick = false;
     quint64 m_connectionEpoch = 0;
     quint64 m_validFrames = 0;

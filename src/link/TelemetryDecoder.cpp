@@ -1,9 +1,8 @@
 #include "TelemetryDecoder.h"
 
 #include "Conversions.h"
-#include "FixedPoint.h"
 #include "Frame.h"
-#include "LinkPort.h"
+#include "LinkEvents.h"
 #include "StationState.h"
 
 namespace {
@@ -24,107 +23,94 @@ quint8 nextRingIndex(quint8 index)
 
 void averageSteps(StationState &s)
 {
-    s.StepRingIndex = nextRingIndex(s.StepRingIndex);
-    s.StepRing[s.StepRingIndex] = s.ClockStep;
+    s.stepRingIndex = nextRingIndex(s.stepRingIndex);
+    s.stepRing[s.stepRingIndex] = s.clockStep;
     // Summed in single precision, entry by entry, as the instrument's own figures are.
     float sum = 0.0f;
-    for (float step : s.StepRing)
+    for (float step : s.stepRing)
         sum = sum + step;
-    s.ClockStepAverage = sum * units::RingAveragingFactor;
+    s.clockStepAverage = sum * units::RingAveragingFactor;
 }
 
-void liveBranch(StationState &s, const quint8 *f, LinkPort &port)
+void liveBranch(StationState &s, const quint8 *f)
 {
-    s.DeviceClock = qint64(frame::read48(f + Clock));
-    if (s.PrevDeviceClock != 0) {
-        qint64 ticks = s.DeviceClock - s.PrevDeviceClock;
+    s.deviceClock = qint64(frame::read48(f + Clock));
+    if (s.previousDeviceClock != 0) {
+        qint64 ticks = s.deviceClock - s.previousDeviceClock;
         if (ticks < 0) // the 48-bit clock wrapped or the instrument restarted
             ticks += ClockWrap;
-        s.ClockStep = float(double(float(ticks)) * units::TickSeconds);
+        s.clockStep = float(double(float(ticks)) * units::TickSeconds);
     }
-    s.PrevDeviceClock = s.DeviceClock;
+    s.previousDeviceClock = s.deviceClock;
 
-    s.AdcCode = frame::read16(f + AdcCode);
-    s.CodeRingIndex = nextRingIndex(s.CodeRingIndex);
-    s.CodeRing[s.CodeRingIndex] = s.AdcCode;
+    s.adcCode = frame::read16(f + AdcCode);
+    s.codeRingIndex = nextRingIndex(s.codeRingIndex);
+    s.codeRing[s.codeRingIndex] = s.adcCode;
     quint32 sum = 0;
-    for (quint16 code : s.CodeRing)
+    for (quint16 code : s.codeRing)
         sum += code;
-    s.AdcCodeAverage = sum >> 5;
+    s.adcCodeAverage = sum >> 5;
 
-    s.OperatingHours = double(s.OperatingCount) * units::OperatingHoursPerCount;
-    port.showOperatingHours(formatFixed(s.OperatingHours, 1, 15));
+    s.operatingHours = double(s.operatingCount) * units::OperatingHoursPerCount;
 }
 
-void recordBranch(StationState &s, const quint8 *f, quint16 recordNumber, LinkPort &port)
+void recordBranch(StationState &s, const quint8 *f, quint16 recordNumber, LinkEvents &events)
 {
-    s.LastRecordNumber = recordNumber;
     const quint64 ticks = frame::read48(f + Clock);
     const quint16 code = frame::read16(f + AdcCode);
-    const double volts = double(CodeToVolts(s, code));
+    const double volts = double(codeToVolts(s, code));
     const double seconds = double(ticks) * units::TickSeconds;
     const long double days = static_cast<long double>(seconds) * units::DaysPerSecond;
-    port.measurementTaken(days, volts);
+    // Acknowledged only once kept: a measurement the station could not keep stays in
+    // the instrument, which offers it again.
+    if (events.measurementTaken(days, volts))
+        s.lastRecordNumber = recordNumber;
 }
 
-void commonTail(StationState &s, LinkPort &port)
+void commonTail(StationState &s)
 {
-    s.TestActive = (s.DeviceMode == 2 || s.DeviceMode == 3) ? 1 : 0;
-    s.InputVoltsAverage = float(CodeToVolts(s, quint16(s.AdcCodeAverage & 0xFFFF)));
-    port.showDeviceClock(QString::number(s.DeviceClock));
+    s.testActive = (s.deviceMode == 2 || s.deviceMode == 3) ? 1 : 0;
+    s.inputVoltsAverage = float(codeToVolts(s, quint16(s.adcCodeAverage & 0xFFFF)));
 
-    if (s.EepromRecordCount == 0)
-        s.EepromCountPeak = 0;
-    if (s.EepromRecordCount > s.EepromCountPeak)
-        s.EepromCountPeak = s.EepromRecordCount;
-
-    if (s.TestActive)
-        s.NewFileChosen = 0;
-
-    // An idle instrument with every record delivered ends the test on our side:
-    // the file name goes, and the Object name once per busy period.
-    if (s.EepromRecordCount != 0 || s.TestActive || s.NewFileChosen) {
-        s.BusyLatch = 1;
-    } else {
-        s.ResultsFileName.clear();
-        if (s.BusyLatch)
-            port.clearObjectName();
-        s.BusyLatch = 0;
-    }
+    if (s.eepromRecordCount == 0)
+        s.eepromCountPeak = 0;
+    if (s.eepromRecordCount > s.eepromCountPeak)
+        s.eepromCountPeak = s.eepromRecordCount;
 }
 
 } // namespace
 
-void decodeTelemetry(StationState &s, const quint8 *f, LinkPort &port)
+bool decodeTelemetry(StationState &s, const quint8 *f, LinkEvents &events)
 {
-    s.EepromStatusByte = f[EepromStatus];
-    s.Eeprom80Percent = bitOf(s.EepromStatusByte, Eeprom80PercentBit);
-    s.EepromOverflow = bitOf(s.EepromStatusByte, EepromOverflowBit);
-    s.BufferOverflow = bitOf(s.EepromStatusByte, BufferOverflowBit);
+    s.eepromStatusByte = f[EepromStatus];
+    s.eeprom80Percent = bitOf(s.eepromStatusByte, Eeprom80PercentBit);
+    s.eepromOverflow = bitOf(s.eepromStatusByte, EepromOverflowBit);
+    s.bufferOverflow = bitOf(s.eepromStatusByte, BufferOverflowBit);
 
-    s.SwitchStatusByte = f[SwitchStatus];
-    s.Div5On = bitOf(s.SwitchStatusByte, Div5OnBit);
-    s.Div25On = bitOf(s.SwitchStatusByte, Div25OnBit);
-    s.Div125On = bitOf(s.SwitchStatusByte, Div125OnBit);
-    s.KuOn = bitOf(s.SwitchStatusByte, KuOnBit);
+    s.switchStatusByte = f[SwitchStatus];
+    s.div5On = bitOf(s.switchStatusByte, Div5OnBit);
+    s.div25On = bitOf(s.switchStatusByte, Div25OnBit);
+    s.div125On = bitOf(s.switchStatusByte, Div125OnBit);
+    s.measuringSwitchOn = bitOf(s.switchStatusByte, MeasuringSwitchOnBit);
 
-    s.DeviceMode = f[Mode];
+    s.deviceMode = f[Mode];
     averageSteps(s);
-    s.MeasurePeriodTicks = qint64(frame::read32(f + MeasurePeriod));
-    s.ScaleCoefNoDivider = frame::readFloat(f + CoefNoDivider);
-    s.ScaleCoefDiv5 = frame::readFloat(f + CoefDiv5);
-    s.ScaleCoefDiv25 = frame::readFloat(f + CoefDiv25);
-    s.ScaleCoefDiv125 = frame::readFloat(f + CoefDiv125);
-    s.OperatingCount = frame::read24(f + OperatingCount);
-    s.EepromRecordCount = frame::read16(f + RecordCount);
-    s.EndTimeTicksEcho = qint64(frame::read48(f + EndTime));
-    s.EndCodeEcho = frame::read16(f + EndCode);
+    s.measurePeriodTicks = qint64(frame::read32(f + MeasurePeriod));
+    s.coefficientNoDivider = frame::readFloat(f + CoefNoDivider);
+    s.coefficientDiv5 = frame::readFloat(f + CoefDiv5);
+    s.coefficientDiv25 = frame::readFloat(f + CoefDiv25);
+    s.coefficientDiv125 = frame::readFloat(f + CoefDiv125);
+    s.operatingCount = frame::read24(f + OperatingCount);
+    s.eepromRecordCount = frame::read16(f + RecordCount);
+    s.endTimeTicksEcho = qint64(frame::read48(f + EndTime));
+    s.endCodeEcho = frame::read16(f + EndCode);
 
     const quint16 recordNumber = frame::read16(f + RecordNumber);
     if (recordNumber == 0)
-        liveBranch(s, f, port);
-    else if (recordNumber != s.LastRecordNumber)
-        recordBranch(s, f, recordNumber, port);
+        liveBranch(s, f);
+    else if (recordNumber != s.lastRecordNumber)
+        recordBranch(s, f, recordNumber, events);
 
-    commonTail(s, port);
+    commonTail(s);
+    return recordNumber == 0;
 }

@@ -6,7 +6,7 @@ const QString Ellipsis = QStringLiteral("...");
 
 } // namespace
 
-QString FitPathToWidth(const QString &path, int maxWidth, const TextWidth &widthOf)
+QString fitPathToWidth(const QString &path, int maxWidth, const TextWidth &widthOf)
 {
     const auto fits = [&](const QString &text) { return widthOf(text) <= maxWidth; };
     if (path.isEmpty())

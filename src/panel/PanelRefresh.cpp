@@ -39,11 +39,11 @@ const std::array<QString, 4> CoefficientButtons{
 // The voltage shows fewer decimals the coarser the divider switched in.
 int voltageDecimals(const StationState &s)
 {
-    if (s.Div5On)
+    if (s.div5On)
         return 2;
-    if (s.Div25On)
+    if (s.div25On)
         return 1;
-    if (s.Div125On)
+    if (s.div125On)
         return 0;
     return 3;
 }
@@ -101,7 +101,7 @@ int eepromProgress(quint16 count, quint16 peak)
 
 class Pass {
 public:
-    Pass(StationState &state, const PanelInputs &in) : s(state), in(in), link(state.LinkAlive != 0) { }
+    Pass(StationState &state, const PanelInputs &in) : s(state), in(in), link(state.linkAlive != 0) { }
 
     PanelView run(const AccessCheck &holdsAccessCode, const TextWidth &widthOf)
     {
@@ -144,8 +144,8 @@ private:
     {
         if (link) {
             label(QStringLiteral("LabelIP"), QStringLiteral("Прибор  IP ") + in.serverAddress);
-            label(QStringLiteral("LabelUState"), fixed(s.InputVoltsAverage, voltageDecimals(s)) + QStringLiteral(" В"));
-            label(QStringLiteral("LabelModeState"), modeLabel(s.DeviceMode, in.modeLabel));
+            label(QStringLiteral("LabelUState"), fixed(s.inputVoltsAverage, voltageDecimals(s)) + QStringLiteral(" В"));
+            label(QStringLiteral("LabelModeState"), modeLabel(s.deviceMode, in.modeLabel));
         } else {
             label(QStringLiteral("LabelIP"), QStringLiteral("Соединения НЕТ!"));
             label(QStringLiteral("LabelUState"), Unknown);
@@ -180,11 +180,14 @@ private:
 
     void switchButtons()
     {
-        enable(QStringLiteral("ButtonKU_On"), link && manual && !s.KuOn);
-        enable(QStringLiteral("ButtonKU_Off"), link && manual && s.KuOn);
+        enable(QStringLiteral("ButtonKU_On"), link && manual && !s.measuringSwitchOn);
+        enable(QStringLiteral("ButtonKU_Off"), link && manual && s.measuringSwitchOn);
     }
 
-    void switchState() { label(QStringLiteral("Label_KU"), link ? switchLabel(s.KuOn) : LabelView{Unknown, Black}); }
+    void switchState()
+    {
+        label(QStringLiteral("Label_KU"), link ? switchLabel(s.measuringSwitchOn) : LabelView{Unknown, Black});
+    }
 
     void eeprom()
     {
@@ -194,18 +197,18 @@ private:
             else
                 label(QString::fromLatin1(name), raised ? LabelView{raisedText, Red} : LabelView{FlagClear, Green});
         };
-        flagLabel("LabelEEKp80Pnt", s.Eeprom80Percent, QStringLiteral("ЕСТЬ"));
-        flagLabel("LabelEEKpOvf", s.EepromOverflow, FlagRaised);
-        flagLabel("LabelLabelEEKpBftOvf", s.BufferOverflow, FlagRaised);
+        flagLabel("LabelEEKp80Pnt", s.eeprom80Percent, QStringLiteral("ЕСТЬ"));
+        flagLabel("LabelEEKpOvf", s.eepromOverflow, FlagRaised);
+        flagLabel("LabelLabelEEKpBftOvf", s.bufferOverflow, FlagRaised);
         if (!link) {
             label(QStringLiteral("LabelEEKpCnt"), Unknown);
             label(QStringLiteral("LabelEEKpCntPnt"), Unknown);
             v.eepromProgress = 0;
             return;
         }
-        label(QStringLiteral("LabelEEKpCnt"), decimal(s.EepromRecordCount));
-        label(QStringLiteral("LabelEEKpCntPnt"), fixed(eepromPercent(s.EepromRecordCount), 1));
-        v.eepromProgress = eepromProgress(s.EepromRecordCount, s.EepromCountPeak);
+        label(QStringLiteral("LabelEEKpCnt"), decimal(s.eepromRecordCount));
+        label(QStringLiteral("LabelEEKpCntPnt"), fixed(eepromPercent(s.eepromRecordCount), 1));
+        v.eepromProgress = eepromProgress(s.eepromRecordCount, s.eepromCountPeak);
     }
 
     void checkCoefficients()
@@ -231,13 +234,14 @@ private:
             return;
         }
 
-        label(QStringLiteral("Label_AdcU"), s.KuOn ? decimal(s.AdcCodeAverage) : Unknown);
-        label(QStringLiteral("Label_U"), s.KuOn ? fixed(s.InputVoltsAverage, voltageDecimals(s)) : Unknown);
+        label(QStringLiteral("Label_AdcU"), s.measuringSwitchOn ? decimal(s.adcCodeAverage) : Unknown);
+        label(
+            QStringLiteral("Label_U"), s.measuringSwitchOn ? fixed(s.inputVoltsAverage, voltageDecimals(s)) : Unknown);
 
         // In automatic mode the coefficient controls keep their state and nothing is copied.
         if (manual) {
-            const std::array<float *, 4> toSend{
-                &s.SetScaleNoDivider, &s.SetScaleDiv5, &s.SetScaleDiv25, &s.SetScaleDiv125};
+            const std::array<float *, 4> toSend{&s.coefficientToSendNoDivider, &s.coefficientToSendDiv5,
+                &s.coefficientToSendDiv25, &s.coefficientToSendDiv125};
             for (std::size_t i = 0; i < toSend.size(); ++i) {
                 if (coefficients[i].valid)
                     *toSend[i] = coefficients[i].value;
@@ -246,7 +250,8 @@ private:
             }
         }
 
-        const std::array<float, 4> present{s.ScaleCoefNoDivider, s.ScaleCoefDiv5, s.ScaleCoefDiv25, s.ScaleCoefDiv125};
+        const std::array<float, 4> present{
+            s.coefficientNoDivider, s.coefficientDiv5, s.coefficientDiv25, s.coefficientDiv125};
         for (std::size_t i = 0; i < present.size(); ++i)
             label(presentLabels[i], fixed(present[i], 3));
     }
@@ -259,26 +264,26 @@ private:
                 label(QString::fromLatin1(name), Unknown);
             return;
         }
-        label(QStringLiteral("Label_UEnd"), decimal(s.EndCodeEcho));
-        label(QStringLiteral("Label_TEnd"), decimal(s.EndTimeTicksEcho));
-        label(QStringLiteral("LabelPntTmStp"), fixed(double(s.ClockStepAverage) * units::MillisecondsPerSecond, 1));
-        label(QStringLiteral("Label_MesPrd"), s.TestActive ? measurePeriodText(s.MeasurePeriodTicks) : Unknown);
+        label(QStringLiteral("Label_UEnd"), decimal(s.endCodeEcho));
+        label(QStringLiteral("Label_TEnd"), decimal(s.endTimeTicksEcho));
+        label(QStringLiteral("LabelPntTmStp"), fixed(double(s.clockStepAverage) * units::MillisecondsPerSecond, 1));
+        label(QStringLiteral("Label_MesPrd"), s.testActive ? measurePeriodText(s.measurePeriodTicks) : Unknown);
     }
 
     void dividers()
     {
         const auto state = [&](bool on) { return link ? switchLabel(on) : LabelView{Unknown, Black}; };
-        label(QStringLiteral("Label_Div5"), state(s.Div5On));
-        label(QStringLiteral("Label_Div25"), state(s.Div25On));
-        label(QStringLiteral("Label_Div125"), state(s.Div125On));
+        label(QStringLiteral("Label_Div5"), state(s.div5On));
+        label(QStringLiteral("Label_Div25"), state(s.div25On));
+        label(QStringLiteral("Label_Div125"), state(s.div125On));
 
         const bool handy = link && manual;
-        const bool noneIn = !s.Div5On && !s.Div25On && !s.Div125On;
+        const bool noneIn = !s.div5On && !s.div25On && !s.div125On;
         for (const char *name : {"ButtonDiv5_On", "ButtonDiv25_On", "ButtonDiv125_On"})
             enable(QString::fromLatin1(name), handy && noneIn);
-        enable(QStringLiteral("ButtonDiv5_Off"), handy && s.Div5On);
-        enable(QStringLiteral("ButtonDiv25_Off"), handy && s.Div25On);
-        enable(QStringLiteral("ButtonDiv125_Off"), handy && s.Div125On);
+        enable(QStringLiteral("ButtonDiv5_Off"), handy && s.div5On);
+        enable(QStringLiteral("ButtonDiv25_Off"), handy && s.div25On);
+        enable(QStringLiteral("ButtonDiv125_Off"), handy && s.div125On);
     }
 
     void endVoltage()
@@ -296,7 +301,7 @@ private:
     void taskFields()
     {
         for (const char *name : {"ComboBoxURange", "EditDCHSelfEndU", "EditDCHSelfEndT", "ComboBoxDCHSelfEndT"})
-            enable(QString::fromLatin1(name), !s.TestActive);
+            enable(QString::fromLatin1(name), !s.testActive);
     }
 
     void testStatus()
@@ -304,7 +309,7 @@ private:
         LabelView status;
         if (!link)
             status = {Unknown, Black};
-        else if (s.TestActive)
+        else if (s.testActive)
             status = {QStringLiteral("ВЫПОЛНЯЕТСЯ"), Red};
         else if (manual)
             status = {QStringLiteral("ВРУЧНУЮ"), Fuchsia};
@@ -313,13 +318,13 @@ private:
         for (const char *name : {"LabelTEST1", "LabelTEST2", "LabelTEST4"})
             label(QString::fromLatin1(name), status);
 
-        const bool idleAutomatic = link && !s.TestActive && !manual;
-        const bool startable = idleAutomatic && !s.ResultsFileName.isEmpty() && endVoltageValid && endTimeValid &&
+        const bool idleAutomatic = link && !s.testActive && !manual;
+        const bool startable = idleAutomatic && !s.resultsFileName.isEmpty() && endVoltageValid && endTimeValid &&
             !in.objectName.isEmpty();
         for (const char *name : {"ButtonSTART1", "ButtonSTART2", "ButtonSTART4"})
             enable(QString::fromLatin1(name), startable);
         for (const char *name : {"ButtonSTOP1", "ButtonSTOP2", "ButtonSTOP4"})
-            enable(QString::fromLatin1(name), link && s.TestActive);
+            enable(QString::fromLatin1(name), link && s.testActive);
         enable(QStringLiteral("ButtonSelfRezFile"), idleAutomatic);
         enable(QStringLiteral("EditOBJName"), idleAutomatic);
     }
@@ -327,8 +332,8 @@ private:
     void resultsFile(const TextWidth &widthOf)
     {
         label(QStringLiteral("LabelSelfRezFile"),
-            s.ResultsFileName.isEmpty() ? QStringLiteral("Файл не выбран!")
-                                        : FitPathToWidth(s.ResultsFileName, ResultsFileLabelWidth, widthOf));
+            s.resultsFileName.isEmpty() ? QStringLiteral("Файл не выбран!")
+                                        : fitPathToWidth(s.resultsFileName, ResultsFileLabelWidth, widthOf));
     }
 
     StationState &s;
@@ -347,4 +352,14 @@ PanelView RefreshPanel(
     StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf)
 {
     return Pass(state, inputs).run(holdsAccessCode, widthOf);
+}
+
+QString deviceClockText(const StationState &state)
+{
+    return QString::number(state.deviceClock);
+}
+
+QString operatingHoursText(const StationState &state)
+{
+    return formatFixed(state.operatingHours, 1, 15);
 }

@@ -67,3 +67,8 @@ constexpr int ResultsFileLabelWidth = 224;
 // Numbers shown and typed use the default QLocale's decimal separator.
 PanelView RefreshPanel(
     StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf);
+
+// The instrument's clock in ticks and its operating hours, as each decoded frame
+// shows them while the link is alive.
+QString deviceClockText(const StationState &state);
+QString operatingHoursText(const StationState &state);

@@ -43,19 +43,19 @@ Coefficient checkCoefficient(const QString &text, const QLocale &locale)
 
 void applyRange(StationState &state, int rangeIndex)
 {
-    state.RangeUsesDiv5 = rangeIndex == 1;
-    state.RangeUsesDiv25 = rangeIndex == 2;
-    state.RangeUsesDiv125 = rangeIndex == 3;
+    state.rangeUsesDiv5 = rangeIndex == 1;
+    state.rangeUsesDiv25 = rangeIndex == 2;
+    state.rangeUsesDiv125 = rangeIndex == 3;
 }
 
 bool applyEndVoltage(StationState &state, const QString &text, const QLocale &locale)
 {
     const double volts = parseNumber(text, locale).value_or(0.0);
-    double code = VoltsToCode(state, toSingle(volts));
+    double code = voltsToCode(state, toSingle(volts));
     const bool valid = code >= EndCodeMin && code <= EndCodeMax;
     if (!valid)
         code = 0.0;
-    state.EndCodeSet = quint16(code);
+    state.endCodeToSend = quint16(code);
     return valid;
 }
 
@@ -72,10 +72,10 @@ bool applyEndTime(StationState &state, const QString &text, int unitIndex, const
         // Extended precision as the instrument's tick arithmetic expects; below 2^47, so it fits.
         const long double ticks =
             (long double)units::TicksPerSecond * (long double)value * (long double)unit.secondsPerUnit;
-        state.EndTimeTicksSet = qint64(ticks);
+        state.endTimeTicksToSend = qint64(ticks);
     }
     if (value == 0.0)
-        state.EndTimeTicksSet = 0;
+        state.endTimeTicksToSend = 0;
     return valid;
 }
 

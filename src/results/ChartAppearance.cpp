@@ -6,9 +6,9 @@ namespace chart {
 
 ChartAppearance chartAppearance(const StationState &state, bool pointsTicked)
 {
-    const Rgb back = rgbFromBgr(state.ChartBackColor);
-    const Rgb grid = rgbFromBgr(state.ChartGridColor);
-    const Rgb line = rgbFromBgr(state.ChartLineColor);
+    const Rgb back = rgbFromBgr(state.chartBackColour);
+    const Rgb grid = rgbFromBgr(state.chartGridColour);
+    const Rgb line = rgbFromBgr(state.chartLineColour);
     ChartAppearance a;
     a.markersShown = pointsTicked;
     a.backWall = back;

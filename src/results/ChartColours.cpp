@@ -7,9 +7,9 @@ namespace chart {
 StationState::Colour &colourOf(StationState &state, ColourPanel panel)
 {
     switch (panel) {
-    case ColourPanel::Line: return state.ChartLineColor;
-    case ColourPanel::Background: return state.ChartBackColor;
-    case ColourPanel::Grid: return state.ChartGridColor;
+    case ColourPanel::Line: return state.chartLineColour;
+    case ColourPanel::Background: return state.chartBackColour;
+    case ColourPanel::Grid: return state.chartGridColour;
     }
     Q_UNREACHABLE();
 }

@@ -40,22 +40,26 @@ bool ResultsFile::keepUnloadedFile(const QString &path)
     return true;
 }
 
-void ResultsFile::SaveResultsFile()
+bool ResultsFile::write()
 {
-    const QString path = m_state.ResultsFileName;
+    const QString path = m_state.resultsFileName;
     if (path.isEmpty())
-        return;
-    if (path == m_backupPendingFor && !keepUnloadedFile(path)) {
+        return true;
+    m_saveFailing =
+        (path == m_backupPendingFor && !keepUnloadedFile(path)) || !textfile::writeLines(path, m_log.lines());
+    if (m_saveFailing)
         m_prompts.showMessage(SaveFailedMessage);
-        return;
-    }
-    if (!textfile::writeLines(path, m_log.lines()))
-        m_prompts.showMessage(SaveFailedMessage);
+    return !m_saveFailing;
 }
 
-void ResultsFile::LoadResultsFile()
+void ResultsFile::save()
 {
-    const QString path = m_state.ResultsFileName;
+    write();
+}
+
+void ResultsFile::load()
+{
+    const QString path = m_state.resultsFileName;
     if (path.isEmpty())
         return;
     const auto lines = textfile::readLines(path);
@@ -69,23 +73,32 @@ void ResultsFile::LoadResultsFile()
     m_log.setLines(*lines);
 }
 
-void ResultsFile::ButtonSelfRezFileClick()
+void ResultsFile::chooseFile()
 {
     const auto choice = m_prompts.chooseSaveFile({DialogTitle, DialogFilter, QStringLiteral("txt"), true});
-    m_state.ResultsFileName = choice.path;
-    if (m_state.ResultsFileName.isEmpty())
+    m_state.resultsFileName = choice.path;
+    if (m_state.resultsFileName.isEmpty())
         return;
     // The operator has just agreed to replace whatever stands under this name.
-    if (m_state.ResultsFileName == m_backupPendingFor)
+    if (m_state.resultsFileName == m_backupPendingFor)
         m_backupPendingFor.clear();
     m_log.clear();
-    SaveResultsFile();
-    m_state.NewFileChosen = 1;
+    save();
+    m_state.newFileChosen = 1;
 }
 
-void ResultsFile::appendMeasurement(long double days, double volts)
+ResultsFile::Outcome ResultsFile::appendMeasurement(long double days, double volts)
 {
-    if (!m_state.ResultsFileName.isEmpty())
-        m_log.append(measurementLine(days, volts));
-    SaveResultsFile();
+    if (m_state.resultsFileName.isEmpty())
+        return Outcome::NoResultsFile;
+    const QString line = measurementLine(days, volts);
+    // Saved before a restart, never acknowledged: the instrument offers it again.
+    if (m_log.lineCount() > 0 && m_log.lastLine() == line)
+        return Outcome::AlreadyLogged;
+    m_log.append(line);
+    if (write())
+        return Outcome::Logged;
+    // Only what the file holds may be acknowledged; the instrument keeps the rest.
+    m_log.removeLast();
+    return Outcome::NotSaved;
 }

@@ -15,14 +15,22 @@ public:
 
     // Writes the whole log to ResultsFileName; nothing without a name. The file is
     // replaced atomically, so a failed save leaves the previous complete file.
-    void SaveResultsFile();
+    void save();
     // Replaces the log by the file's lines; nothing without a name.
-    void LoadResultsFile();
+    void load();
     // The "Файл..." button: choose a file, then start the log anew in it.
-    void ButtonSelfRezFileClick();
+    void chooseFile();
+    enum class Outcome {
+        Logged, // appended and saved
+        AlreadyLogged, // the log's last line already holds it: a resend of one saved before
+        NoResultsFile, // nothing to log it in; the instrument may forget it
+        NotSaved, // the save failed: the line is taken back out, the instrument keeps it
+    };
     // A new stored measurement: one line when a file is chosen, then a save.
     // Redrawing the chart is the caller's.
-    void appendMeasurement(long double days, double volts);
+    Outcome appendMeasurement(long double days, double volts);
+    // The last save failed and nothing has been saved since.
+    bool saveFailing() const { return m_saveFailing; }
 
     static const QString SaveFailedMessage;
     static const QString LoadFailedMessage;
@@ -31,6 +39,7 @@ public:
 
 private:
     bool keepUnloadedFile(const QString &path);
+    bool write();
 
     StationState &m_state;
     ResultsLog &m_log;
@@ -38,6 +47,7 @@ private:
     // A file that exists but could not be read holds measurements the log does
     // not: the first save moves it aside instead of overwriting it.
     QString m_backupPendingFor;
+    bool m_saveFailing = false;
 };
 
 // The first free name of "name.bak", "name.1.bak", "name.2.bak", ... beside `path`.

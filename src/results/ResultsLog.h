@@ -5,8 +5,7 @@
 
 // The ordered lines of the current test. The window's editable text control holds
 // them (an operator's edit is part of the log); tests use the plain list below.
-class ResultsLog
-{
+class ResultsLog {
 public:
     virtual ~ResultsLog() = default;
     virtual QStringList lines() const = 0;
@@ -14,16 +13,19 @@ public:
     virtual void clear() = 0;
     virtual void append(const QString &line) = 0;
     virtual void setLines(const QStringList &lines) = 0;
+    virtual QString lastLine() const = 0; // the log is not empty
+    virtual void removeLast() = 0; // the log is not empty
 };
 
-class LineListLog : public ResultsLog
-{
+class LineListLog : public ResultsLog {
 public:
     QStringList lines() const override { return m_lines; }
     qsizetype lineCount() const override { return m_lines.size(); }
     void clear() override { m_lines.clear(); }
     void append(const QString &line) override { m_lines.append(line); }
     void setLines(const QStringList &lines) override { m_lines = lines; }
+    QString lastLine() const override { return m_lines.constLast(); }
+    void removeLast() override { m_lines.removeLast(); }
 
 private:
     QStringList m_lines;

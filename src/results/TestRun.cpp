@@ -11,13 +11,13 @@ void startTest(StationState &state, ResultsLog &log, ResultsFile &file, const Te
 {
     log.clear();
     // Exactly one divider switched in (none for the lowest range), the others out.
-    raiseRequest(state, state.RangeUsesDiv5 ? Request::Div5On : Request::Div5Off);
-    raiseRequest(state, state.RangeUsesDiv25 ? Request::Div25On : Request::Div25Off);
-    raiseRequest(state, state.RangeUsesDiv125 ? Request::Div125On : Request::Div125Off);
+    raiseRequest(state, state.rangeUsesDiv5 ? Request::Div5On : Request::Div5Off);
+    raiseRequest(state, state.rangeUsesDiv25 ? Request::Div25On : Request::Div25Off);
+    raiseRequest(state, state.rangeUsesDiv125 ? Request::Div125On : Request::Div125Off);
     for (const QString &line :
         headerLines(fields.objectName, fields.endVoltage, fields.endTime, fields.endTimeUnit, now))
         log.append(line);
-    file.SaveResultsFile();
+    file.save();
     raiseRequest(state, Request::TestStart);
 }
 
@@ -25,9 +25,23 @@ void stopTest(StationState &state, ResultsLog &log, const QDateTime &now)
 {
     log.append(interruptionLine(now));
     // The file keeps the lines written before STOP; the interruption is not a measurement.
-    state.ResultsFileName.clear();
+    state.resultsFileName.clear();
     raiseRequest(state, Request::TestStop);
     raiseRequest(state, Request::Div5Off);
     raiseRequest(state, Request::Div25Off);
     raiseRequest(state, Request::Div125Off);
+}
+
+bool endOfTestRule(StationState &state)
+{
+    if (state.testActive)
+        state.newFileChosen = 0;
+    if (state.eepromRecordCount != 0 || state.testActive || state.newFileChosen) {
+        state.busyLatch = 1;
+        return false;
+    }
+    state.resultsFileName.clear();
+    const bool clearObjectName = state.busyLatch;
+    state.busyLatch = 0;
+    return clearObjectName;
 }

@@ -23,3 +23,9 @@ void startTest(StationState &state, ResultsLog &log, ResultsFile &file, const Te
 // STOP: the interruption line on screen only, the results file closed, the stop
 // request with all dividers off. The caller saves the settings afterwards.
 void stopTest(StationState &state, ResultsLog &log, const QDateTime &now);
+
+// After each decoded telemetry frame. A running test keeps the file just chosen; an
+// idle instrument with every record delivered ends the test on the station's side:
+// the results file name goes, and once per busy period the Object name with it.
+// True when the Object name is to be cleared now.
+bool endOfTestRule(StationState &state);

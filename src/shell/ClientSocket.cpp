@@ -8,7 +8,7 @@ ClientSocket::ClientSocket(QObject *parent) : QObject(parent), m_socket(this)
 {
     // The instrument sits on the local network: never through a proxy.
     m_socket.setProxy(QNetworkProxy::NoProxy);
-    connect(&m_socket, &QAbstractSocket::errorOccurred, this, &ClientSocket::ClientSocketError);
+    connect(&m_socket, &QAbstractSocket::errorOccurred, this, &ClientSocket::onSocketError);
     connect(&m_socket, &QAbstractSocket::connected, this, [this] {
         // Small frames answered one by one: do not let them wait for a full segment.
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -72,7 +72,7 @@ void ClientSocket::send(const char *data, qint64 size)
     m_socket.write(data, size);
 }
 
-void ClientSocket::ClientSocketError(QAbstractSocket::SocketError)
+void ClientSocket::onSocketError(QAbstractSocket::SocketError)
 {
     // Swallowed: the watchdog's silence is the only report the station needs.
 }

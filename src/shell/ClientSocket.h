@@ -45,7 +45,7 @@ signals:
     void bytesArrived();
 
 private:
-    void ClientSocketError(QAbstractSocket::SocketError error);
+    void onSocketError(QAbstractSocket::SocketError error);
 
     QTcpSocket m_socket;
     QString m_address;

@@ -13,24 +13,24 @@ ConnectionControl::ConnectionControl(
     connect(&m_reopenGap, &QTimer::timeout, this, &ConnectionControl::reopen);
 }
 
-void ConnectionControl::BConnectClick()
+void ConnectionControl::connectNow()
 {
-    if (!m_socket.setAddress(m_fields.serverAddress()) || !m_socket.setPort(m_port)) {
+    if (!m_socket.setAddress(m_fields.instrumentAddress()) || !m_socket.setPort(m_port)) {
         m_prompts.showError(ClientSocket::RefusalText);
         return;
     }
     m_socket.open();
-    m_fields.SaveSettings();
+    m_fields.saveSettings();
 }
 
-void ConnectionControl::BDisconnectClick()
+void ConnectionControl::disconnectNow()
 {
     m_socket.close();
 }
 
-void ConnectionControl::TimerConnectTimer()
+void ConnectionControl::reconnectTick()
 {
-    if (!m_fields.autoConnectChecked())
+    if (!m_fields.autoConnect())
         return;
     m_socket.close();
     m_reopenGap.start();
@@ -41,7 +41,7 @@ void ConnectionControl::reopen()
     // The operator may have connected by hand during the gap; that connection stays.
     if (m_socket.isOpen())
         return;
-    m_socket.setAddress(m_fields.serverAddress());
+    m_socket.setAddress(m_fields.instrumentAddress());
     m_socket.setPort(m_port);
     m_socket.open();
 }

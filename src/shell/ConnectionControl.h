@@ -11,9 +11,9 @@ class OperatorPrompts;
 class ConnectionFields {
 public:
     virtual ~ConnectionFields() = default;
-    virtual QString serverAddress() const = 0; // Edit_Server_IP
-    virtual bool autoConnectChecked() const = 0; // CheckBoxAutoConnect
-    virtual void SaveSettings() = 0;
+    virtual QString instrumentAddress() const = 0; // Edit_Server_IP
+    virtual bool autoConnect() const = 0; // CheckBoxAutoConnect
+    virtual void saveSettings() = 0;
 };
 
 // Opening, closing and reopening the instrument connection. It never asks the
@@ -28,13 +28,13 @@ public:
     ConnectionControl(ClientSocket &socket, ConnectionFields &fields, OperatorPrompts &prompts,
         quint16 port = InstrumentPort, QObject *parent = nullptr);
 
-    // "Подключиться": address, port, open, then SaveSettings. A refused address
+    // "Подключиться": address, port, open, then the settings are saved. A refused address
     // (another one while connected) goes to the error display and stops there.
-    void BConnectClick();
+    void connectNow();
     // "Разъединить".
-    void BDisconnectClick();
+    void disconnectNow();
     // The reconnect tick: with auto-connect on, close, wait a short gap, reopen.
-    void TimerConnectTimer();
+    void reconnectTick();
 
     bool reopenPending() const { return m_reopenGap.isActive(); }
 

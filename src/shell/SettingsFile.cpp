@@ -128,7 +128,7 @@ QString SettingsFile::path() const
     return m_workingDirectory + QDir::separator() + FileName;
 }
 
-StationSettings SettingsFile::LoadSettings(const StationSettings &designValues)
+StationSettings SettingsFile::load(const StationSettings &designValues)
 {
     // Read once: a file dialog that later changes the current directory does not move the file.
     m_workingDirectory = QDir::toNativeSeparators(QDir::currentPath());
@@ -136,20 +136,20 @@ StationSettings SettingsFile::LoadSettings(const StationSettings &designValues)
     const auto lines = textfile::readLines(path());
     if (!lines) {
         m_prompts.showMessage(OpenFailedMessage);
-        SaveSettings(designValues);
+        save(designValues);
         return designValues;
     }
     const settings::ParseResult read = settings::parseSettingsLines(*lines, designValues);
     if (!read.ok()) {
         // The message promises every value back at its default, not a mix.
         m_prompts.showMessage(ReadFailedMessage);
-        SaveSettings(designValues);
+        save(designValues);
         return designValues;
     }
     return read.values;
 }
 
-void SettingsFile::SaveSettings(const StationSettings &values)
+void SettingsFile::save(const StationSettings &values)
 {
     if (m_workingDirectory.isEmpty())
         return; // not loaded yet: there is no start-up directory to write to

@@ -62,11 +62,11 @@ public:
 
     // Reads the working directory and the file. Returns the values to apply: the
     // file's, or after any failure (reported, then written back) `designValues`.
-    StationSettings LoadSettings(const StationSettings &designValues);
+    StationSettings load(const StationSettings &designValues);
     // Never fails to its caller: a write failure is reported and swallowed.
-    void SaveSettings(const StationSettings &values);
+    void save(const StationSettings &values);
 
-    QString WorkingDirectory() const { return m_workingDirectory; }
+    QString workingDirectory() const { return m_workingDirectory; }
     QString path() const;
 
     static const QString FileName;

@@ -1,6 +1,6 @@
 #include "shell/TerminationSignals.h"
-#include "shell/window/MainWindow.h"
 #include "shell/window/StationApplication.h"
+#include "shell/window/StationWindow.h"
 #include "shell/window/WidgetPrompts.h"
 
 #include "link/StationState.h"
@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
         // are saved; a message box that waits for the operator is closed first.
         TerminationSignals termination;
         bool terminating = false;
-        TMF *window = nullptr;
+        StationWindow *window = nullptr;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &application, [&] {
             terminating = true;
             if (QWidget *waiting = QApplication::activeModalWidget())
@@ -29,14 +29,14 @@ int main(int argc, char *argv[])
                 window->close();
         });
 
-        TMF MF(state, prompts);
-        window = &MF;
+        StationWindow stationWindow(state, prompts);
+        window = &stationWindow;
         if (terminating) {
-            MF.close();
+            stationWindow.close();
             return 0;
         }
-        MF.centreOnScreen();
-        MF.show();
+        stationWindow.centreOnScreen();
+        stationWindow.show();
         application.exec();
     } catch (const std::exception &error) {
         application.showError(QString::fromLocal8Bit(error.what()));

@@ -2,8 +2,8 @@
 
 #include "InstrumentServer.h"
 
-#include "shell/window/MainWindow.h"
 #include "shell/window/SelfDischargeChart.h"
+#include "shell/window/StationWindow.h"
 
 #include "link/StationState.h"
 #include "link/TextFile.h"
@@ -100,7 +100,7 @@ class StationWindowTest : public QObject {
     StationState m_state;
     FakePrompts m_prompts;
     std::unique_ptr<InstrumentServer> m_instrument;
-    std::unique_ptr<TMF> m_window;
+    std::unique_ptr<StationWindow> m_window;
 
     template<class Widget = QWidget> Widget *control(const char *name) const
     {
@@ -128,8 +128,8 @@ class StationWindowTest : public QObject {
         if (!m_instrument->listen())
             return false;
         textfile::writeLines(m_dir->filePath("Settings.bin"), settings);
-        m_window = std::make_unique<TMF>(m_state, m_prompts, m_instrument->port());
-        return clickWhenEnabled("BConnect") && QTest::qWaitFor([this] { return m_state.LinkAlive == 1; }, Timeout);
+        m_window = std::make_unique<StationWindow>(m_state, m_prompts, m_instrument->port());
+        return clickWhenEnabled("BConnect") && QTest::qWaitFor([this] { return m_state.linkAlive == 1; }, Timeout);
     }
 
     static SimOptions options(const char *address, double speed)
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(clickWhenEnabled("ButtonSelfRezFile"));
         QCOMPARE(m_prompts.saveDialogs.size(), 1);
         QCOMPARE(m_prompts.saveDialogs[0].title, ResultsFile::DialogTitle);
-        QCOMPARE(m_state.ResultsFileName, results);
+        QCOMPARE(m_state.resultsFileName, results);
         QCOMPARE(QFile(results).size(), 0);
 
         auto *objectName = control<QLineEdit>("EditOBJName");
@@ -182,18 +182,18 @@ private slots:
         control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
         QVERIFY(clickWhenEnabled("ButtonSTART1"));
         QCOMPARE(
-            m_window->resultsLog().lines().mid(0, 2), QStringList({"Объект: Cell 3", "Саморазряд до 1В или 1сут"}));
+            m_window->session().log().lines().mid(0, 2), QStringList({"Объект: Cell 3", "Саморазряд до 1В или 1сут"}));
         QCOMPARE(textfile::readLines("Settings.bin").value_or(QStringList()).value(10), results);
 
         const Instrument &device = m_instrument->instrument();
         QTRY_VERIFY_WITH_TIMEOUT(device.testRunning(), Timeout);
-        QCOMPARE(device.switchStatus() & (frame::telemetry::Div25OnBit | frame::telemetry::KuOnBit),
-            frame::telemetry::Div25OnBit | frame::telemetry::KuOnBit);
+        QCOMPARE(device.switchStatus() & (frame::telemetry::Div25OnBit | frame::telemetry::MeasuringSwitchOnBit),
+            frame::telemetry::Div25OnBit | frame::telemetry::MeasuringSwitchOnBit);
         QCOMPARE(device.endTicks(), quint64(675000000));
         QCOMPARE(device.endCode(), quint16(25));
 
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->resultsLog().lineCount() >= 4 + 5, Timeout);
-        const QStringList logged = m_window->resultsLog().lines();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().log().lineCount() >= 4 + 5, Timeout);
+        const QStringList logged = m_window->session().log().lines();
         QCOMPARE(textfile::readLines(results), logged);
         const ResultsReading reading = readResults(results);
         QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
@@ -202,9 +202,9 @@ private slots:
         QCOMPARE(m_window->findChild<SelfDischargeChart *>("ChartCHDCH")->series()->count(), reading.days.size());
 
         QVERIFY(clickWhenEnabled("ButtonSTOP2"));
-        const QStringList stopped = m_window->resultsLog().lines();
+        const QStringList stopped = m_window->session().log().lines();
         QVERIFY(stopped.last().startsWith("Прервано пользователем: "));
-        QVERIFY(m_state.ResultsFileName.isEmpty());
+        QVERIFY(m_state.resultsFileName.isEmpty());
         QCOMPARE(textfile::readLines(results), stopped.mid(0, stopped.size() - 1));
         QCOMPARE(textfile::readLines("Settings.bin").value_or(QStringList()).value(10), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!device.testRunning() && device.records().size() == 0, Timeout);
@@ -263,7 +263,7 @@ private slots:
         coefficient->selectAll();
         QTest::keyClicks(coefficient, "600");
         // "Задать" sends what the last panel pass took from the field.
-        QTRY_COMPARE_WITH_TIMEOUT(m_state.SetScaleNoDivider, 600.0f, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_state.coefficientToSendNoDivider, 600.0f, Timeout);
         QVERIFY(clickWhenEnabled("Button_UScale"));
         QTRY_COMPARE_WITH_TIMEOUT(device.coefficients()[0], 600.0f, Timeout);
 
@@ -283,8 +283,9 @@ private slots:
         QTest::newRow("read-only folder") << "127.0.72.5" << false;
     }
 
-    // A save that cannot be written shows the message each time and leaves the
-    // last whole file; once writing works again, the next save holds every line.
+    // A save that cannot be written shows the message and leaves the last whole
+    // file; the measurement is taken back out of the log and not acknowledged, so
+    // the instrument keeps it; once writing works again every record is there, once.
     void failedSaveKeepsThePreviousFile()
     {
         QFETCH(QString, address);
@@ -297,7 +298,7 @@ private slots:
         instrumentOptions.instrument.testAtPowerUpSeconds = 1e6;
         QVERIFY(startConnected(instrumentOptions, settingsLines(address, false, results, "Cell 4")));
 
-        ResultsLog &log = m_window->resultsLog();
+        ResultsLog &log = m_window->session().log();
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
         // Saved at once on the window's thread: the file is the log.
         QCOMPARE(textfile::readLines(results), log.lines());
@@ -322,15 +323,14 @@ private slots:
             }
             QTRY_VERIFY_WITH_TIMEOUT(m_prompts.messages.size() >= 2, Timeout);
             QCOMPARE(m_prompts.messages.size(), m_prompts.messages.count(ResultsFile::SaveFailedMessage));
-            QCOMPARE(log.lineCount(), linesBefore + m_prompts.messages.size());
+            QCOMPARE(log.lineCount(), linesBefore);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), before);
             file.close();
         }
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        const qsizetype failed = m_prompts.messages.size();
-        QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() > linesBefore + failed, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() > linesBefore + 2, Timeout);
         QCOMPARE(textfile::readLines(results), log.lines());
         const ResultsReading reading = readResults(results);
         QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));

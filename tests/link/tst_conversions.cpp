@@ -7,7 +7,7 @@ class ConversionsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void codeToVolts_data()
+    void convertsCodes_data()
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("dividers"); // bit 0: 1:5, bit 1: 1:25, bit 2: 1:125
@@ -25,7 +25,7 @@ private slots:
         QTest::newRow("largest code") << 65535 << 0 << 25.0f << 104.856;
     }
 
-    void codeToVolts()
+    void convertsCodes()
     {
         QFETCH(int, code);
         QFETCH(int, dividers);
@@ -33,21 +33,21 @@ private slots:
         QFETCH(double, volts);
 
         StationState s;
-        s.Div5On = dividers & 1;
-        s.Div25On = (dividers >> 1) & 1;
-        s.Div125On = (dividers >> 2) & 1;
-        s.ScaleCoefDiv25 = coefDiv25;
-        QCOMPARE(double(CodeToVolts(s, quint16(code))), volts);
+        s.div5On = dividers & 1;
+        s.div25On = (dividers >> 1) & 1;
+        s.div125On = (dividers >> 2) & 1;
+        s.coefficientDiv25 = coefDiv25;
+        QCOMPARE(double(::codeToVolts(s, quint16(code))), volts);
     }
 
     void codeToVoltsKeepsExtendedPrecision()
     {
         StationState s;
-        s.ScaleCoefNoDivider = 3.0f;
-        QCOMPARE(CodeToVolts(s, 1), 1.0L / 3.0L);
+        s.coefficientNoDivider = 3.0f;
+        QCOMPARE(::codeToVolts(s, 1), 1.0L / 3.0L);
     }
 
-    void voltsToCode_data()
+    void convertsVolts_data()
     {
         QTest::addColumn<float>("volts");
         QTest::addColumn<int>("range"); // 0 none, 1 15 V, 2 75 V, 3 370 V
@@ -60,49 +60,49 @@ private slots:
         QTest::newRow("product kept exact") << 0.1f << 0 << double(0.1f) * 625.0;
     }
 
-    void voltsToCode()
+    void convertsVolts()
     {
         QFETCH(float, volts);
         QFETCH(int, range);
         QFETCH(double, code);
         StationState s;
-        s.RangeUsesDiv5 = range == 1;
-        s.RangeUsesDiv25 = range == 2;
-        s.RangeUsesDiv125 = range == 3;
-        QCOMPARE(VoltsToCode(s, volts), code);
+        s.rangeUsesDiv5 = range == 1;
+        s.rangeUsesDiv25 = range == 2;
+        s.rangeUsesDiv125 = range == 3;
+        QCOMPARE(::voltsToCode(s, volts), code);
     }
 
     void directionsReadDifferentFlags()
     {
         StationState s;
-        s.Div5On = 1; // the instrument reports 1:5 switched in
-        s.RangeUsesDiv125 = 1; // while the operator selected 370 V
-        QCOMPARE(VoltsToCode(s, 2.0f), 10.0);
-        QCOMPARE(double(CodeToVolts(s, 250)), 2.0);
+        s.div5On = 1; // the instrument reports 1:5 switched in
+        s.rangeUsesDiv125 = 1; // while the operator selected 370 V
+        QCOMPARE(::voltsToCode(s, 2.0f), 10.0);
+        QCOMPARE(double(::codeToVolts(s, 250)), 2.0);
     }
 
     void voltsToCodeHasNoGuard()
     {
         StationState s;
-        s.ScaleCoefNoDivider = -25.0f;
-        QCOMPARE(VoltsToCode(s, 2.0f), -50.0);
-        s.ScaleCoefNoDivider = 0.0f;
-        QCOMPARE(VoltsToCode(s, 2.0f), 0.0);
+        s.coefficientNoDivider = -25.0f;
+        QCOMPARE(::voltsToCode(s, 2.0f), -50.0);
+        s.coefficientNoDivider = 0.0f;
+        QCOMPARE(::voltsToCode(s, 2.0f), 0.0);
     }
 
     void startValues()
     {
         const StationState s;
-        QCOMPARE(s.LinkAlive, 0);
-        QCOMPARE(s.WatchdogCount, 25);
-        QCOMPARE(s.ScaleCoefNoDivider, 625.0f);
-        QCOMPARE(s.ScaleCoefDiv125, 5.0f);
-        QCOMPARE(s.SetScaleDiv5, 125.0f);
-        QCOMPARE(s.EndCodeSet, 890);
-        QCOMPARE(s.EndTimeTicksSet, 100000);
-        QCOMPARE(s.ChartGridColor, 8421504u);
-        QCOMPARE(s.ChartLineColor, 65280u);
-        QVERIFY(s.ResultsFileName.isEmpty());
+        QCOMPARE(s.linkAlive, 0);
+        QCOMPARE(s.watchdogCount, 25);
+        QCOMPARE(s.coefficientNoDivider, 625.0f);
+        QCOMPARE(s.coefficientDiv125, 5.0f);
+        QCOMPARE(s.coefficientToSendDiv5, 125.0f);
+        QCOMPARE(s.endCodeToSend, 890);
+        QCOMPARE(s.endTimeTicksToSend, 100000);
+        QCOMPARE(s.chartGridColour, 8421504u);
+        QCOMPARE(s.chartLineColour, 65280u);
+        QVERIFY(s.resultsFileName.isEmpty());
     }
 };
 

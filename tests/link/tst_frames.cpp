@@ -23,9 +23,10 @@ frame::Bytes bytesOf(const QByteArray &hex)
 StationState zeroedState()
 {
     StationState s;
-    s.EndTimeTicksSet = 0;
-    s.EndCodeSet = 0;
-    s.SetScaleNoDivider = s.SetScaleDiv5 = s.SetScaleDiv25 = s.SetScaleDiv125 = 0.0f;
+    s.endTimeTicksToSend = 0;
+    s.endCodeToSend = 0;
+    s.coefficientToSendNoDivider = s.coefficientToSendDiv5 = s.coefficientToSendDiv25 = s.coefficientToSendDiv125 =
+        0.0f;
     return s;
 }
 
@@ -69,8 +70,9 @@ private slots:
 
         using R = Request;
         QTest::newRow("manual, nothing pending") << QList<int>{} << true << 0x81 << 0x00 << 0x20;
-        QTest::newRow("switch on in manual") << QList<int>{int(R::KuOn)} << true << 0x81 << 0x00 << 0x30;
-        QTest::newRow("switch raised twice") << QList<int>{int(R::KuOn), int(R::KuOn)} << false << 0 << 0 << 0x10;
+        QTest::newRow("switch on in manual") << QList<int>{int(R::MeasuringSwitchOn)} << true << 0x81 << 0x00 << 0x30;
+        QTest::newRow("switch raised twice")
+            << QList<int>{int(R::MeasuringSwitchOn), int(R::MeasuringSwitchOn)} << false << 0 << 0 << 0x10;
         QTest::newRow("both twins of a pair") << QList<int>{int(R::Div5On), int(R::Div5Off)} << false << 0x60 << 0 << 0;
         QTest::newRow("start with 75 V range")
             << QList<int>{int(R::Div5Off), int(R::Div25On), int(R::Div125Off), int(R::TestStart)} << false << 0x32 << 0
@@ -80,11 +82,11 @@ private slots:
             << 0x80;
         QTest::newRow("stop") << QList<int>{int(R::TestStop), int(R::Div5Off), int(R::Div25Off), int(R::Div125Off)}
                               << false << 0x2A << 0 << 0x40;
-        QTest::newRow("every coefficient") << QList<int>{int(R::SetScaleNoDivider), int(R::SetScaleDiv5),
-                                                  int(R::SetScaleDiv25), int(R::SetScaleDiv125)}
+        QTest::newRow("every coefficient") << QList<int>{int(R::CoefficientNoDivider), int(R::CoefficientDiv5),
+                                                  int(R::CoefficientDiv25), int(R::CoefficientDiv125)}
                                            << false << 0 << 0xF0 << 0;
         QTest::newRow("1:125 in, switch off")
-            << QList<int>{int(R::Div125On), int(R::KuOff)} << false << 0x04 << 0 << 0x08;
+            << QList<int>{int(R::Div125On), int(R::MeasuringSwitchOff)} << false << 0x04 << 0 << 0x08;
     }
 
     void requestBits()
@@ -114,7 +116,7 @@ private slots:
     void recordAcknowledgement()
     {
         StationState s = zeroedState();
-        s.LastRecordNumber = 0x1234;
+        s.lastRecordNumber = 0x1234;
         const frame::Bytes f = composeControlFrame(s, false);
         QCOMPARE(f[60], 0x12);
         QCOMPARE(f[61], 0x34);
@@ -125,7 +127,7 @@ private slots:
     void endTimeKeepsLow48Bits()
     {
         StationState s = zeroedState();
-        s.EndTimeTicksSet = (qint64(0x7ABC) << 48) | 0x0102'0304'0506;
+        s.endTimeTicksToSend = (qint64(0x7ABC) << 48) | 0x0102'0304'0506;
         const frame::Bytes f = composeControlFrame(s, false);
         QCOMPARE(frame::read48(&f[4]), quint64(0x0102'0304'0506));
     }
@@ -138,10 +140,10 @@ private slots:
         } sink;
         StationState s;
         raiseRequest(s, Request::TestStart);
-        SendControlFrame(s, false, sink);
+        sendControlFrame(s, false, sink);
         QCOMPARE(sink.sent.size(), 1);
         QCOMPARE(sink.sent[0][3], 0x80);
-        QCOMPARE(s.ReqTestStart, 0);
+        QCOMPARE(s.requestTestStart, 0);
     }
 
     void checksumValidity_data()

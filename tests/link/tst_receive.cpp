@@ -1,12 +1,15 @@
 #include "link/Frame.h"
+#include "link/LinkEvents.h"
 #include "link/LinkPort.h"
 #include "link/Receiver.h"
 #include "link/StationState.h"
 #include "link/TextFile.h"
+#include "panel/PanelRefresh.h"
 #include "results/ChartModel.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLines.h"
 #include "results/ResultsLog.h"
+#include "results/TestRun.h"
 #include "support/FakePrompts.h"
 
 #include <QList>
@@ -68,10 +71,12 @@ QByteArray noise(int size)
     return QByteArray(size, char(0xFF));
 }
 
-// The socket and the window, scripted: each queued chunk is what one read may
-// deliver (split further when it is larger than the read size).
-class ScriptedPort : public LinkPort {
+// The socket and the station around the receive path, scripted: each queued chunk
+// is what one read may deliver (split further when it is larger than the read size).
+class ScriptedPort : public LinkPort, public LinkEvents {
 public:
+    explicit ScriptedPort(StationState &state) : m_state(state) { }
+
     QList<QByteArray> reads;
     QList<frame::Bytes> sent;
     QList<bool> reconnectTimer;
@@ -99,23 +104,34 @@ public:
         return count;
     }
     void sendFrame(const frame::Bytes &bytes) override { sent.append(bytes); }
-    void setReconnectTimerEnabled(bool enabled) override { reconnectTimer.append(enabled); }
+    // The reconnect timer follows the link: disabled by every valid frame, enabled by the watchdog.
+    void linkHeard() override { reconnectTimer.append(false); }
+    void linkSilent() override { reconnectTimer.append(true); }
     bool manualModeSelected() const override { return manual; }
-    void showDeviceClock(const QString &text) override { clockTexts.append(text); }
-    void showOperatingHours(const QString &text) override { hoursTexts.append(text); }
-    void clearObjectName() override { ++objectNameClears; }
-    void measurementTaken(long double days, double volts) override
+    void frameDecoded(bool live) override
+    {
+        clockTexts.append(deviceClockText(m_state));
+        if (live)
+            hoursTexts.append(operatingHoursText(m_state));
+        if (endOfTestRule(m_state))
+            ++objectNameClears;
+    }
+    bool measurementTaken(long double days, double volts) override
     {
         measurements.append({days, volts});
         if (onMeasurement)
             onMeasurement();
+        return true;
     }
+
+private:
+    StationState &m_state;
 };
 
 struct Link {
     StationState state;
-    ScriptedPort port;
-    Receiver receiver{state, port};
+    ScriptedPort port{state};
+    Receiver receiver{state, port, &port};
     quint16 sequence = 0;
 
     // Sends each frame in its own read, numbered in order, and runs one tick per read.
@@ -173,8 +189,8 @@ private slots:
 
         QCOMPARE(link.port.sent.size(), frames);
         QCOMPARE(link.receiver.validFrames(), quint64(frames));
-        QCOMPARE(link.state.LinkAlive, frames > 0 ? 1 : 0);
-        QCOMPARE(link.state.WatchdogCount, frames > 0 ? 0 : 25);
+        QCOMPARE(link.state.linkAlive, frames > 0 ? 1 : 0);
+        QCOMPARE(link.state.watchdogCount, frames > 0 ? 0 : 25);
         QCOMPARE(link.port.reconnectTimer, QList<bool>(frames, false));
         QVERIFY(link.receiver.carriedBytes() < frame::Size);
     }
@@ -201,7 +217,7 @@ private slots:
         link.receiver.receiveTick();
         QCOMPARE(link.port.sent.size(), 1);
         QCOMPARE(link.receiver.decodedFrames(), quint64(1));
-        QCOMPARE(link.state.DeviceMode, quint8(3));
+        QCOMPARE(link.state.deviceMode, quint8(3));
         QCOMPARE(link.receiver.carriedBytes(), 0);
     }
 
@@ -225,7 +241,7 @@ private slots:
         QCOMPARE(ticks, 4); // 25607 bytes, at most 8192 a read
         QCOMPARE(link.port.sent.size(), 400);
         QCOMPARE(link.receiver.decodedFrames(), quint64(400));
-        QCOMPARE(link.state.AdcCode, quint16(400));
+        QCOMPARE(link.state.adcCode, quint16(400));
     }
 
     void chunkedReadsFindWhatOneScanOfTheStreamFinds()
@@ -317,7 +333,7 @@ private slots:
         second.sequence = 2;
         Link link;
         link.port.manual = true;
-        link.state.ReqKuOn = 1;
+        link.state.requestMeasuringSwitchOn = 1;
         link.port.reads.append(first.bytes() + second.bytes());
         link.receiver.receiveTick();
 
@@ -353,7 +369,7 @@ private slots:
             link.port.reads.append(t.bytes());
             link.receiver.receiveTick();
             QCOMPARE(link.receiver.decodedFrames(), quint64(decodedAfterEach[i]));
-            QCOMPARE(link.state.LastSequence, quint16(sequences[i]));
+            QCOMPARE(link.state.lastSequence, quint16(sequences[i]));
         }
         QCOMPARE(link.port.sent.size(), sequences.size()); // every frame is acknowledged
     }
@@ -382,33 +398,33 @@ private slots:
         QLocale::setDefault(saved);
 
         const StationState &s = link.state;
-        QCOMPARE(s.EepromStatusByte, quint8(0xA0));
-        QCOMPARE(s.Eeprom80Percent, 1);
-        QCOMPARE(s.EepromOverflow, 0);
-        QCOMPARE(s.BufferOverflow, 1);
-        QCOMPARE(s.SwitchStatusByte, quint8(0x50));
-        QCOMPARE(s.Div5On, 0);
-        QCOMPARE(s.Div25On, 1);
-        QCOMPARE(s.Div125On, 0);
-        QCOMPARE(s.KuOn, 1);
-        QCOMPARE(s.DeviceMode, quint8(2));
-        QCOMPARE(s.TestActive, 1);
-        QCOMPARE(s.DeviceClock, qint64(0xFFFF'FFFF'FFFFll));
-        QCOMPARE(s.MeasurePeriodTicks, qint64(7812500));
-        QCOMPARE(s.AdcCode, quint16(1875));
-        QCOMPARE(s.ScaleCoefNoDivider, 600.0f);
-        QCOMPARE(s.ScaleCoefDiv5, 120.0f);
-        QCOMPARE(s.ScaleCoefDiv25, 24.0f);
-        QCOMPARE(s.ScaleCoefDiv125, 4.8f);
-        QCOMPARE(s.OperatingCount, quint32(0xFFFFFF));
-        QCOMPARE(s.OperatingHours, 16777215 * 0.03728250222);
-        QCOMPARE(s.EepromRecordCount, quint16(3));
-        QCOMPARE(s.EndTimeTicksEcho, qint64(0x0102'0304'0506ll));
-        QCOMPARE(s.EndCodeEcho, quint16(890));
-        QCOMPARE(s.LastSequence, quint16(1));
+        QCOMPARE(s.eepromStatusByte, quint8(0xA0));
+        QCOMPARE(s.eeprom80Percent, 1);
+        QCOMPARE(s.eepromOverflow, 0);
+        QCOMPARE(s.bufferOverflow, 1);
+        QCOMPARE(s.switchStatusByte, quint8(0x50));
+        QCOMPARE(s.div5On, 0);
+        QCOMPARE(s.div25On, 1);
+        QCOMPARE(s.div125On, 0);
+        QCOMPARE(s.measuringSwitchOn, 1);
+        QCOMPARE(s.deviceMode, quint8(2));
+        QCOMPARE(s.testActive, 1);
+        QCOMPARE(s.deviceClock, qint64(0xFFFF'FFFF'FFFFll));
+        QCOMPARE(s.measurePeriodTicks, qint64(7812500));
+        QCOMPARE(s.adcCode, quint16(1875));
+        QCOMPARE(s.coefficientNoDivider, 600.0f);
+        QCOMPARE(s.coefficientDiv5, 120.0f);
+        QCOMPARE(s.coefficientDiv25, 24.0f);
+        QCOMPARE(s.coefficientDiv125, 4.8f);
+        QCOMPARE(s.operatingCount, quint32(0xFFFFFF));
+        QCOMPARE(s.operatingHours, 16777215 * 0.03728250222);
+        QCOMPARE(s.eepromRecordCount, quint16(3));
+        QCOMPARE(s.endTimeTicksEcho, qint64(0x0102'0304'0506ll));
+        QCOMPARE(s.endCodeEcho, quint16(890));
+        QCOMPARE(s.lastSequence, quint16(1));
         // 1875 / 32 = 58, by the 1:25 coefficient that this frame reports.
-        QCOMPARE(s.AdcCodeAverage, quint32(58));
-        QCOMPARE(s.InputVoltsAverage, float(58.0L / 24.0L));
+        QCOMPARE(s.adcCodeAverage, quint32(58));
+        QCOMPARE(s.inputVoltsAverage, float(58.0L / 24.0L));
         QCOMPARE(link.port.clockTexts, QStringList{QStringLiteral("281474976710655")});
         QCOMPARE(link.port.hoursTexts, QStringList{QStringLiteral("625496,6")});
     }
@@ -436,13 +452,13 @@ private slots:
             t.clock = quint64(clock);
             link.deliver(t);
         }
-        QCOMPARE(link.state.ClockStep, step);
-        QCOMPARE(link.state.PrevDeviceClock, clocks.last());
+        QCOMPARE(link.state.clockStep, step);
+        QCOMPARE(link.state.previousDeviceClock, clocks.last());
         // The step reaches the ring only with the frame after it.
         Telemetry next;
         next.clock = quint64(clocks.last());
         link.deliver(next);
-        QCOMPARE(link.state.StepRing[link.state.StepRingIndex], step);
+        QCOMPARE(link.state.stepRing[link.state.stepRingIndex], step);
     }
 
     void ringsAverageAllThirtyTwoEntries_data()
@@ -466,9 +482,9 @@ private slots:
             t.clock = 1000 + quint64(i) * 781;
             link.deliver(t);
         }
-        QCOMPARE(link.state.AdcCodeAverage, codeAverage);
-        QCOMPARE(link.state.CodeRingIndex, quint8(frames % 32));
-        QCOMPARE(link.state.InputVoltsAverage, float(codeAverage / 625.0L));
+        QCOMPARE(link.state.adcCodeAverage, codeAverage);
+        QCOMPARE(link.state.codeRingIndex, quint8(frames % 32));
+        QCOMPARE(link.state.inputVoltsAverage, float(codeAverage / 625.0L));
 
         // Steps: every frame feeds the step known before it; sums stay in single precision.
         const float step = float(double(781.0f) * 0.000128);
@@ -476,7 +492,7 @@ private slots:
         float sum = 0.0f;
         for (int i = 0; i < 32; ++i)
             sum = sum + (i < stepsInRing ? step : 0.0f);
-        QCOMPARE(link.state.ClockStepAverage, sum * 0.03125f);
+        QCOMPARE(link.state.clockStepAverage, sum * 0.03125f);
     }
 
     void recordFrames_data()
@@ -497,16 +513,16 @@ private slots:
         QFETCH(QList<int>, recordNumbers);
         QFETCH(int, measurements);
         Link link;
-        link.state.ResultsFileName = fileName;
+        link.state.resultsFileName = fileName;
         for (int number : recordNumbers) {
             Telemetry t;
             t.mode = 2;
             t.recordNumber = quint16(number);
             link.deliver(t);
-            QCOMPARE(acknowledgedRecord(link.port.sent.last()), link.state.LastRecordNumber);
+            QCOMPARE(acknowledgedRecord(link.port.sent.last()), link.state.lastRecordNumber);
         }
         QCOMPARE(link.port.measurements.size(), measurements);
-        QCOMPARE(link.state.LastRecordNumber, quint16(7));
+        QCOMPARE(link.state.lastRecordNumber, quint16(7));
         QCOMPARE(acknowledgedRecord(link.port.sent.first()), quint16(7));
     }
 
@@ -526,9 +542,9 @@ private slots:
             const auto &m = link.port.measurements.last();
             results.appendMeasurement(m.days, m.volts);
             ++rebuilds;
-            shown = chart::buildChart(log.lines(), !link.state.ResultsFileName.isEmpty());
+            shown = chart::buildChart(log.lines(), !link.state.resultsFileName.isEmpty());
         };
-        link.state.ResultsFileName = path;
+        link.state.resultsFileName = path;
         log.setLines(headerLines(QStringLiteral("АКБ-1"), QStringLiteral("1,2"), QStringLiteral("3"),
             QStringLiteral("сут"), QDateTime(QDate(2024, 3, 5), QTime(9, 7, 5))));
 
@@ -555,8 +571,8 @@ private slots:
     void recordFrameCarriesTimeAndVoltage()
     {
         Link link;
-        link.state.AdcCode = 99;
-        link.state.DeviceClock = 1234;
+        link.state.adcCode = 99;
+        link.state.deviceClock = 1234;
         Telemetry t;
         t.switchStatus = frame::telemetry::Div5OnBit;
         t.coefficients[1] = 250.0f; // this frame's own coefficient converts its code
@@ -569,8 +585,8 @@ private slots:
         QCOMPARE(double(link.port.measurements[0].days), 1.0);
         QCOMPARE(link.port.measurements[0].volts, 7.5);
         // Live values stay as the last live frame left them.
-        QCOMPARE(link.state.AdcCode, quint16(99));
-        QCOMPARE(link.state.DeviceClock, qint64(1234));
+        QCOMPARE(link.state.adcCode, quint16(99));
+        QCOMPARE(link.state.deviceClock, qint64(1234));
         QCOMPARE(link.port.clockTexts, QStringList{QStringLiteral("1234")});
         QVERIFY(link.port.hoursTexts.isEmpty());
     }
@@ -578,14 +594,14 @@ private slots:
     void recordCountPeak()
     {
         Link link;
-        link.state.NewFileChosen = 1;
+        link.state.newFileChosen = 1;
         const QList<int> counts{40, 25, 0, 10};
         const QList<int> peaks{40, 40, 0, 10};
         for (int i = 0; i < counts.size(); ++i) {
             Telemetry t;
             t.records = quint16(counts[i]);
             link.deliver(t);
-            QCOMPARE(link.state.EepromCountPeak, quint16(peaks[i]));
+            QCOMPARE(link.state.eepromCountPeak, quint16(peaks[i]));
         }
     }
 
@@ -620,16 +636,16 @@ private slots:
         QFETCH(QList<bool>, nameKept);
         QFETCH(QList<int>, clears);
         Link link;
-        link.state.NewFileChosen = newFileChosen;
+        link.state.newFileChosen = newFileChosen;
         for (int i = 0; i < modes.size(); ++i) {
-            link.state.ResultsFileName = QStringLiteral("r.txt"); // as if chosen again each time
+            link.state.resultsFileName = QStringLiteral("r.txt"); // as if chosen again each time
             Telemetry t;
             t.mode = quint8(modes[i]);
             t.records = quint16(counts[i]);
             link.deliver(t);
-            QCOMPARE(!link.state.ResultsFileName.isEmpty(), nameKept[i]);
+            QCOMPARE(!link.state.resultsFileName.isEmpty(), nameKept[i]);
             QCOMPARE(link.port.objectNameClears, clears[i]);
-            QCOMPARE(link.state.TestActive, (modes[i] == 2 || modes[i] == 3) ? 1 : 0);
+            QCOMPARE(link.state.testActive, (modes[i] == 2 || modes[i] == 3) ? 1 : 0);
         }
     }
 
@@ -638,25 +654,25 @@ private slots:
         Link link;
         link.receiver.watchdogTick(); // lost from the start
         QCOMPARE(link.port.reconnectTimer, QList<bool>{true});
-        QCOMPARE(link.state.LinkAlive, 0);
+        QCOMPARE(link.state.linkAlive, 0);
 
         link.deliver(Telemetry{});
-        QCOMPARE(link.state.LinkAlive, 1);
+        QCOMPARE(link.state.linkAlive, 1);
         QCOMPARE(link.port.reconnectTimer.last(), false);
         for (int tick = 1; tick <= 25; ++tick)
             link.receiver.watchdogTick();
-        QCOMPARE(link.state.WatchdogCount, quint8(25));
-        QCOMPARE(link.state.LinkAlive, 1);
+        QCOMPARE(link.state.watchdogCount, quint8(25));
+        QCOMPARE(link.state.linkAlive, 1);
         QCOMPARE(link.port.reconnectTimer.last(), false);
 
         link.receiver.watchdogTick(); // the 26th tick
-        QCOMPARE(link.state.LinkAlive, 0);
-        QCOMPARE(link.state.WatchdogCount, quint8(25));
+        QCOMPARE(link.state.linkAlive, 0);
+        QCOMPARE(link.state.watchdogCount, quint8(25));
         QCOMPARE(link.port.reconnectTimer.last(), true);
 
         link.deliver(Telemetry{});
-        QCOMPARE(link.state.LinkAlive, 1);
-        QCOMPARE(link.state.WatchdogCount, quint8(0));
+        QCOMPARE(link.state.linkAlive, 1);
+        QCOMPARE(link.state.watchdogCount, quint8(0));
         QCOMPARE(link.port.reconnectTimer.last(), false);
     }
 
@@ -664,7 +680,7 @@ private slots:
     {
         // A failed save shows a message box whose loop runs the timers again.
         Link link;
-        link.state.ResultsFileName = QStringLiteral("r.txt");
+        link.state.resultsFileName = QStringLiteral("r.txt");
         int nested = 0;
         link.port.onMeasurement = [&] {
             if (nested++ == 0) {
@@ -686,17 +702,19 @@ private slots:
         link.port.reads.append(record.bytes() + live.bytes());
         link.receiver.receiveTick();
         QCOMPARE(link.port.sent.size(), 2);
-        QCOMPARE(link.state.AdcCode, quint16(222));
+        QCOMPARE(link.state.adcCode, quint16(222));
 
         link.receiver.receiveTick();
         QCOMPARE(link.port.sent.size(), 3);
-        QCOMPARE(link.state.AdcCode, quint16(333));
+        QCOMPARE(link.state.adcCode, quint16(333));
     }
 
-    void connectionResetWhileHandlingDropsTheOldBytes()
+    // The frame being handled when its connection went is not answered: its answer
+    // would reach the next connection. Nor are the bytes after it.
+    void connectionResetWhileHandlingAnswersNothingOnTheNextConnection()
     {
         Link link;
-        link.state.ResultsFileName = QStringLiteral("r.txt");
+        link.state.resultsFileName = QStringLiteral("r.txt");
         link.port.onMeasurement = [&] { link.receiver.resetCarry(); };
         Telemetry record;
         record.sequence = 1;
@@ -706,7 +724,7 @@ private slots:
         live.sequence = 2;
         link.port.reads.append(record.bytes() + live.bytes() + live.bytes().left(20));
         link.receiver.receiveTick();
-        QCOMPARE(link.port.sent.size(), 1);
+        QCOMPARE(link.port.sent.size(), 0);
         QCOMPARE(link.receiver.carriedBytes(), 0);
     }
 };

@@ -51,7 +51,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, maxWidth);
         QFETCH(QString, shown);
-        QCOMPARE(FitPathToWidth(path, maxWidth, narrowFont), shown);
+        QCOMPARE(fitPathToWidth(path, maxWidth, narrowFont), shown);
     }
 };
 

@@ -49,20 +49,20 @@ PanelInputs readyInputs()
 StationState instrument(bool linkAlive)
 {
     StationState s;
-    s.LinkAlive = linkAlive;
-    s.DeviceMode = 1;
-    s.KuOn = 1;
-    s.Div25On = 1;
-    s.InputVoltsAverage = 3.5f;
-    s.AdcCodeAverage = 2187;
-    s.EepromRecordCount = 52;
-    s.EepromCountPeak = 104;
-    s.Eeprom80Percent = 1;
-    s.BufferOverflow = 1;
-    s.EndCodeEcho = 890;
-    s.EndTimeTicksEcho = 100000;
-    s.ClockStepAverage = 0.25f;
-    s.ResultsFileName = QStringLiteral("C:\\data\\cell.txt");
+    s.linkAlive = linkAlive;
+    s.deviceMode = 1;
+    s.measuringSwitchOn = 1;
+    s.div25On = 1;
+    s.inputVoltsAverage = 3.5f;
+    s.adcCodeAverage = 2187;
+    s.eepromRecordCount = 52;
+    s.eepromCountPeak = 104;
+    s.eeprom80Percent = 1;
+    s.bufferOverflow = 1;
+    s.endCodeEcho = 890;
+    s.endTimeTicksEcho = 100000;
+    s.clockStepAverage = 0.25f;
+    s.resultsFileName = QStringLiteral("C:\\data\\cell.txt");
     return s;
 }
 
@@ -85,15 +85,15 @@ Conditions parseConditions(const QString &tokens)
 {
     const QStringList t = tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     Conditions c{StationState{}, readyInputs()};
-    c.state.LinkAlive = t.contains(u"L");
-    c.state.TestActive = t.contains(u"R");
-    c.state.DeviceMode = c.state.TestActive ? 2 : 1;
-    c.state.KuOn = t.contains(u"K");
-    c.state.Div5On = t.contains(u"D5");
-    c.state.Div25On = t.contains(u"D25");
-    c.state.Div125On = t.contains(u"D125");
+    c.state.linkAlive = t.contains(u"L");
+    c.state.testActive = t.contains(u"R");
+    c.state.deviceMode = c.state.testActive ? 2 : 1;
+    c.state.measuringSwitchOn = t.contains(u"K");
+    c.state.div5On = t.contains(u"D5");
+    c.state.div25On = t.contains(u"D25");
+    c.state.div125On = t.contains(u"D125");
     if (t.contains(u"F"))
-        c.state.ResultsFileName = QStringLiteral("C:\\cell.txt");
+        c.state.resultsFileName = QStringLiteral("C:\\cell.txt");
     c.inputs.manualSelected = t.contains(u"M");
     c.inputs.autoConnect = t.contains(u"A");
     if (!t.contains(u"P"))
@@ -239,8 +239,8 @@ private slots:
         QFETCH(int, bar);
 
         StationState s = instrument(link);
-        s.EepromRecordCount = quint16(count);
-        s.EepromCountPeak = quint16(peak);
+        s.eepromRecordCount = quint16(count);
+        s.eepromCountPeak = quint16(peak);
         const PanelView view = pass(s, readyInputs());
         QCOMPARE(view.labels.value(QStringLiteral("LabelEEKpCntPnt")).text, percent);
         QCOMPARE(view.eepromProgress, bar);
@@ -269,9 +269,9 @@ private slots:
 
         StationState s = instrument(true);
         PanelInputs in = readyInputs();
-        s.DeviceMode = quint8(before);
+        s.deviceMode = quint8(before);
         in.modeLabel = pass(s, in).labels.value(QStringLiteral("LabelModeState"));
-        s.DeviceMode = quint8(mode);
+        s.deviceMode = quint8(mode);
         const LabelView shown = pass(s, in).labels.value(QStringLiteral("LabelModeState"));
         QCOMPARE(shown.text, text);
         QCOMPARE(shown.colour, colourNamed(colour));
@@ -306,10 +306,10 @@ private slots:
 
         StationState s = instrument(true);
         const QStringList in = dividers.split(u' ', Qt::SkipEmptyParts);
-        s.Div5On = in.contains(u"D5");
-        s.Div25On = in.contains(u"D25");
-        s.Div125On = in.contains(u"D125");
-        s.InputVoltsAverage = 12.3456f;
+        s.div5On = in.contains(u"D5");
+        s.div25On = in.contains(u"D25");
+        s.div125On = in.contains(u"D125");
+        s.inputVoltsAverage = 12.3456f;
         const PanelView view = pass(s, readyInputs());
         QCOMPARE(view.labels.value(QStringLiteral("LabelUState")).text, state + QStringLiteral(" В"));
         QCOMPARE(view.labels.value(QStringLiteral("Label_U")).text, state);
@@ -318,7 +318,7 @@ private slots:
     void switchOpenHidesReadings()
     {
         StationState s = instrument(true);
-        s.KuOn = 0;
+        s.measuringSwitchOn = 0;
         const PanelView view = pass(s, readyInputs());
         QCOMPARE(view.labels.value(QStringLiteral("Label_AdcU")).text, QStringLiteral("?"));
         QCOMPARE(view.labels.value(QStringLiteral("Label_U")).text, QStringLiteral("?"));
@@ -341,9 +341,9 @@ private slots:
         QFETCH(QString, text);
 
         StationState s = instrument(true);
-        s.TestActive = 1;
-        s.DeviceMode = 3;
-        s.MeasurePeriodTicks = ticks;
+        s.testActive = 1;
+        s.deviceMode = 3;
+        s.measurePeriodTicks = ticks;
         QCOMPARE(pass(s, readyInputs()).labels.value(QStringLiteral("Label_MesPrd")).text, text);
     }
 
@@ -469,7 +469,7 @@ private slots:
         QFETCH(QString, status);
 
         Conditions c = parseConditions(QStringLiteral("L M P"));
-        c.state.TestActive = running;
+        c.state.testActive = running;
         QVERIFY(pass(c.state, c.inputs).manualMode);
 
         c.inputs.password.chop(1);
@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(view.labels.value(QStringLiteral("LabelTEST2")).text, QStringLiteral("?"));
 
         // Frames again, the code still in the field: manual mode goes on by itself.
-        c.state.LinkAlive = 1;
+        c.state.linkAlive = 1;
         view = pass(c.state, c.inputs);
         QVERIFY(view.manualMode);
         QCOMPARE(view.enabled.value(QStringLiteral("ButtonKU_On")), true);
@@ -506,14 +506,14 @@ private slots:
         Conditions c = parseConditions(QStringLiteral("L M P"));
         c.inputs.coefficientTexts[1] = QStringLiteral("260");
         pass(c.state, c.inputs);
-        QCOMPARE(c.state.SetScaleDiv5, 260.0f);
+        QCOMPARE(c.state.coefficientToSendDiv5, 260.0f);
 
         c.inputs.coefficientTexts[1] = QStringLiteral("0");
         const PanelView view = pass(c.state, c.inputs);
         QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale5")), Red);
         QCOMPARE(view.enabled.value(QStringLiteral("Button_UScale5")), false);
-        QCOMPARE(c.state.SetScaleDiv5, 260.0f);
-        QCOMPARE(c.state.SetScaleNoDivider, 1.0f); // the other fields hold "1"
+        QCOMPARE(c.state.coefficientToSendDiv5, 260.0f);
+        QCOMPARE(c.state.coefficientToSendNoDivider, 1.0f); // the other fields hold "1"
     }
 
     void coefficientsNotCopied_data()
@@ -530,8 +530,8 @@ private slots:
         c.inputs.coefficientTexts = {
             QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("1000.5"), QStringLiteral("300")};
         const PanelView view = pass(c.state, c.inputs);
-        QCOMPARE(c.state.SetScaleNoDivider, 625.0f);
-        QCOMPARE(c.state.SetScaleDiv5, 125.0f);
+        QCOMPARE(c.state.coefficientToSendNoDivider, 625.0f);
+        QCOMPARE(c.state.coefficientToSendDiv5, 125.0f);
         // Checked and coloured all the same.
         QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale")), Black);
         QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale25")), Red);
@@ -546,15 +546,15 @@ private slots:
         in.endTimeText = QStringLiteral("1");
         in.endTimeUnitIndex = 3;
         const PanelView view = pass(s, in);
-        QCOMPARE(s.RangeUsesDiv25, StationState::Flag(1));
-        QCOMPARE(s.EndCodeSet, quint16(500));
-        QCOMPARE(s.EndTimeTicksSet, qint64(675000000));
+        QCOMPARE(s.rangeUsesDiv25, StationState::Flag(1));
+        QCOMPARE(s.endCodeToSend, quint16(500));
+        QCOMPARE(s.endTimeTicksToSend, qint64(675000000));
         QCOMPARE(view.fieldColours.value(QStringLiteral("EditDCHSelfEndU")), Black);
         QCOMPARE(view.fieldColours.value(QStringLiteral("EditDCHSelfEndT")), Black);
 
         in.endVoltageText = QStringLiteral("50"); // code 1250: too high
         QCOMPARE(pass(s, in).fieldColours.value(QStringLiteral("EditDCHSelfEndU")), Red);
-        QCOMPARE(s.EndCodeSet, quint16(0));
+        QCOMPARE(s.endCodeToSend, quint16(0));
     }
 
     void resultsFile_data()
@@ -572,7 +572,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, text);
         StationState s = instrument(false);
-        s.ResultsFileName = file;
+        s.resultsFileName = file;
         QCOMPARE(pass(s, readyInputs()).labels.value(QStringLiteral("LabelSelfRezFile")).text, text);
     }
 };

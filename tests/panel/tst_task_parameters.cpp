@@ -69,9 +69,9 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, flags);
         StationState s;
-        s.RangeUsesDiv5 = s.RangeUsesDiv25 = s.RangeUsesDiv125 = 1;
+        s.rangeUsesDiv5 = s.rangeUsesDiv25 = s.rangeUsesDiv125 = 1;
         task::applyRange(s, index);
-        QCOMPARE(s.RangeUsesDiv5 | (s.RangeUsesDiv25 << 1) | (s.RangeUsesDiv125 << 2), flags);
+        QCOMPARE(s.rangeUsesDiv5 | (s.rangeUsesDiv25 << 1) | (s.rangeUsesDiv125 << 2), flags);
     }
 
     void endVoltage_data()
@@ -103,11 +103,11 @@ private slots:
 
         StationState s;
         task::applyRange(s, range);
-        s.ScaleCoefNoDivider = s.ScaleCoefDiv5 = s.ScaleCoefDiv25 = s.ScaleCoefDiv125 = 7.0f;
-        float *selected[] = {&s.ScaleCoefNoDivider, &s.ScaleCoefDiv5, &s.ScaleCoefDiv25, &s.ScaleCoefDiv125};
+        s.coefficientNoDivider = s.coefficientDiv5 = s.coefficientDiv25 = s.coefficientDiv125 = 7.0f;
+        float *selected[] = {&s.coefficientNoDivider, &s.coefficientDiv5, &s.coefficientDiv25, &s.coefficientDiv125};
         *selected[range] = coefficient;
         QCOMPARE(task::applyEndVoltage(s, text, QLocale::c()), valid);
-        QCOMPARE(s.EndCodeSet, quint16(code));
+        QCOMPARE(s.endCodeToSend, quint16(code));
     }
 
     void endTime_data()
@@ -141,7 +141,7 @@ private slots:
 
         StationState s; // EndTimeTicksSet starts at 100000
         QCOMPARE(task::applyEndTime(s, text, unit, QLocale::c()), valid);
-        QCOMPARE(s.EndTimeTicksSet, ticks);
+        QCOMPARE(s.endTimeTicksToSend, ticks);
     }
 };
 

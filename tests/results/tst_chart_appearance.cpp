@@ -26,9 +26,9 @@ private slots:
     void markersFollowThePointsOptionAndTakeTheBackWallAsFill()
     {
         StationState state;
-        state.ChartBackColor = 0x0000FF; // red
-        state.ChartLineColor = 0xFF0000; // blue
-        state.ChartGridColor = 0x00FFFF; // yellow
+        state.chartBackColour = 0x0000FF; // red
+        state.chartLineColour = 0xFF0000; // blue
+        state.chartGridColour = 0x00FFFF; // yellow
         const chart::ChartAppearance a = chart::chartAppearance(state, true);
         QVERIFY(a.markersShown);
         QVERIFY((a.markerFill == Rgb{255, 0, 0}));

@@ -33,9 +33,9 @@ private slots:
         FakePrompts prompts;
         prompts.colourAnswers = {0x123456u};
         QVERIFY(chart::chooseChartColour(state, panel, prompts));
-        QCOMPARE(state.ChartLineColor, line);
-        QCOMPARE(state.ChartBackColor, back);
-        QCOMPARE(state.ChartGridColor, grid);
+        QCOMPARE(state.chartLineColour, line);
+        QCOMPARE(state.chartBackColour, back);
+        QCOMPARE(state.chartGridColour, grid);
     }
 
     void cancelChangesNothing()
@@ -44,9 +44,9 @@ private slots:
         FakePrompts prompts; // no answer: the dialog is cancelled
         for (auto panel : {chart::ColourPanel::Line, chart::ColourPanel::Background, chart::ColourPanel::Grid})
             QVERIFY(!chart::chooseChartColour(state, panel, prompts));
-        QCOMPARE(state.ChartLineColor, 0x00FF00u);
-        QCOMPARE(state.ChartBackColor, 0x000000u);
-        QCOMPARE(state.ChartGridColor, 0x808080u);
+        QCOMPARE(state.chartLineColour, 0x00FF00u);
+        QCOMPARE(state.chartBackColour, 0x000000u);
+        QCOMPARE(state.chartGridColour, 0x808080u);
         QVERIFY(prompts.messages.isEmpty());
     }
 };

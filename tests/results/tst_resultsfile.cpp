@@ -74,12 +74,12 @@ private slots:
     {
         QTemporaryDir dir;
         Results r;
-        r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
-        writeBytes(r.state.ResultsFileName, QByteArray(1000, 'x')); // replaced, never appended to
+        r.state.resultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        writeBytes(r.state.resultsFileName, QByteArray(1000, 'x')); // replaced, never appended to
         r.log.setLines({QStringLiteral("Объект: Я"), QStringLiteral("1,00000000 3,000"), QStringLiteral("a✓b")});
-        r.file.SaveResultsFile();
+        r.file.save();
 
-        QCOMPARE(contentOf(r.state.ResultsFileName),
+        QCOMPARE(contentOf(r.state.resultsFileName),
             QByteArray("\xCE\xE1\xFA\xE5\xEA\xF2: \xDF\r\n1,00000000 3,000\r\na?b\r\n"));
         QVERIFY(r.prompts.messages.isEmpty());
     }
@@ -88,8 +88,8 @@ private slots:
     {
         Results r;
         r.log.setLines(SomeLog);
-        r.file.SaveResultsFile();
-        r.file.LoadResultsFile();
+        r.file.save();
+        r.file.load();
         QVERIFY(r.prompts.messages.isEmpty());
         QCOMPARE(r.log.lines(), SomeLog);
     }
@@ -98,21 +98,21 @@ private slots:
     {
         QTemporaryDir dir;
         Results r;
-        r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
-        writeBytes(r.state.ResultsFileName, "earlier\r\n");
+        r.state.resultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        writeBytes(r.state.resultsFileName, "earlier\r\n");
         r.log.setLines(SomeLog);
         {
             const FullDisk full(16);
-            r.file.SaveResultsFile();
+            r.file.save();
         }
         QCOMPARE(
             r.prompts.messages, QStringList{QStringLiteral("  Файл результатов саморазряда не удалось сохранить!")});
-        QCOMPARE(contentOf(r.state.ResultsFileName), QByteArray("earlier\r\n"));
+        QCOMPARE(contentOf(r.state.resultsFileName), QByteArray("earlier\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.txt")});
         QCOMPARE(r.log.lines(), SomeLog);
 
-        r.file.SaveResultsFile(); // the next save tries again with the whole log
-        QCOMPARE(textfile::readLines(r.state.ResultsFileName), std::optional<QStringList>(SomeLog));
+        r.file.save(); // the next save tries again with the whole log
+        QCOMPARE(textfile::readLines(r.state.resultsFileName), std::optional<QStringList>(SomeLog));
         QCOMPARE(r.prompts.messages.size(), 1);
     }
 
@@ -120,12 +120,12 @@ private slots:
     {
         QTemporaryDir dir;
         Results r;
-        r.state.ResultsFileName = dir.filePath(QStringLiteral("gone/r.txt"));
+        r.state.resultsFileName = dir.filePath(QStringLiteral("gone/r.txt"));
         r.log.setLines(SomeLog);
-        r.file.SaveResultsFile();
+        r.file.save();
         QCOMPARE(
             r.prompts.messages, QStringList{QStringLiteral("  Файл результатов саморазряда не удалось сохранить!")});
-        QCOMPARE(r.state.ResultsFileName, dir.filePath(QStringLiteral("gone/r.txt")));
+        QCOMPARE(r.state.resultsFileName, dir.filePath(QStringLiteral("gone/r.txt")));
     }
 
     void load_data()
@@ -151,10 +151,10 @@ private slots:
         QFETCH(QStringList, lines);
         QTemporaryDir dir;
         Results r;
-        r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
-        writeBytes(r.state.ResultsFileName, bytes);
+        r.state.resultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        writeBytes(r.state.resultsFileName, bytes);
         r.log.setLines({QStringLiteral("replaced")});
-        r.file.LoadResultsFile();
+        r.file.load();
         QCOMPARE(r.log.lines(), lines);
         QVERIFY(r.prompts.messages.isEmpty());
     }
@@ -163,16 +163,16 @@ private slots:
     {
         QTemporaryDir dir;
         Results r;
-        r.state.ResultsFileName = dir.filePath(QStringLiteral("r.txt"));
-        r.file.LoadResultsFile();
+        r.state.resultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        r.file.load();
         QCOMPARE(
             r.prompts.messages, QStringList{QStringLiteral("  Не удалось загрузить файл результатов саморазряда!")});
         QCOMPARE(r.log.lineCount(), 0);
-        QCOMPARE(r.state.ResultsFileName, dir.filePath(QStringLiteral("r.txt")));
+        QCOMPARE(r.state.resultsFileName, dir.filePath(QStringLiteral("r.txt")));
 
         r.log.setLines(SomeLog);
-        r.file.SaveResultsFile();
-        QCOMPARE(textfile::readLines(r.state.ResultsFileName), std::optional<QStringList>(SomeLog));
+        r.file.save();
+        QCOMPARE(textfile::readLines(r.state.resultsFileName), std::optional<QStringList>(SomeLog));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("r.txt")});
     }
@@ -186,20 +186,20 @@ private slots:
         writeBytes(path + QStringLiteral("/inside"), "measurements");
         writeBytes(path + QStringLiteral(".bak"), "an earlier backup");
         Results r;
-        r.state.ResultsFileName = path;
-        r.file.LoadResultsFile();
+        r.state.resultsFileName = path;
+        r.file.load();
         QCOMPARE(
             r.prompts.messages, QStringList{QStringLiteral("  Не удалось загрузить файл результатов саморазряда!")});
 
         r.log.setLines(SomeLog);
-        r.file.SaveResultsFile();
+        r.file.save();
         QCOMPARE(r.prompts.messages.size(), 1);
         QCOMPARE(textfile::readLines(path), std::optional<QStringList>(SomeLog));
         QCOMPARE(contentOf(path + QStringLiteral(".bak")), QByteArray("an earlier backup"));
         QCOMPARE(contentOf(path + QStringLiteral(".1.bak/inside")), QByteArray("measurements"));
 
         // Only the first save after the failed load keeps a copy.
-        r.file.SaveResultsFile();
+        r.file.save();
         QVERIFY(!QFile::exists(path + QStringLiteral(".2.bak")));
     }
 
@@ -230,7 +230,7 @@ private slots:
         Results r;
         r.log.setLines(SomeLog);
         r.prompts.saveAnswers = {{path, 0}};
-        r.file.ButtonSelfRezFileClick();
+        r.file.chooseFile();
 
         QCOMPARE(r.prompts.saveDialogs.size(), 1);
         const OperatorPrompts::SaveDialog &asked = r.prompts.saveDialogs.first();
@@ -239,10 +239,10 @@ private slots:
         QCOMPARE(asked.defaultSuffix, QStringLiteral("txt"));
         QVERIFY(asked.confirmOverwrite); // the platform asks before an existing file is chosen
 
-        QCOMPARE(r.state.ResultsFileName, path);
+        QCOMPARE(r.state.resultsFileName, path);
         QCOMPARE(r.log.lineCount(), 0);
         QCOMPARE(contentOf(path), QByteArray());
-        QCOMPARE(r.state.NewFileChosen, 1);
+        QCOMPARE(r.state.newFileChosen, 1);
     }
 
     void cancellingClosesTheFileAndKeepsTheLog()
@@ -251,14 +251,14 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("r.txt"));
         writeBytes(path, "kept\r\n");
         Results r;
-        r.state.ResultsFileName = path;
+        r.state.resultsFileName = path;
         r.log.setLines(SomeLog);
-        r.file.ButtonSelfRezFileClick(); // no answer scripted: cancel
+        r.file.chooseFile(); // no answer scripted: cancel
 
-        QVERIFY(r.state.ResultsFileName.isEmpty());
+        QVERIFY(r.state.resultsFileName.isEmpty());
         QCOMPARE(r.log.lines(), SomeLog);
         QCOMPARE(contentOf(path), QByteArray("kept\r\n"));
-        QCOMPARE(r.state.NewFileChosen, 0);
+        QCOMPARE(r.state.newFileChosen, 0);
     }
 
     void appendMeasurement_data()
@@ -276,7 +276,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.txt"));
         Results r;
-        r.state.ResultsFileName = fileChosen ? path : QString();
+        r.state.resultsFileName = fileChosen ? path : QString();
         r.log.setLines(SomeLog);
         r.file.appendMeasurement(1.5L, 12.3456);
         QLocale::setDefault(saved);

@@ -52,7 +52,7 @@ private slots:
         m_path = m_dir.filePath(QStringLiteral("results.txt"));
         QFile::remove(m_path);
         m_state = StationState();
-        m_state.ResultsFileName = m_path;
+        m_state.resultsFileName = m_path;
         m_log.setLines({QStringLiteral("Объект: прежний"), QStringLiteral("0,10000000 12,000")});
         m_prompts = FakePrompts();
     }
@@ -71,9 +71,9 @@ private slots:
     {
         QFETCH(int, divider);
         QFETCH(QByteArray, requests);
-        m_state.RangeUsesDiv5 = divider == 5;
-        m_state.RangeUsesDiv25 = divider == 25;
-        m_state.RangeUsesDiv125 = divider == 125;
+        m_state.rangeUsesDiv5 = divider == 5;
+        m_state.rangeUsesDiv25 = divider == 25;
+        m_state.rangeUsesDiv125 = divider == 125;
         ResultsFile file(m_state, m_log, m_prompts);
         startTest(m_state, m_log, file, {"Аккумулятор", "1", "1", "ч"}, Now);
         QCOMPARE(requestBytes(m_state), requests);
@@ -94,13 +94,13 @@ private slots:
         };
         QCOMPARE(m_log.lines(), header);
         QCOMPARE(fileBytes(m_path), textfile::encodeLines(header));
-        QCOMPARE(m_state.ResultsFileName, m_path);
+        QCOMPARE(m_state.resultsFileName, m_path);
         QVERIFY(m_prompts.messages.isEmpty());
     }
 
     void startGoesOnWhenTheFileCannotBeWritten()
     {
-        m_state.ResultsFileName = m_dir.filePath(QStringLiteral("missing/folder/results.txt"));
+        m_state.resultsFileName = m_dir.filePath(QStringLiteral("missing/folder/results.txt"));
         ResultsFile file(m_state, m_log, m_prompts);
         startTest(m_state, m_log, file, {"A", "1", "1", "ч"}, Now);
         QCOMPARE(m_prompts.messages, QStringList{ResultsFile::SaveFailedMessage});
@@ -110,7 +110,7 @@ private slots:
 
     void startWithoutAResultsFileWritesNothing()
     {
-        m_state.ResultsFileName.clear();
+        m_state.resultsFileName.clear();
         ResultsFile file(m_state, m_log, m_prompts);
         startTest(m_state, m_log, file, {"A", "1", "1", "ч"}, Now);
         QCOMPARE(m_log.lineCount(), 4);
@@ -123,7 +123,7 @@ private slots:
         ResultsFile file(m_state, m_log, m_prompts);
         startTest(m_state, m_log, file, {"A", "3,5", "2", "ч"}, Now);
         m_log.append(QStringLiteral("0,00100000 3,900"));
-        file.SaveResultsFile();
+        file.save();
         const QByteArray written = fileBytes(m_path);
         requestBytes(m_state);
 
@@ -131,12 +131,12 @@ private slots:
 
         QCOMPARE(m_log.lineCount(), 6);
         QCOMPARE(m_log.lines().last(), QStringLiteral("Прервано пользователем: 15.12.2026 07:06:10"));
-        QVERIFY(m_state.ResultsFileName.isEmpty());
+        QVERIFY(m_state.resultsFileName.isEmpty());
         QCOMPARE(fileBytes(m_path), written);
         // Stop with all three dividers out.
         QCOMPARE(requestBytes(m_state), QByteArray("2a 00 40"));
         // Nothing reaches the file after STOP: the name is gone.
-        file.SaveResultsFile();
+        file.save();
         QCOMPARE(fileBytes(m_path), written);
     }
 };

@@ -35,11 +35,11 @@ public:
 class Fields : public ConnectionFields {
 public:
     QString address;
-    bool autoConnect = false;
+    bool autoConnectOn = false;
     int saves = 0;
-    QString serverAddress() const override { return address; }
-    bool autoConnectChecked() const override { return autoConnect; }
-    void SaveSettings() override { ++saves; }
+    QString instrumentAddress() const override { return address; }
+    bool autoConnect() const override { return autoConnectOn; }
+    void saveSettings() override { ++saves; }
 };
 
 } // namespace
@@ -173,7 +173,7 @@ private slots:
         ConnectionControl control(socket, fields, prompts, peer.port());
 
         fields.address = address;
-        control.BConnectClick();
+        control.connectNow();
         QCOMPARE(fields.saves, 1);
         QCOMPARE(socket.port(), peer.port());
         QTest::qWait(200);
@@ -191,15 +191,15 @@ private slots:
         FakePrompts prompts;
         ConnectionControl control(socket, fields, prompts, peer.port());
         fields.address = "127.0.52.7";
-        control.BConnectClick();
+        control.connectNow();
         QTRY_VERIFY_WITH_TIMEOUT(peer.lastIsOpen(), Timeout);
 
-        control.BConnectClick(); // same address: only the settings are written
+        control.connectNow(); // same address: only the settings are written
         QCOMPARE(fields.saves, 2);
         QVERIFY(prompts.errors.isEmpty());
 
         fields.address = "127.0.52.8";
-        control.BConnectClick();
+        control.connectNow();
         QCOMPARE(prompts.errors, QStringList{"Can't change value while socket is active"});
         QCOMPARE(fields.saves, 2);
         QTest::qWait(100);
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(peer.accepted.size(), 1);
         QVERIFY(peer.lastIsOpen());
 
-        control.BDisconnectClick();
+        control.disconnectNow();
         QTRY_VERIFY_WITH_TIMEOUT(!peer.lastIsOpen(), Timeout);
         QVERIFY(!socket.isOpen());
     }
@@ -221,18 +221,18 @@ private slots:
         ConnectionControl control(socket, fields, prompts, peer.port());
         fields.address = "127.0.52.10";
 
-        control.TimerConnectTimer(); // auto-connect off: nothing at all
+        control.reconnectTick(); // auto-connect off: nothing at all
         QVERIFY(!control.reopenPending());
         QTest::qWait(200);
         QVERIFY(peer.accepted.isEmpty());
 
-        fields.autoConnect = true;
-        control.TimerConnectTimer();
+        fields.autoConnectOn = true;
+        control.reconnectTick();
         QTRY_VERIFY_WITH_TIMEOUT(peer.lastIsOpen(), Timeout);
         QPointer<QTcpSocket> first = peer.last();
 
         // Each tick closes the silent connection at once and opens a new one after the gap.
-        control.TimerConnectTimer();
+        control.reconnectTick();
         QVERIFY(!socket.isOpen());
         QVERIFY(control.reopenPending());
         QTRY_COMPARE_WITH_TIMEOUT(peer.accepted.size(), 2, Timeout);

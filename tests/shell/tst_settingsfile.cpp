@@ -225,7 +225,7 @@ private slots:
         }
         FakePrompts prompts;
         SettingsFile settingsFile(prompts);
-        const StationSettings loaded = settingsFile.LoadSettings(StationSettings{});
+        const StationSettings loaded = settingsFile.load(StationSettings{});
 
         QCOMPARE(prompts.messages, messages);
         QCOMPARE(loaded, expected);
@@ -238,12 +238,12 @@ private slots:
     {
         FakePrompts prompts;
         SettingsFile settingsFile(prompts);
-        settingsFile.LoadSettings(StationSettings{});
+        settingsFile.load(StationSettings{});
         QCOMPARE(settingsFile.path(), QDir::toNativeSeparators(settingsPath()));
 
         QTemporaryDir elsewhere;
         QVERIFY(QDir::setCurrent(elsewhere.path()));
-        settingsFile.SaveSettings(everyValueChanged());
+        settingsFile.save(everyValueChanged());
         QVERIFY(!QFile::exists(elsewhere.filePath("Settings.bin")));
         QCOMPARE(textfile::readLines(settingsPath()), settings::settingsLines(everyValueChanged()));
     }
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkdir("Settings.bin"));
         FakePrompts prompts;
         SettingsFile settingsFile(prompts);
-        settingsFile.LoadSettings(StationSettings{});
+        settingsFile.load(StationSettings{});
         QCOMPARE(prompts.messages, QStringList({SettingsFile::OpenFailedMessage, SettingsFile::WriteFailedMessage}));
         QVERIFY(QDir(settingsPath()).exists());
         QVERIFY(QDir(m_dir.path()).rmdir("Settings.bin"));

@@ -1,12 +1,10 @@
 #include "InstrumentServer.h"
 
-#include "link/LinkPort.h"
 #include "link/Receiver.h"
 #include "link/StationState.h"
 #include "link/TextFile.h"
-#include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
-#include "results/TestRun.h"
+#include "shell/InstrumentSession.h"
 #include "support/FakePrompts.h"
 
 #include <QLocale>
@@ -16,32 +14,14 @@
 
 namespace {
 
-// The station's side of the connection as the window serves it, without the
-// window: bytes from the socket, control frames to it, measurements to the file.
-class SocketPort : public LinkPort {
+// The operator's side of the session: the simulator's address, auto-connect on.
+class Inputs : public SessionInputs {
 public:
-    explicit SocketPort(ResultsFile &file) : m_file(file) { }
-
-    QTcpSocket socket;
-
-    qint64 receive(char *buffer, qint64 maxSize) override
-    {
-        return socket.state() == QAbstractSocket::ConnectedState ? socket.read(buffer, maxSize) : 0;
-    }
-    void sendFrame(const frame::Bytes &bytes) override
-    {
-        if (socket.state() == QAbstractSocket::ConnectedState)
-            socket.write(reinterpret_cast<const char *>(bytes.data()), frame::Size);
-    }
-    void setReconnectTimerEnabled(bool) override { }
+    QString address;
+    QString instrumentAddress() const override { return address; }
+    bool autoConnect() const override { return true; }
     bool manualModeSelected() const override { return false; }
-    void showDeviceClock(const QString &) override { }
-    void showOperatingHours(const QString &) override { }
-    void clearObjectName() override { }
-    void measurementTaken(long double days, double volts) override { m_file.appendMeasurement(days, volts); }
-
-private:
-    ResultsFile &m_file;
+    void saveSettings() override { }
 };
 
 } // namespace
@@ -71,7 +51,8 @@ private slots:
         options.faults.splitPauseMs = 4;
         options.faults.noiseBytes = 16;
         options.faults.badChecksumEvery = 7;
-        options.faults.dropEverySeconds = 0.7;
+        // A dropped connection is found silent and opened again by the session, about 6 s later.
+        options.faults.dropEverySeconds = 2.5;
         options.faults.seed = 12;
         QStringList simLines;
         InstrumentServer sim(options, [&](const QString &line) { simLines << line; });
@@ -81,41 +62,29 @@ private slots:
         QVERIFY(dir.isValid());
         StationState state;
         const QString resultsPath = dir.filePath(QStringLiteral("cell.txt"));
-        state.ResultsFileName = resultsPath;
-        state.NewFileChosen = 1;
-        state.RangeUsesDiv25 = 1;
-        state.EndCodeSet = 10;
-        state.EndTimeTicksSet = qint64(endSeconds * 7812.5);
+        state.resultsFileName = resultsPath;
+        state.newFileChosen = 1;
+        state.rangeUsesDiv25 = 1;
+        state.endCodeToSend = 10;
+        state.endTimeTicksToSend = qint64(endSeconds * 7812.5);
         LineListLog log;
         FakePrompts prompts;
-        ResultsFile file(state, log, prompts);
-        startTest(state, log, file, {"Cell 7", "0.4", "1", "ч"}, QDateTime::currentDateTime());
-
-        SocketPort port(file);
-        Receiver receiver(state, port);
-        // A dropped connection is opened again soon, and starts with nothing carried over.
-        QObject::connect(&port.socket, &QTcpSocket::connected, [&] { receiver.resetCarry(); });
-        QObject::connect(&port.socket, &QTcpSocket::disconnected, [&] {
-            receiver.resetCarry();
-            QTimer::singleShot(100, &port.socket, [&] { port.socket.connectToHost(sim.address(), sim.port()); });
-        });
-        QTimer receiveTimer;
-        QObject::connect(&receiveTimer, &QTimer::timeout, [&] { receiver.receiveTick(); });
-        receiveTimer.start(5);
-        QTimer watchdogTimer;
-        QObject::connect(&watchdogTimer, &QTimer::timeout, [&] { receiver.watchdogTick(); });
-        watchdogTimer.start(100);
-        port.socket.connectToHost(sim.address(), sim.port());
+        Inputs inputs;
+        inputs.address = sim.address().toString();
+        InstrumentSession session(state, log, inputs, prompts, sim.port());
+        session.startTest({"Cell 7", "0.4", "1", "ч"});
+        session.connectNow();
+        const Receiver &receiver = session.receiver();
 
         const Instrument &instrument = sim.instrument();
         QTRY_VERIFY_WITH_TIMEOUT(instrument.testRunning(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!instrument.testRunning() && instrument.records().size() == 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!instrument.testRunning() && instrument.records().size() == 0, 120000);
         const quint32 stored = instrument.records().storedTotal();
         QCOMPARE(stored, quint32(endSeconds / periodSeconds) + 1);
-        QCOMPARE(state.LastRecordNumber, stored);
+        QCOMPARE(state.lastRecordNumber, stored);
 
         // The instrument idle and its memory empty: the station has let the file go.
-        QTRY_VERIFY_WITH_TIMEOUT(state.ResultsFileName.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.resultsFileName.isEmpty(), 20000);
         const std::optional<QStringList> lines = textfile::readLines(resultsPath);
         QVERIFY(lines);
         QCOMPARE(lines->size(), 4 + qsizetype(stored));

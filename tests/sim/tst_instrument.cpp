@@ -37,9 +37,9 @@ frame::Bytes controlFrame(const Step &step, quint16 acknowledge = 0)
     StationState s;
     for (Request r : step.requests)
         raiseRequest(s, r);
-    s.EndTimeTicksSet = step.endTicks;
-    s.EndCodeSet = step.endCode;
-    s.LastRecordNumber = acknowledge;
+    s.endTimeTicksToSend = step.endTicks;
+    s.endCodeToSend = step.endCode;
+    s.lastRecordNumber = acknowledge;
     frame::Bytes f = composeControlFrame(s, step.manual);
     if (step.damage == Damage::Checksum)
         f[63] ^= 0x01;
@@ -88,7 +88,7 @@ private slots:
         QTest::addColumn<qint64>("endTicksEcho");
         QTest::addColumn<int>("endCodeEcho");
 
-        const Step kuOff{{Request::KuOff}, false, 0, 0, 2.0};
+        const Step kuOff{{Request::MeasuringSwitchOff}, false, 0, 0, 2.0};
         const qint64 end150 = ticksOf(150);
 
         QTest::newRow("initialising just after power-up")
@@ -97,24 +97,25 @@ private slots:
         QTest::newRow("measuring switch opened: the ADC sees nothing")
             << QList<Step>{kuOff} << 1 << 0 << 0 << 0 << 0ll << 0;
         QTest::newRow("measuring switch closed again")
-            << QList<Step>{kuOff, Step{{Request::KuOn}}} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
+            << QList<Step>{kuOff, Step{{Request::MeasuringSwitchOn}}} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("manual control") << QList<Step>{Step{{}, true, 0, 0, 2}} << 4 << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("manual, then automatic again")
             << QList<Step>{Step{{}, true, 0, 0, 2}, waiting(1)} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("divider 1:25 scales the code")
-            << QList<Step>{Step{{Request::Div25On, Request::KuOn}, false, 0, 0, 2}} << 1 << 0x50 << 0 << 315 << 0ll
-            << 0;
+            << QList<Step>{Step{{Request::Div25On, Request::MeasuringSwitchOn}, false, 0, 0, 2}} << 1 << 0x50 << 0
+            << 315 << 0ll << 0;
         QTest::newRow("1:5 before 1:125 when both are in")
-            << QList<Step>{Step{{Request::Div125On, Request::Div5On, Request::KuOn}, false, 0, 0, 2}} << 1 << 0xB0 << 0
-            << 1575 << 0ll << 0;
+            << QList<Step>{Step{{Request::Div125On, Request::Div5On, Request::MeasuringSwitchOn}, false, 0, 0, 2}} << 1
+            << 0xB0 << 0 << 1575 << 0ll << 0;
         QTest::newRow("in and out together: out wins")
-            << QList<Step>{Step{{Request::Div5On, Request::Div5Off, Request::KuOn}, false, 0, 0, 2}} << 1 << 0x10 << 0
-            << 7875 << 0ll << 0;
+            << QList<Step>{Step{{Request::Div5On, Request::Div5Off, Request::MeasuringSwitchOn}, false, 0, 0, 2}} << 1
+            << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("damaged checksum ignored")
-            << QList<Step>{Step{{Request::KuOff}, false, 0, 0, 2, Damage::Checksum}} << 1 << 0x10 << 0 << 7875 << 0ll
-            << 0;
+            << QList<Step>{Step{{Request::MeasuringSwitchOff}, false, 0, 0, 2, Damage::Checksum}} << 1 << 0x10 << 0
+            << 7875 << 0ll << 0;
         QTest::newRow("valid frame of another type ignored")
-            << QList<Step>{Step{{Request::KuOff}, false, 0, 0, 2, Damage::Type}} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
+            << QList<Step>{Step{{Request::MeasuringSwitchOff}, false, 0, 0, 2, Damage::Type}} << 1 << 0x10 << 0 << 7875
+            << 0ll << 0;
         QTest::newRow("START: measuring at once, 1:25 in, switch closed")
             << QList<Step>{kuOff, starting(Start75V, 3600, 250, 0)} << 3 << 0x50 << 1 << 315 << ticksOf(3600) << 250;
         QTest::newRow("working between measurements") << QList<Step>{waiting(2), starting(Start75V, 3600, 250, 30)} << 2
@@ -135,7 +136,7 @@ private slots:
             << QList<Step>{waiting(2), Step{{Request::TestStop}, false, 0, 0, 1}} << 1 << 0x10 << 0 << 7875 << 0ll << 0;
         QTest::newRow("switch requests wait out a running test")
             << QList<Step>{waiting(2), starting(Start75V, 3600, 250, 10),
-                   Step{{Request::KuOff, Request::Div25Off, Request::Div5On}, false, 0, 0, 10}}
+                   Step{{Request::MeasuringSwitchOff, Request::Div25Off, Request::Div5On}, false, 0, 0, 10}}
             << 2 << 0x50 << 1 << 315 << ticksOf(3600) << 250;
         QTest::newRow("a second START keeps the running test")
             << QList<Step>{waiting(2), starting(Start75V, 3600, 250, 10), starting(Start3V, 99, 99, 10)} << 2 << 0x50
@@ -203,11 +204,11 @@ private slots:
 
         Instrument instrument(quietConfig());
         StationState s;
-        s.SetScaleDiv25 = sent;
+        s.coefficientToSendDiv25 = sent;
         raiseRequest(s, Request::Div25On);
-        raiseRequest(s, Request::KuOn);
+        raiseRequest(s, Request::MeasuringSwitchOn);
         if (requested)
-            raiseRequest(s, Request::SetScaleDiv25);
+            raiseRequest(s, Request::CoefficientDiv25);
         QVERIFY(instrument.applyControlFrame(composeControlFrame(s, true)).accepted);
 
         const frame::Bytes f = instrument.liveFrame();
@@ -340,7 +341,7 @@ private slots:
         const auto readings = [&](quint64 seed) {
             config.battery.seed = seed;
             Instrument instrument(config);
-            instrument.applyControlFrame(controlFrame(Step{{Request::KuOn}}));
+            instrument.applyControlFrame(controlFrame(Step{{Request::MeasuringSwitchOn}}));
             QList<int> codes;
             for (int i = 0; i < 20; ++i)
                 codes << instrument.sampleCode();

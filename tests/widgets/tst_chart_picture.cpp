@@ -37,8 +37,8 @@ private slots:
         m_chart = new SelfDischargeChart;
         m_chart->resize(480, 320);
         StationState state;
-        state.ChartLineColor = 0xFF0000; // blue
-        state.ChartBackColor = 0xE0FFFF; // light yellow
+        state.chartLineColour = 0xFF0000; // blue
+        state.chartBackColour = 0xE0FFFF; // light yellow
         m_chart->applyAppearance(chart::chartAppearance(state, true));
         m_chart->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_chart));

@@ -237,9 +237,9 @@ private slots:
     {
         SelfDischargeChart view;
         StationState state;
-        state.ChartBackColor = 0x0000FF; // red
-        state.ChartGridColor = 0x00FFFF; // yellow
-        state.ChartLineColor = 0xFF0000; // blue
+        state.chartBackColour = 0x0000FF; // red
+        state.chartGridColour = 0x00FFFF; // yellow
+        state.chartLineColour = 0xFF0000; // blue
         view.applyAppearance(chart::chartAppearance(state, true));
 
         QCOMPARE(view.chart()->plotAreaBackgroundBrush().color(), QColor(Qt::red));
@@ -272,9 +272,9 @@ private slots:
         SelfDischargeChart view;
         view.resize(600, 400);
         StationState state;
-        state.ChartBackColor = 0x00FFFF; // yellow
-        state.ChartLineColor = 0xFF0000; // blue
-        state.ChartGridColor = 0x0000FF; // red
+        state.chartBackColour = 0x00FFFF; // yellow
+        state.chartLineColour = 0xFF0000; // blue
+        state.chartGridColour = 0x0000FF; // red
         view.applyAppearance(chart::chartAppearance(state, false));
         view.show();
         view.apply(contentWith({{0, 4}, {50, 3.5}, {99, 3}}));

@@ -1,5 +1,5 @@
 #include "shell/ClientSocket.h"
-#include "shell/window/MainWindow.h"
+#include "shell/window/StationWindow.h"
 
 #include "link/Frame.h"
 #include "shell/window/SelfDischargeChart.h"
@@ -88,17 +88,17 @@ class ConnectionWindowTest : public QObject {
     QString m_previousDir;
 
     // A window started in its own directory with its own settings file.
-    std::unique_ptr<TMF> startWindow(StationState &state, FakePrompts &prompts, const Peer &peer,
+    std::unique_ptr<StationWindow> startWindow(StationState &state, FakePrompts &prompts, const Peer &peer,
         const QString &address, bool autoConnect, const QString &resultsFile = QString())
     {
         const QString directory = m_dir->filePath(QString::number(peer.port()));
         QDir().mkpath(directory);
         QDir::setCurrent(directory);
         textfile::writeLines(directory + "/Settings.bin", settingsFor(address, autoConnect, resultsFile));
-        return std::make_unique<TMF>(state, prompts, peer.port());
+        return std::make_unique<StationWindow>(state, prompts, peer.port());
     }
 
-    static QPushButton *enabledButton(TMF &window, const char *name)
+    static QPushButton *enabledButton(StationWindow &window, const char *name)
     {
         auto *button = window.findChild<QPushButton *>(name);
         button->setEnabled(true); // the panel refresh would, with auto-connect off
@@ -132,8 +132,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(automatic.lastIsOpen(), Timeout);
         // One watchdog tick and one full reconnect period at the least: never at once.
         QVERIFY2(sinceStart.elapsed() >= 2900, qPrintable(QString::number(sinceStart.elapsed())));
-        QVERIFY(windowA->clientSocket().isOpen());
-        QCOMPARE(windowA->clientSocket().port(), automatic.port());
+        QVERIFY(windowA->session().socket().isOpen());
+        QCOMPARE(windowA->session().socket().port(), automatic.port());
 
         // Auto-connect off: the timer runs, its ticks do nothing.
         QVERIFY(windowB->findChild<QTimer *>("TimerConnect")->isActive());
@@ -152,7 +152,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(silent.accepted.size() >= 3, Timeout);
         // Each tick closed the connection before it opened the next.
         QTRY_COMPARE_WITH_TIMEOUT(silent.openCount(), 1, Timeout);
-        QCOMPARE(state.LinkAlive, StationState::Flag(0));
+        QCOMPARE(state.linkAlive, StationState::Flag(0));
         QVERIFY(prompts.errors.isEmpty());
     }
 
@@ -166,7 +166,7 @@ private slots:
         reconnect->setInterval(300);
         instrument.telemetry.start(20);
 
-        QTRY_COMPARE_WITH_TIMEOUT(state.LinkAlive, StationState::Flag(1), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(state.linkAlive, StationState::Flag(1), Timeout);
         QVERIFY(!reconnect->isActive());
         // Every valid frame is answered by one control frame.
         QTRY_VERIFY_WITH_TIMEOUT(instrument.received.size() >= 5 * frame::Size, Timeout);
@@ -189,7 +189,7 @@ private slots:
 
         instrument.sendFrame();
         QTRY_COMPARE_WITH_TIMEOUT(instrument.received.size(), qsizetype(frame::Size), Timeout);
-        QCOMPARE(state.LinkAlive, StationState::Flag(1));
+        QCOMPARE(state.linkAlive, StationState::Flag(1));
     }
 
     void storedMeasurementReachesLogFileAndChart()
@@ -203,7 +203,7 @@ private slots:
         StationState state;
         FakePrompts prompts;
         auto window = startWindow(state, prompts, instrument, "127.0.53.8", true, results);
-        QCOMPARE(window->resultsLog().lines(), header);
+        QCOMPARE(window->session().log().lines(), header);
         window->findChild<QTimer *>("TimerConnect")->setInterval(300);
 
         // The instrument's first frame delivers stored measurement 1: one day, 10 V.
@@ -215,9 +215,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(instrument.lastIsOpen(), Timeout);
         instrument.send(record);
 
-        QTRY_COMPARE_WITH_TIMEOUT(window->resultsLog().lineCount(), 5, Timeout);
-        QCOMPARE(window->resultsLog().lines().last(), QString("1.00000000 10.000"));
-        QCOMPARE(textfile::readLines(results), window->resultsLog().lines());
+        QTRY_COMPARE_WITH_TIMEOUT(window->session().log().lineCount(), 5, Timeout);
+        QCOMPARE(window->session().log().lines().last(), QString("1.00000000 10.000"));
+        QCOMPARE(textfile::readLines(results), window->session().log().lines());
         auto *curve = window->findChild<SelfDischargeChart *>("ChartCHDCH")->series();
         QCOMPARE(curve->count(), 1);
         QCOMPARE(curve->at(0).y(), 10.0);
@@ -240,7 +240,7 @@ private slots:
             QString("Новое имя"));
         QTest::qWait(200);
         QVERIFY(peer.accepted.isEmpty());
-        QVERIFY(!window->clientSocket().isOpen());
+        QVERIFY(!window->session().socket().isOpen());
     }
 
     void connectWithAnotherAddressWhileConnectedIsRefused()
@@ -258,16 +258,16 @@ private slots:
         address->setText("127.0.53.7");
         window->findChild<QLineEdit *>("EditOBJName")->setText("не записано");
         QTest::mouseClick(connectButton, Qt::LeftButton);
-        QCOMPARE(prompts.errors, QStringList{"Can't change value while socket is active"});
+        QTRY_COMPARE(prompts.errors, QStringList{"Can't change value while socket is active"});
         QCOMPARE(textfile::readLines(QDir::current().filePath("Settings.bin")), saved);
         QTest::qWait(100);
-        QVERIFY(window->clientSocket().isOpen());
+        QVERIFY(window->session().socket().isOpen());
         QVERIFY(peer.lastIsOpen());
         QCOMPARE(peer.accepted.size(), 1);
 
         // "Разъединить" closes at once.
         QTest::mouseClick(enabledButton(*window, "BDisconnect"), Qt::LeftButton);
-        QVERIFY(!window->clientSocket().isOpen());
+        QVERIFY(!window->session().socket().isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!peer.lastIsOpen(), Timeout);
     }
 };

@@ -1,5 +1,5 @@
 #include "shell/SettingsFile.h"
-#include "shell/window/MainWindow.h"
+#include "shell/window/StationWindow.h"
 #include "shell/window/WidgetPrompts.h"
 
 #include "link/StationState.h"
@@ -28,20 +28,20 @@ Q_DECLARE_METATYPE(FlagOf)
 
 namespace {
 const FlagOf AllRequests[] = {
-    &StationState::ReqKuOn,
-    &StationState::ReqKuOff,
-    &StationState::ReqDiv5On,
-    &StationState::ReqDiv5Off,
-    &StationState::ReqDiv25On,
-    &StationState::ReqDiv25Off,
-    &StationState::ReqDiv125On,
-    &StationState::ReqDiv125Off,
-    &StationState::ReqSetScaleNoDivider,
-    &StationState::ReqSetScaleDiv5,
-    &StationState::ReqSetScaleDiv25,
-    &StationState::ReqSetScaleDiv125,
-    &StationState::ReqTestStart,
-    &StationState::ReqTestStop,
+    &StationState::requestMeasuringSwitchOn,
+    &StationState::requestMeasuringSwitchOff,
+    &StationState::requestDiv5On,
+    &StationState::requestDiv5Off,
+    &StationState::requestDiv25On,
+    &StationState::requestDiv25Off,
+    &StationState::requestDiv125On,
+    &StationState::requestDiv125Off,
+    &StationState::requestCoefficientNoDivider,
+    &StationState::requestCoefficientDiv5,
+    &StationState::requestCoefficientDiv25,
+    &StationState::requestCoefficientDiv125,
+    &StationState::requestTestStart,
+    &StationState::requestTestStop,
 };
 } // namespace
 
@@ -52,7 +52,7 @@ class MainWindowTest : public QObject {
     QString m_previousDir;
     StationState m_state;
     FakePrompts m_prompts;
-    std::unique_ptr<TMF> m_window;
+    std::unique_ptr<StationWindow> m_window;
 
     template<class Widget = QWidget> Widget *control(const QString &name) const
     {
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(QDir::setCurrent(m_dir->path()));
         m_state = StationState{};
         m_prompts = FakePrompts{};
-        m_window = std::make_unique<TMF>(m_state, m_prompts);
+        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
     }
     void cleanup()
     {
@@ -393,18 +393,18 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<FlagOf>("flag");
-        QTest::newRow("switch on") << "ButtonKU_On" << &StationState::ReqKuOn;
-        QTest::newRow("switch off") << "ButtonKU_Off" << &StationState::ReqKuOff;
-        QTest::newRow("1:5 on") << "ButtonDiv5_On" << &StationState::ReqDiv5On;
-        QTest::newRow("1:5 off") << "ButtonDiv5_Off" << &StationState::ReqDiv5Off;
-        QTest::newRow("1:25 on") << "ButtonDiv25_On" << &StationState::ReqDiv25On;
-        QTest::newRow("1:25 off") << "ButtonDiv25_Off" << &StationState::ReqDiv25Off;
-        QTest::newRow("1:125 on") << "ButtonDiv125_On" << &StationState::ReqDiv125On;
-        QTest::newRow("1:125 off") << "ButtonDiv125_Off" << &StationState::ReqDiv125Off;
-        QTest::newRow("coefficient") << "Button_UScale" << &StationState::ReqSetScaleNoDivider;
-        QTest::newRow("coefficient 1:5") << "Button_UScale5" << &StationState::ReqSetScaleDiv5;
-        QTest::newRow("coefficient 1:25") << "Button_UScale25" << &StationState::ReqSetScaleDiv25;
-        QTest::newRow("coefficient 1:125") << "Button_UScale125" << &StationState::ReqSetScaleDiv125;
+        QTest::newRow("switch on") << "ButtonKU_On" << &StationState::requestMeasuringSwitchOn;
+        QTest::newRow("switch off") << "ButtonKU_Off" << &StationState::requestMeasuringSwitchOff;
+        QTest::newRow("1:5 on") << "ButtonDiv5_On" << &StationState::requestDiv5On;
+        QTest::newRow("1:5 off") << "ButtonDiv5_Off" << &StationState::requestDiv5Off;
+        QTest::newRow("1:25 on") << "ButtonDiv25_On" << &StationState::requestDiv25On;
+        QTest::newRow("1:25 off") << "ButtonDiv25_Off" << &StationState::requestDiv25Off;
+        QTest::newRow("1:125 on") << "ButtonDiv125_On" << &StationState::requestDiv125On;
+        QTest::newRow("1:125 off") << "ButtonDiv125_Off" << &StationState::requestDiv125Off;
+        QTest::newRow("coefficient") << "Button_UScale" << &StationState::requestCoefficientNoDivider;
+        QTest::newRow("coefficient 1:5") << "Button_UScale5" << &StationState::requestCoefficientDiv5;
+        QTest::newRow("coefficient 1:25") << "Button_UScale25" << &StationState::requestCoefficientDiv25;
+        QTest::newRow("coefficient 1:125") << "Button_UScale125" << &StationState::requestCoefficientDiv125;
     }
     void requestButtons()
     {
@@ -427,9 +427,9 @@ private slots:
         QVERIFY(control("BConnect")->isEnabled()); // auto-connect off
         QCOMPARE(control("PanelColorLineSeriesCHDCHU")->palette().color(QPalette::Window), QColor(0, 255, 0));
 
-        m_state.LinkAlive = 1;
-        m_state.WatchdogCount = 0;
-        m_window->RefreshPanel();
+        m_state.linkAlive = 1;
+        m_state.watchdogCount = 0;
+        m_window->refreshPanel();
         auto *measuringSwitch = control<QLabel>("Label_KU");
         QCOMPARE(measuringSwitch->text(), QString("ОТКЛЮЧЕН"));
         QCOMPARE(measuringSwitch->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -485,22 +485,22 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, stop);
         const QString results = m_dir->filePath("results.txt");
-        m_state.ResultsFileName = results;
+        m_state.resultsFileName = results;
         control<QLineEdit>("EditOBJName")->setText("Элемент 5");
         auto *startButton = control<QPushButton>(start);
         startButton->setEnabled(true);
         QTest::mouseClick(startButton, Qt::LeftButton);
-        QCOMPARE(m_state.ReqTestStart, StationState::Flag(1));
-        QCOMPARE(m_window->resultsLog().lineCount(), 4);
+        QCOMPARE(m_state.requestTestStart, StationState::Flag(1));
+        QCOMPARE(m_window->session().log().lineCount(), 4);
         QCOMPARE(textfile::readLines(results).value_or(QStringList()).value(0), QString("Объект: Элемент 5"));
         QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(10), results);
 
         auto *stopButton = control<QPushButton>(stop);
         stopButton->setEnabled(true);
         QTest::mouseClick(stopButton, Qt::LeftButton);
-        QCOMPARE(m_state.ReqTestStop, StationState::Flag(1));
-        QVERIFY(m_state.ResultsFileName.isEmpty());
-        QCOMPARE(m_window->resultsLog().lineCount(), 5);
+        QCOMPARE(m_state.requestTestStop, StationState::Flag(1));
+        QVERIFY(m_state.resultsFileName.isEmpty());
+        QCOMPARE(m_window->session().log().lineCount(), 5);
         QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(10), QString());
     }
 

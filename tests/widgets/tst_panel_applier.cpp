@@ -164,7 +164,7 @@ private slots:
         PanelWindow window;
         PanelApplier applier(&window);
         StationState state;
-        state.LinkAlive = 1;
+        state.linkAlive = 1;
         auto *password = window.named<QLineEdit>("EditPASSWORD");
         password->setText(QStringLiteral("8093"));
 
@@ -191,7 +191,7 @@ private slots:
     {
         PanelWindow window;
         StationState state;
-        state.ResultsFileName =
+        state.resultsFileName =
             QStringLiteral("C:\\Documents and Settings\\operator\\measurements of the year\\cell-42.txt");
         PanelApplier(&window).refresh(state, accessCode, QString());
         auto *label = window.named<QLabel>("LabelSelfRezFile");

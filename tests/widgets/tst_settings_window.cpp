@@ -1,5 +1,5 @@
 #include "shell/SettingsFile.h"
-#include "shell/window/MainWindow.h"
+#include "shell/window/StationWindow.h"
 
 #include "link/StationState.h"
 #include "link/TextFile.h"
@@ -74,7 +74,7 @@ private slots:
         writeSettings(everyLine);
         StationState state;
         FakePrompts prompts;
-        TMF window(state, prompts);
+        StationWindow window(state, prompts);
         QVERIFY(prompts.messages.isEmpty());
 
         QCOMPARE(window.findChild<QLineEdit *>("Edit_Server_IP")->text(), QString("192.168.1.20"));
@@ -84,17 +84,17 @@ private slots:
         QCOMPARE(window.findChild<QLineEdit *>("EditDCHSelfEndU")->text(), QString("12345,6789"));
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxDCHSelfEndT")->currentText(), QString("нед"));
         QVERIFY(window.findChild<QCheckBox *>("CheckBoxChartCHDCHPoins")->isChecked());
-        QCOMPARE(state.ChartBackColor, 0xFFFFFFu);
-        QCOMPARE(state.ChartGridColor, 0x123456u);
-        QCOMPARE(state.ChartLineColor, 0xFFu);
-        QCOMPARE(state.ResultsFileName, resultsPath());
+        QCOMPARE(state.chartBackColour, 0xFFFFFFu);
+        QCOMPARE(state.chartGridColour, 0x123456u);
+        QCOMPARE(state.chartLineColour, 0xFFu);
+        QCOMPARE(state.resultsFileName, resultsPath());
         QCOMPARE(window.findChild<QTabWidget *>("PageControl")->currentIndex(), 2);
         QCOMPARE(window.findChild<QLineEdit *>("Edit_UScale5")->text(), QString("125,5"));
         QCOMPARE(window.findChild<QLineEdit *>("EditOBJName")->text(), everyLine.last());
-        QCOMPARE(window.WorkingDirectory(), QDir::toNativeSeparators(m_dir->path()));
+        QCOMPARE(window.workingDirectory(), QDir::toNativeSeparators(m_dir->path()));
 
         QVERIFY(QFile::remove(settingsPath()));
-        window.SaveSettings();
+        window.saveSettings();
         QCOMPARE(textfile::readLines(settingsPath()), everyLine);
     }
 
@@ -107,14 +107,14 @@ private slots:
         writeSettings(lines);
         StationState state;
         FakePrompts prompts;
-        TMF window(state, prompts);
+        StationWindow window(state, prompts);
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxURange")->currentIndex(), -1);
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxDCHSelfEndT")->currentIndex(), -1);
         // A page control always shows a page: the design's stays.
         QCOMPARE(window.findChild<QTabWidget *>("PageControl")->currentIndex(), 1);
 
-        window.SaveSettings();
+        window.saveSettings();
         const auto saved = textfile::readLines(settingsPath());
         QVERIFY(saved);
         QCOMPARE(saved->value(2), QString("-1"));
@@ -129,13 +129,13 @@ private slots:
         writeSettings(lines);
         StationState state;
         FakePrompts prompts;
-        TMF window(state, prompts);
+        StationWindow window(state, prompts);
         QCOMPARE(prompts.messages, QStringList{SettingsFile::ReadFailedMessage});
         QCOMPARE(window.findChild<QLineEdit *>("Edit_Server_IP")->text(), QString());
         QVERIFY(!window.findChild<QCheckBox *>("CheckBoxAutoConnect")->isChecked());
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxURange")->currentIndex(), 0);
         QCOMPARE(window.findChild<QLineEdit *>("EditDCHSelfEndU")->text(), QString("1"));
-        QCOMPARE(state.ChartGridColor, 0x808080u);
+        QCOMPARE(state.chartGridColour, 0x808080u);
         QCOMPARE(textfile::readLines(settingsPath()),
             QStringList({"", "0", "0", "1", "1", "2", "0", "0", "8421504", "65280", "", "1", "1", "1", "1", "1", ""}));
     }
@@ -144,7 +144,7 @@ private slots:
     {
         StationState state;
         FakePrompts prompts;
-        TMF window(state, prompts);
+        StationWindow window(state, prompts);
         QTemporaryDir elsewhere;
         QVERIFY(QDir::setCurrent(elsewhere.path()));
 

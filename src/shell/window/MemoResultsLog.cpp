@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 MemoResultsLog::MemoResultsLog(QPlainTextEdit &memo) : QObject(&memo), m_memo(memo)
@@ -64,4 +65,22 @@ void MemoResultsLog::setLines(const QStringList &lines)
     changeText([&] { m_memo.setPlainText(lines.join(u'\n')); });
     m_lines = lines;
     m_linesCurrent = true;
+}
+
+QString MemoResultsLog::lastLine() const
+{
+    return lines().constLast();
+}
+
+void MemoResultsLog::removeLast()
+{
+    lines();
+    changeText([this] {
+        QTextCursor cursor(m_memo.document()->lastBlock());
+        cursor.select(QTextCursor::BlockUnderCursor); // with the line break before it
+        if (!cursor.hasSelection()) // the only line, and empty
+            cursor.deletePreviousChar();
+        cursor.removeSelectedText();
+    });
+    m_lines.removeLast();
 }

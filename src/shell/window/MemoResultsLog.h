@@ -22,6 +22,8 @@ public:
     void clear() override;
     void append(const QString &line) override;
     void setLines(const QStringList &lines) override;
+    QString lastLine() const override;
+    void removeLast() override;
 
 private:
     template<typename Change> void changeText(Change change);

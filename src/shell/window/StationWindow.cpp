@@ -1,6 +1,5 @@
-#include "MainWindow.h"
+#include "StationWindow.h"
 
-#include "shell/ClientSocket.h"
 #include "shell/LocalAddressWatcher.h"
 #include "shell/NumericKeyFilter.h"
 #include "shell/window/ChartPicture.h"
@@ -9,13 +8,12 @@
 #include "shell/window/SelfDischargeChart.h"
 
 #include "link/ControlFrame.h"
+#include "link/LoggingCategories.h"
 #include "link/OperatorPrompts.h"
 #include "link/StationState.h"
 #include "results/ChartAppearance.h"
 #include "results/ChartModel.h"
-#include "results/ResultsFile.h"
 #include "results/ResultsLines.h"
-#include "results/TestRun.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -167,56 +165,41 @@ QFrame *colourPanel(QWidget *parent, const char *name, int x, int y, const QStri
     return result;
 }
 
-QTimer *timer(QObject *parent, const char *name, int periodMs)
-{
-    auto *result = new QTimer(parent);
-    result->setObjectName(QLatin1String(name));
-    result->setInterval(periodMs);
-    return result;
-}
-
 } // namespace
 
-TMF::TMF(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, QWidget *parent)
-    : QWidget(parent),
-      m_state(state),
-      m_prompts(prompts),
-      m_settingsFile(prompts),
-      m_receiver(state, *this),
-      m_panel(this)
+StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, QWidget *parent)
+    : QWidget(parent), m_state(state), m_prompts(prompts), m_settingsFile(prompts), m_panel(this)
 {
-    m_clientSocket = new ClientSocket(this);
-    m_clientSocket->setObjectName(QStringLiteral("ClientSocket"));
-    m_connection = new ConnectionControl(*m_clientSocket, *this, prompts, instrumentPort, this);
-    connect(m_clientSocket, &ClientSocket::opened, this, [this] { m_receiver.resetCarry(); });
-    connect(m_clientSocket, &ClientSocket::closed, this, [this] { m_receiver.resetCarry(); });
-    // The 5 ms poll alone holds an answer back by up to a period plus the timer's
-    // rounding; a frame is answered as soon as it arrives, and the poll still
-    // collects whatever a busy moment left waiting.
-    connect(m_clientSocket, &ClientSocket::bytesArrived, this, [this] { runHandler(&TMF::Timer_100HzTimer); });
-
     m_localAddress = new LocalAddressWatcher(this);
-
     buildWindow();
-    m_log = new MemoResultsLog(*MemoSelfRez);
-    m_resultsFile = std::make_unique<ResultsFile>(m_state, *m_log, m_prompts);
-    buildTimers();
+    m_log = new MemoResultsLog(*MemoSelfRez); // the memo holds the log and owns it
+    // Built first: a start-up message box runs the event loop, and the link's
+    // timers tick behind it.
+    m_session = new InstrumentSession(m_state, *m_log, *this, prompts, instrumentPort, this);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("TimerRdr"));
+    m_refreshTimer->setInterval(RefreshMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &StationWindow::refreshPanel);
+    m_refreshTimer->start();
+    wireControls();
     m_localAddress->start();
 
-    LoadSettings();
-    m_accessCode = AccessCode::load(WorkingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
-    LoadResultsFile();
-    RebuildChart();
+    applySettings(m_settingsFile.load(currentSettings()));
+    m_accessCode = AccessCode::load(workingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
+    m_session->loadResultsFile();
+    // Start-up messages come before the window shows.
+    m_session->messages().flush();
+    rebuildChart();
 }
 
-TMF::~TMF()
+StationWindow::~StationWindow()
 {
-    // The socket outlives the members while the children are destroyed: its last
-    // notifications must not reach the receive path any more.
-    m_clientSocket->disconnect(this);
+    // The session goes before the controls it reports to.
+    delete m_session;
+    m_session = nullptr;
 }
 
-void TMF::buildWindow()
+void StationWindow::buildWindow()
 {
     setObjectName(QStringLiteral("MF"));
     setWindowTitle(QStringLiteral("РЕГИСТРАТОР САМОРАЗРЯДА"));
@@ -254,7 +237,7 @@ void TMF::buildWindow()
         panel->installEventFilter(this);
 }
 
-void TMF::buildStatusLine()
+void StationWindow::buildStatusLine()
 {
     label(this, "LabelIP", QString(), 8, StatusLineY, 155);
     label(this, "Label12", QStringLiteral("Напряжение:"), 165, StatusLineY);
@@ -266,7 +249,7 @@ void TMF::buildStatusLine()
     label(this, "Label_Date", QStringLiteral("2014г"), 578, StatusLineY);
 }
 
-void TMF::buildControlPage(QWidget *page)
+void StationWindow::buildControlPage(QWidget *page)
 {
     QGroupBox *tasks = group(page, "GroupBoxDCHSelf", QStringLiteral(" Задачи "), QRect(2, -1, 239, 98));
     label(tasks, "Label4", QStringLiteral("Диапазон напряжения:"), 8, 22);
@@ -317,7 +300,7 @@ void TMF::buildControlPage(QWidget *page)
         headingLabel->adjustSize();
 }
 
-void TMF::buildChartPage(QWidget *page)
+void StationWindow::buildChartPage(QWidget *page)
 {
     QGroupBox *charts =
         group(page, "GroupBox28", QStringLiteral(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
@@ -343,7 +326,7 @@ void TMF::buildChartPage(QWidget *page)
         QStringLiteral("Выбор цвета координатной сетки области построения графиков"));
 }
 
-void TMF::buildSettingsPage(QWidget *page)
+void StationWindow::buildSettingsPage(QWidget *page)
 {
     QGroupBox *tcp = group(page, "GroupBoxTCP", QStringLiteral(" TCP "), QRect(4, -1, 294, 82));
     label(tcp, "Label_Server_IP", QStringLiteral("IP прибора:"), 8, 20);
@@ -490,66 +473,43 @@ void TMF::buildSettingsPage(QWidget *page)
     Label_OPERTime = more->findChild<QLabel *>(QStringLiteral("Label_OPERTime"));
 }
 
-void TMF::buildTimers()
+void StationWindow::wireControls()
 {
-    Timer_100Hz = timer(this, "Timer_100Hz", 5);
-    TimerRdr = timer(this, "TimerRdr", 200);
-    TimerDTest = timer(this, "TimerDTest", 100);
-    TimerConnect = timer(this, "TimerConnect", 3000);
-    auto tick = [this](QTimer *source, Handler handler) {
-        connect(source, &QTimer::timeout, this, [this, handler] { runHandler(handler); });
+    auto click = [this](const char *name, auto action) {
+        connect(findChild<QAbstractButton *>(QLatin1String(name)), &QAbstractButton::clicked, this, action);
     };
-    tick(Timer_100Hz, &TMF::Timer_100HzTimer);
-    tick(TimerRdr, &TMF::TimerRdrTimer);
-    tick(TimerDTest, &TMF::TimerDTestTimer);
-    tick(TimerConnect, &TMF::TimerConnectTimer);
-
-    auto click = [this](const char *name, Handler handler) {
-        auto *source = findChild<QAbstractButton *>(QLatin1String(name));
-        connect(source, &QAbstractButton::clicked, this, [this, handler] { runHandler(handler); });
-    };
-    click("BConnect", &TMF::BConnectClick);
-    click("BDisconnect", &TMF::BDisconnectClick);
+    click("BConnect", [this] { m_session->connectNow(); });
+    click("BDisconnect", [this] { m_session->disconnectNow(); });
     for (const char *name : {"ButtonSTART1", "ButtonSTART2", "ButtonSTART4"})
-        click(name, &TMF::ButtonSTARTClick);
+        click(name, [this] { startTest(); });
     for (const char *name : {"ButtonSTOP1", "ButtonSTOP2", "ButtonSTOP4"})
-        click(name, &TMF::ButtonSTOPClick);
-    click("ButtonSelfRezFile", &TMF::ButtonSelfRezFileClick);
-    click("ButtonKU_On", &TMF::ButtonKU_OnClick);
-    click("ButtonKU_Off", &TMF::ButtonKU_OffClick);
-    click("ButtonDiv5_On", &TMF::ButtonDiv5_OnClick);
-    click("ButtonDiv5_Off", &TMF::ButtonDiv5_OffClick);
-    click("ButtonDiv25_On", &TMF::ButtonDiv25_OnClick);
-    click("ButtonDiv25_Off", &TMF::ButtonDiv25_OffClick);
-    click("ButtonDiv125_On", &TMF::ButtonDiv125_OnClick);
-    click("ButtonDiv125_Off", &TMF::ButtonDiv125_OffClick);
-    click("Button_UScale", &TMF::Button_UScaleClick);
-    click("Button_UScale5", &TMF::Button_UScale5Click);
-    click("Button_UScale25", &TMF::Button_UScale25Click);
-    click("Button_UScale125", &TMF::Button_UScale125Click);
-    click("ButtonSaveChartCHDCHPct", &TMF::ButtonSaveChartCHDCHPctClick);
-    click("CheckBoxChartCHDCHPoins", &TMF::CheckBoxChartCHDCHPoinsClick);
+        click(name, [this] { m_session->stopTest(); });
+    click("ButtonSelfRezFile", [this] { m_session->chooseResultsFile(); });
+    const std::pair<const char *, Request> requests[] = {
+        {"ButtonKU_On", Request::MeasuringSwitchOn},
+        {"ButtonKU_Off", Request::MeasuringSwitchOff},
+        {"ButtonDiv5_On", Request::Div5On},
+        {"ButtonDiv5_Off", Request::Div5Off},
+        {"ButtonDiv25_On", Request::Div25On},
+        {"ButtonDiv25_Off", Request::Div25Off},
+        {"ButtonDiv125_On", Request::Div125On},
+        {"ButtonDiv125_Off", Request::Div125Off},
+        {"Button_UScale", Request::CoefficientNoDivider},
+        {"Button_UScale5", Request::CoefficientDiv5},
+        {"Button_UScale25", Request::CoefficientDiv25},
+        {"Button_UScale125", Request::CoefficientDiv125},
+    };
+    for (const auto &[name, request] : requests)
+        click(name, [this, request = request] { m_session->raise(request); });
+    click("ButtonSaveChartCHDCHPct", [this] { saveChartPicture(); });
+    click("CheckBoxChartCHDCHPoins", [this] { rebuildChart(); });
 
-    // Built and wired first: a start-up message box runs the event loop, and the
-    // timers tick behind it.
-    Timer_100Hz->start();
-    TimerRdr->start();
-    TimerDTest->start();
+    connect(m_session, &InstrumentSession::telemetryDecoded, this, &StationWindow::showTelemetry);
+    connect(m_session, &InstrumentSession::measurementLogged, this, &StationWindow::rebuildChart);
+    connect(m_session, &InstrumentSession::objectNameCleared, EditOBJName, &QLineEdit::clear);
 }
 
-void TMF::runHandler(Handler handler)
-{
-    // An error never unwinds through the event loop: it is shown, and the station goes on.
-    try {
-        (this->*handler)();
-    } catch (const std::exception &error) {
-        m_prompts.showError(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        m_prompts.showError(QString());
-    }
-}
-
-void TMF::centreOnScreen()
+void StationWindow::centreOnScreen()
 {
     if (QScreen *screen = this->screen()) {
         QRect bounds(QPoint(), size());
@@ -558,171 +518,42 @@ void TMF::centreOnScreen()
     }
 }
 
-// --- Timers -------------------------------------------------------------------
-
-void TMF::Timer_100HzTimer()
-{
-    m_receiver.receiveTick();
-}
-
-void TMF::TimerRdrTimer()
-{
-    RefreshPanel();
-}
-
-void TMF::TimerDTestTimer()
-{
-    m_receiver.watchdogTick();
-}
-
-void TMF::TimerConnectTimer()
-{
-    m_connection->TimerConnectTimer();
-}
-
-// --- Connection -----------------------------------------------------------------
-
-void TMF::BConnectClick()
-{
-    m_connection->BConnectClick();
-}
-
-void TMF::BDisconnectClick()
-{
-    m_connection->BDisconnectClick();
-}
-
-QString TMF::serverAddress() const
+QString StationWindow::instrumentAddress() const
 {
     return Edit_Server_IP->text();
 }
 
-bool TMF::autoConnectChecked() const
+bool StationWindow::autoConnect() const
 {
     return CheckBoxAutoConnect->isChecked();
 }
 
 // --- Test -------------------------------------------------------------------------
 
-void TMF::ButtonSTARTClick()
+void StationWindow::startTest()
 {
-    const TestFields fields{
-        EditOBJName->text(), EditDCHSelfEndU->text(), EditDCHSelfEndT->text(), ComboBoxDCHSelfEndT->currentText()};
-    startTest(m_state, *m_log, *m_resultsFile, fields, QDateTime::currentDateTime());
-    SaveSettings();
-}
-
-void TMF::ButtonSTOPClick()
-{
-    stopTest(m_state, *m_log, QDateTime::currentDateTime());
-    SaveSettings();
-}
-
-void TMF::ButtonSelfRezFileClick()
-{
-    m_resultsFile->ButtonSelfRezFileClick();
-}
-
-// --- Requests ---------------------------------------------------------------------
-
-void TMF::ButtonKU_OnClick()
-{
-    raiseRequest(m_state, Request::KuOn);
-}
-
-void TMF::ButtonKU_OffClick()
-{
-    raiseRequest(m_state, Request::KuOff);
-}
-
-void TMF::ButtonDiv5_OnClick()
-{
-    raiseRequest(m_state, Request::Div5On);
-}
-
-void TMF::ButtonDiv5_OffClick()
-{
-    raiseRequest(m_state, Request::Div5Off);
-}
-
-void TMF::ButtonDiv25_OnClick()
-{
-    raiseRequest(m_state, Request::Div25On);
-}
-
-void TMF::ButtonDiv25_OffClick()
-{
-    raiseRequest(m_state, Request::Div25Off);
-}
-
-void TMF::ButtonDiv125_OnClick()
-{
-    raiseRequest(m_state, Request::Div125On);
-}
-
-void TMF::ButtonDiv125_OffClick()
-{
-    raiseRequest(m_state, Request::Div125Off);
-}
-
-void TMF::Button_UScaleClick()
-{
-    raiseRequest(m_state, Request::SetScaleNoDivider);
-}
-
-void TMF::Button_UScale5Click()
-{
-    raiseRequest(m_state, Request::SetScaleDiv5);
-}
-
-void TMF::Button_UScale25Click()
-{
-    raiseRequest(m_state, Request::SetScaleDiv25);
-}
-
-void TMF::Button_UScale125Click()
-{
-    raiseRequest(m_state, Request::SetScaleDiv125);
+    m_session->startTest(
+        {EditOBJName->text(), EditDCHSelfEndU->text(), EditDCHSelfEndT->text(), ComboBoxDCHSelfEndT->currentText()});
 }
 
 // --- Chart page -------------------------------------------------------------------
 
-void TMF::chooseColour(chart::ColourPanel panel)
+void StationWindow::chooseColour(chart::ColourPanel panel)
 {
     if (!chart::chooseChartColour(m_state, panel, m_prompts))
         return;
-    RefreshPanel(); // the colour shows before the handler returns
-    SaveSettings();
+    refreshPanel(); // the colour shows before the handler returns
+    saveSettings();
 }
 
-void TMF::PanelColorLineSeriesCHDCHUClick()
-{
-    chooseColour(chart::ColourPanel::Line);
-}
-
-void TMF::PanelColor_ChartBackGroundClick()
-{
-    chooseColour(chart::ColourPanel::Background);
-}
-
-void TMF::PanelColor_ChartGridClick()
-{
-    chooseColour(chart::ColourPanel::Grid);
-}
-
-void TMF::CheckBoxChartCHDCHPoinsClick()
-{
-    RebuildChart();
-}
-
-void TMF::ButtonSaveChartCHDCHPctClick()
+void StationWindow::saveChartPicture()
 {
     chartpicture::saveChartPicture(*ChartCHDCH, m_prompts);
 }
 
 // --- Settings ---------------------------------------------------------------------
 
-StationSettings TMF::currentSettings() const
+StationSettings StationWindow::currentSettings() const
 {
     StationSettings values;
     values.serverAddress = Edit_Server_IP->text();
@@ -732,10 +563,10 @@ StationSettings TMF::currentSettings() const
     values.endTime = EditDCHSelfEndT->text();
     values.endTimeUnit = ComboBoxDCHSelfEndT->currentIndex();
     values.chartPoints = CheckBoxChartCHDCHPoins->isChecked();
-    values.chartBackColor = m_state.ChartBackColor;
-    values.chartGridColor = m_state.ChartGridColor;
-    values.chartLineColor = m_state.ChartLineColor;
-    values.resultsFileName = m_state.ResultsFileName;
+    values.chartBackColor = m_state.chartBackColour;
+    values.chartGridColor = m_state.chartGridColour;
+    values.chartLineColor = m_state.chartLineColour;
+    values.resultsFileName = m_state.resultsFileName;
     values.page = PageControl->currentIndex();
     values.scaleNoDivider = Edit_UScale->text();
     values.scaleDiv5 = Edit_UScale5->text();
@@ -745,7 +576,7 @@ StationSettings TMF::currentSettings() const
     return values;
 }
 
-void TMF::applySettings(const StationSettings &values)
+void StationWindow::applySettings(const StationSettings &values)
 {
     // Text set here bypasses both the key filter and the typing limits.
     Edit_Server_IP->setText(values.serverAddress);
@@ -755,10 +586,10 @@ void TMF::applySettings(const StationSettings &values)
     EditDCHSelfEndT->setText(values.endTime);
     ComboBoxDCHSelfEndT->setCurrentIndex(values.endTimeUnit);
     CheckBoxChartCHDCHPoins->setChecked(values.chartPoints);
-    m_state.ChartBackColor = values.chartBackColor;
-    m_state.ChartGridColor = values.chartGridColor;
-    m_state.ChartLineColor = values.chartLineColor;
-    m_state.ResultsFileName = values.resultsFileName;
+    m_state.chartBackColour = values.chartBackColor;
+    m_state.chartGridColour = values.chartGridColor;
+    m_state.chartLineColour = values.chartLineColor;
+    m_state.resultsFileName = values.resultsFileName;
     if (values.page >= 0 && values.page < PageControl->count())
         PageControl->setCurrentIndex(values.page); // a page control always shows one page
     Edit_UScale->setText(values.scaleNoDivider);
@@ -768,32 +599,27 @@ void TMF::applySettings(const StationSettings &values)
     EditOBJName->setText(values.objectName);
 }
 
-void TMF::LoadSettings()
+void StationWindow::saveSettings()
 {
-    applySettings(m_settingsFile.LoadSettings(currentSettings()));
+    m_settingsFile.save(currentSettings());
 }
 
-void TMF::SaveSettings()
+void StationWindow::closeEvent(QCloseEvent *event)
 {
-    m_settingsFile.SaveSettings(currentSettings());
-}
-
-void TMF::closeEvent(QCloseEvent *event)
-{
-    SaveSettings();
+    saveSettings();
     event->accept();
 }
 
 // --- Panel, results and chart --------------------------------------------------------
 
-void TMF::RefreshPanel()
+void StationWindow::refreshPanel()
 {
     m_panel.refresh(
         m_state, [this](const QString &typed) { return m_accessCode.matches(typed); }, m_localAddress->address());
     applyChartStyle();
 }
 
-void TMF::applyChartStyle()
+void StationWindow::applyChartStyle()
 {
     const chart::ChartAppearance appearance = chart::chartAppearance(m_state, CheckBoxChartCHDCHPoins->isChecked());
     ChartCHDCH->applyAppearance(appearance);
@@ -812,71 +638,28 @@ void TMF::applyChartStyle()
     }
 }
 
-void TMF::LoadResultsFile()
+void StationWindow::rebuildChart()
 {
-    m_resultsFile->LoadResultsFile();
+    ChartCHDCH->apply(chart::buildChart(m_log->lines(), !m_state.resultsFileName.isEmpty()));
 }
 
-void TMF::RebuildChart()
-{
-    ChartCHDCH->apply(chart::buildChart(m_log->lines(), !m_state.ResultsFileName.isEmpty()));
-}
+// --- Session ------------------------------------------------------------------------
 
-ResultsLog &TMF::resultsLog()
-{
-    return *m_log;
-}
-
-// --- Receive path -------------------------------------------------------------------
-
-qint64 TMF::receive(char *buffer, qint64 maxSize)
-{
-    return m_clientSocket->receive(buffer, maxSize);
-}
-
-void TMF::sendFrame(const frame::Bytes &bytes)
-{
-    m_clientSocket->send(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
-}
-
-void TMF::setReconnectTimerEnabled(bool enabled)
-{
-    // Enabling a running timer must not restart its period.
-    if (!enabled)
-        TimerConnect->stop();
-    else if (!TimerConnect->isActive())
-        TimerConnect->start();
-}
-
-bool TMF::manualModeSelected() const
+bool StationWindow::manualModeSelected() const
 {
     return RadioB_HAND->isChecked();
 }
 
-void TMF::showDeviceClock(const QString &text)
+void StationWindow::showTelemetry(bool live)
 {
-    Label_Time->setText(text);
-}
-
-void TMF::showOperatingHours(const QString &text)
-{
-    Label_OPERTime->setText(text);
-}
-
-void TMF::clearObjectName()
-{
-    EditOBJName->clear();
-}
-
-void TMF::measurementTaken(long double days, double volts)
-{
-    m_resultsFile->appendMeasurement(days, volts);
-    RebuildChart();
+    Label_Time->setText(deviceClockText(m_state));
+    if (live)
+        Label_OPERTime->setText(operatingHoursText(m_state));
 }
 
 // --- Input --------------------------------------------------------------------------
 
-bool TMF::Edit_KeyPress_Point(QObject *, QKeyEvent *key)
+static bool numericKeyRefused(QKeyEvent *key)
 {
     if (!numerickeys::typesCharacter(key->text(), key->modifiers()))
         return false;
@@ -885,21 +668,21 @@ bool TMF::Edit_KeyPress_Point(QObject *, QKeyEvent *key)
     return !allAdmitted; // true: the field never sees it
 }
 
-bool TMF::eventFilter(QObject *watched, QEvent *event)
+bool StationWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched))
-        return Edit_KeyPress_Point(watched, static_cast<QKeyEvent *>(event));
+        return numericKeyRefused(static_cast<QKeyEvent *>(event));
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         auto *panel = qobject_cast<QWidget *>(watched);
         if (mouse->button() != Qt::LeftButton || !panel || !panel->rect().contains(mouse->position().toPoint()))
             return QWidget::eventFilter(watched, event);
         if (watched == PanelColorLineSeriesCHDCHU)
-            runHandler(&TMF::PanelColorLineSeriesCHDCHUClick);
+            chooseColour(chart::ColourPanel::Line);
         else if (watched == PanelColor_ChartBackGround)
-            runHandler(&TMF::PanelColor_ChartBackGroundClick);
+            chooseColour(chart::ColourPanel::Background);
         else if (watched == PanelColor_ChartGrid)
-            runHandler(&TMF::PanelColor_ChartGridClick);
+            chooseColour(chart::ColourPanel::Grid);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The station's trace, quiet unless asked for:
+//   QT_LOGGING_RULES="station.*.debug=true" station
+// Warnings print by default.
+Q_DECLARE_LOGGING_CATEGORY(lcLink) // station.link: connection, link alive and lost, frames
+Q_DECLARE_LOGGING_CATEGORY(lcResults) // station.results: tests, measurements, the results file
+Q_DECLARE_LOGGING_CATEGORY(lcSettings) // station.settings: Settings.bin and Station.ini
+Q_DECLARE_LOGGING_CATEGORY(lcWindow) // station.window: the operator's actions
