@@ -1,6 +1,7 @@
 #include "TerminationSignals.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -12,6 +13,8 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool listening = false;
+constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Only async-signal-safe calls here: the signal number goes down the pipe.
 void onSignal(int number)
@@ -33,30 +36,44 @@ void setHandler(int number, void (*handler)(int))
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
+void TerminationSignals::installEarly()
 {
+    setHandler(SIGXFSZ, SIG_IGN);
     if (signalPipe[0] != -1)
-        return; // another instance owns the handlers
+        return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         signalPipe[0] = signalPipe[1] = -1;
         return;
     }
+    for (int number : Handled)
+        setHandler(number, onSignal);
+}
+
+TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
+{
+    if (listening)
+        return; // another instance listens
+    installEarly();
+    if (signalPipe[0] == -1)
+        return;
+    listening = true;
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
-    setHandler(SIGINT, onSignal);
-    setHandler(SIGTERM, onSignal);
+    // A signal that came before anyone listened is waiting in the pipe already.
+    QTimer::singleShot(0, this, &TerminationSignals::drain);
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
-    setHandler(SIGINT, SIG_DFL);
-    setHandler(SIGTERM, SIG_DFL);
+    for (int number : Handled)
+        setHandler(number, SIG_DFL);
     delete m_notifier;
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;
+    listening = false;
 }
 
 void TerminationSignals::drain()
@@ -71,6 +88,7 @@ void TerminationSignals::drain()
 
 #else
 
+void TerminationSignals::installEarly() { }
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) { }
 TerminationSignals::~TerminationSignals() = default;
 void TerminationSignals::drain() { }

@@ -4,13 +4,19 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM become a request on the window's thread, so the station
-// closes as if the operator had closed the window (and saves its settings).
-// Only one instance at a time; it restores the default handlers when destroyed.
+// SIGINT, SIGTERM and SIGHUP become a request on the event loop's thread, so the
+// station closes as if the operator had closed it (and saves its settings).
+// `installEarly()` catches them from the first moment of the process; a signal that
+// comes before the event loop exists waits until an instance listens.
+// Only one instance at a time listens; it restores the default handlers when destroyed.
 class TerminationSignals : public QObject {
     Q_OBJECT
 
 public:
+    // Installs the handlers; also lets a write beyond the file-size limit fail like a
+    // full disk instead of killing the process. Safe to call more than once.
+    static void installEarly();
+
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 

@@ -1,3 +1,4 @@
+#include "shell/StationCommandLine.h"
 #include "shell/TerminationSignals.h"
 #include "shell/window/StationApplication.h"
 #include "shell/window/StationWindow.h"
@@ -5,24 +6,58 @@
 
 #include "link/StationState.h"
 
-#include <exception>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
 
-// The station takes no arguments and always ends with exit code 0: an error
-// that escapes start-up or the event loop is shown, then the process ends.
+#include <unistd.h>
+
+namespace {
+
+// The headless station is a program of its own beside this one, so that it runs
+// without the window's libraries in memory.
+int execHeadless(char *argv[], QTextStream &err)
+{
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString dir = QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv[0]) : self).path();
+    const QByteArray program = QFile::encodeName(dir + QStringLiteral("/station-headless"));
+    ::execv(program.constData(), argv);
+    err << "station: " << QString::fromLocal8Bit(program) << " не запускается" << Qt::endl;
+    return 1;
+}
+
+} // namespace
+
+// Exit codes: 0 done, 1 the station could not start, 2 a bad command line.
 int main(int argc, char *argv[])
 {
+    TerminationSignals::installEarly();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StationOptions options = parseStationCommandLine(arguments);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (options.headless && options.error.isEmpty() && !options.help && !options.version)
+        return execHeadless(argv, err);
+    if (const auto done = settleStationOptions(options, out, err))
+        return *done;
+
     StationApplication application(argc, argv);
     WidgetPrompts prompts;
     application.setErrorDisplay(&prompts);
     StationState state;
-    try {
-        // SIGINT and SIGTERM close the window as the operator would, so the settings
-        // are saved; a message box that waits for the operator is closed first.
+    // An error that escapes start-up is shown, then the station ends; one that
+    // escapes a handler later is shown by the application and the station goes on.
+    return application.runGuarded([&] {
+        // A close a signal asked for must not wait for an operator: its messages go
+        // to standard error, and a message box that waits is closed first.
         TerminationSignals termination;
         bool terminating = false;
         StationWindow *window = nullptr;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &application, [&] {
             terminating = true;
+            prompts.sendToStandardError(true);
             if (QWidget *waiting = QApplication::activeModalWidget())
                 waiting->close();
             if (window)
@@ -33,15 +68,10 @@ int main(int argc, char *argv[])
         window = &stationWindow;
         if (terminating) {
             stationWindow.close();
-            return 0;
+            return;
         }
         stationWindow.centreOnScreen();
         stationWindow.show();
-        application.exec();
-    } catch (const std::exception &error) {
-        application.showError(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        application.showError(QString());
-    }
-    return 0;
+        QApplication::exec();
+    });
 }

@@ -125,13 +125,13 @@ StationProcess::~StationProcess()
     }
 }
 
-bool StationProcess::start()
+bool StationProcess::start(const QStringList &arguments)
 {
     const QString program = stationExecutable();
     if (program.isEmpty())
         return false;
     m_sinceStart.start();
-    m_process.start(program, {});
+    m_process.start(program, arguments);
     return m_process.waitForStarted(10000);
 }
 

@@ -49,7 +49,8 @@ public:
     explicit StationProcess(const QString &workingDirectory);
     ~StationProcess();
 
-    bool start();
+    // `arguments` such as {"--headless"}: the station without a window.
+    bool start(const QStringList &arguments = {});
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     // Whether the process catches the signal yet (its handlers are installed).

@@ -67,6 +67,15 @@ private:
 class StationBlackBoxTest : public QObject {
     Q_OBJECT
 
+private:
+    // Each runs against both forms of the station: the window, and the headless one.
+    static void bothForms()
+    {
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("window") << QStringList{};
+        QTest::newRow("headless") << QStringList{QStringLiteral("--headless")};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -74,11 +83,13 @@ private slots:
             QFAIL("build the station and instrument-sim targets first (STATION_BINARY_DIR names the build)");
     }
 
+    void connectsAfterAboutThreeSecondsAndAnswersEveryValidFrame_data() { bothForms(); }
     // With auto-connect on, the first attempt waits for the watchdog and one
     // reconnect period; from then on exactly the checksum-valid frames are
     // answered, one control frame each, split and noisy ones included.
     void connectsAfterAboutThreeSecondsAndAnswersEveryValidFrame()
     {
+        QFETCH(QStringList, form);
         SimOptions options = instrumentOptions("127.0.70.1");
         options.framesPerSecond = 50;
         options.faults.splitFrames = true;
@@ -90,7 +101,7 @@ private slots:
         QSignalSpy connected(&instrument, &InstrumentServer::stationConnected);
 
         StationRun run(settingsLines(QStringLiteral("127.0.70.1"), true));
-        QVERIFY(run.station->start());
+        QVERIFY(run.station->start(form));
         QVERIFY(connected.wait(Timeout));
         const qint64 firstConnectionMs = run.station->sinceStartMs();
         qInfo("first connection %lld ms after the station was started", firstConnectionMs);
@@ -111,11 +122,13 @@ private slots:
             counts.controlFramesReceived);
     }
 
+    void storedRecordsLoggedOnceAndInOrder_data() { bothForms(); }
     // A test that runs on the instrument since before the station started: the
     // station keeps the results file the settings name, logs every stored record
     // once and in order, and lets the file go once the instrument is done.
     void storedRecordsLoggedOnceAndInOrder()
     {
+        QFETCH(QStringList, form);
         SimulatorProcess simulator;
         QVERIFY(simulator.start({"--address", "127.0.70.2", "--speed", "1200", "--period", "60", "--start-test", "6000",
             "--rate", "20", "--seed", "5"}));
@@ -125,7 +138,7 @@ private slots:
         const QString results = dir.filePath("cell.txt");
         QVERIFY(textfile::writeLines(results, resultsHeader("Cell 7")));
         StationRun run(settingsLines(QStringLiteral("127.0.70.2"), true, results, QStringLiteral("Cell 7")));
-        QVERIFY(run.station->start());
+        QVERIFY(run.station->start(form));
 
         static const QRegularExpression ended(
             QStringLiteral("test ended by time after [0-9.]+ s: (\\d+) measurements"));
@@ -157,11 +170,13 @@ private slots:
         QCOMPARE(settings->at(16), QString());
     }
 
+    void reconnectsAfterTheInstrumentGoesAway_data() { bothForms(); }
     // The instrument drops the connection, or goes away and comes back as a new
     // process: the watchdog notices, the reconnect tick opens a new connection,
     // and records stored meanwhile arrive once.
     void reconnectsAfterTheInstrumentGoesAway()
     {
+        QFETCH(QStringList, form);
         SimOptions dropping = instrumentOptions("127.0.70.3");
         dropping.speed = 600;
         dropping.instrument.testAtPowerUpSeconds = 3000;
@@ -175,8 +190,8 @@ private slots:
         QVERIFY(textfile::writeLines(results, resultsHeader("Cell 8")));
         StationRun runA(settingsLines(QStringLiteral("127.0.70.3"), true, results, QStringLiteral("Cell 8")));
         StationRun runB(settingsLines(QStringLiteral("127.0.70.4"), true));
-        QVERIFY(runA.station->start());
-        QVERIFY(runB.station->start());
+        QVERIFY(runA.station->start(form));
+        QVERIFY(runB.station->start(form));
 
         QTRY_VERIFY_WITH_TIMEOUT(first.counts().controlFramesReceived >= 10, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(restarting->counts().controlFramesReceived >= 10, Timeout);
@@ -209,9 +224,16 @@ private slots:
     {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<bool>("withSettings");
-        QTest::newRow("SIGTERM") << SIGTERM << true;
-        QTest::newRow("SIGINT") << SIGINT << true;
-        QTest::newRow("SIGTERM behind the start-up message") << SIGTERM << false;
+        QTest::addColumn<QStringList>("form");
+        const QStringList window;
+        const QStringList headless{QStringLiteral("--headless")};
+        QTest::newRow("SIGTERM") << SIGTERM << true << window;
+        QTest::newRow("SIGINT") << SIGINT << true << window;
+        QTest::newRow("SIGHUP: the terminal closed") << SIGHUP << true << window;
+        QTest::newRow("SIGTERM behind the start-up message") << SIGTERM << false << window;
+        QTest::newRow("headless SIGTERM") << SIGTERM << true << headless;
+        QTest::newRow("headless SIGHUP") << SIGHUP << true << headless;
+        QTest::newRow("headless SIGTERM after the start-up message") << SIGTERM << false << headless;
     }
 
     // A termination signal closes the window as the operator would: the
@@ -220,6 +242,7 @@ private slots:
     {
         QFETCH(int, signalNumber);
         QFETCH(bool, withSettings);
+        QFETCH(QStringList, form);
         // LF line ends, a flag of 5 and a line too many: only a rewrite gives the window's 17 lines.
         QTemporaryDir dir;
         const QString settingsPath = dir.filePath("Settings.bin");
@@ -231,11 +254,16 @@ private slots:
             file.write(prepared);
         }
         StationProcess station(dir.path());
-        QVERIFY(station.start());
+        QVERIFY(station.start(form));
         QTRY_VERIFY_WITH_TIMEOUT(station.catches(signalNumber), Timeout);
+        QString output;
         if (withSettings) {
             // Built and running; the file is still as prepared.
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("AccessCode.cfg")), Timeout);
+            if (form.isEmpty())
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("AccessCode.cfg")), Timeout);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    (output += station.output()).contains(QStringLiteral("станция запущена")), Timeout);
             QFile file(settingsPath);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), prepared);

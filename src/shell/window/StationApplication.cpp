@@ -25,14 +25,20 @@ void StationApplication::showError(const QString &text) const
         m_errorDisplay->showError(text);
 }
 
-bool StationApplication::notify(QObject *receiver, QEvent *event)
+void StationApplication::guarded(const std::function<void()> &work) const
 {
     try {
-        return QApplication::notify(receiver, event);
+        work();
     } catch (const std::exception &error) {
         showError(QString::fromLocal8Bit(error.what()));
     } catch (...) {
         showError(QString());
     }
-    return false;
+}
+
+bool StationApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }

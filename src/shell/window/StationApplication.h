@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 class OperatorPrompts;
 
 // The application with its error display: an error that escapes an event
@@ -14,6 +16,16 @@ public:
     // Where escaped errors are shown; without one they are dropped.
     void setErrorDisplay(OperatorPrompts *prompts) { m_errorDisplay = prompts; }
     void showError(const QString &text) const;
+
+    // The one place where errors are caught: `work` runs, an error escaping it is
+    // shown. For start-up, and for every event through notify().
+    void guarded(const std::function<void()> &work) const;
+    // Start-up and the event loop: an escaped error is shown and the station ends, with 0.
+    int runGuarded(const std::function<void()> &work) const
+    {
+        guarded(work);
+        return 0;
+    }
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTextStream>
 
 const QString WidgetPrompts::Caption = QStringLiteral("Саморазряд");
 
@@ -37,12 +38,18 @@ QStringList nameFiltersFromPairs(const QString &filter)
 
 void WidgetPrompts::showMessage(const QString &text)
 {
-    showBox(QMessageBox::NoIcon, text);
+    if (m_toStandardError)
+        QTextStream(stderr) << Caption << ": " << text.trimmed() << Qt::endl;
+    else
+        showBox(QMessageBox::NoIcon, text);
 }
 
 void WidgetPrompts::showError(const QString &text)
 {
-    showBox(QMessageBox::Critical, text);
+    if (m_toStandardError)
+        QTextStream(stderr) << Caption << ": " << text.trimmed() << Qt::endl;
+    else
+        showBox(QMessageBox::Critical, text);
 }
 
 OperatorPrompts::SaveChoice WidgetPrompts::chooseSaveFile(const SaveDialog &request)

@@ -15,10 +15,15 @@ public:
     // Opens with the colour last confirmed in it, black the first time.
     std::optional<quint32> chooseColour() override;
 
+    // With nobody to press OK (a signal is closing the station): messages and errors
+    // go to standard error instead of a box.
+    void sendToStandardError(bool on) { m_toStandardError = on; }
+
     static const QString Caption;
 
 private:
     QColor m_lastColour = Qt::black;
+    bool m_toStandardError = false;
 };
 
 // "Description (*.ext)|*.ext|..." as the file dialog's name filters, one per pair.
