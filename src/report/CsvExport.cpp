@@ -1,0 +1,84 @@
+#include "CsvExport.h"
+
+#include "TestRecord.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace csvexport {
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+// Beyond this many seconds microseconds no longer fit a double exactly.
+constexpr double ExactSecondsBelow = 1e9;
+
+} // namespace
+
+void appendNumber(QByteArray &out, double value)
+{
+    // The fixed notation of the largest and smallest doubles runs to some 330 characters.
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (result.ec == std::errc())
+        out.append(text, result.ptr - text);
+}
+
+void appendSeconds(QByteArray &out, double seconds)
+{
+    if (!(std::abs(seconds) < ExactSecondsBelow)) {
+        appendNumber(out, seconds);
+        return;
+    }
+    qint64 micro = std::llround(seconds * 1e6);
+    if (micro < 0) {
+        out += '-';
+        micro = -micro;
+    }
+    char text[24];
+    auto result = std::to_chars(text, text + sizeof text, micro / 1000000);
+    out.append(text, result.ptr - text);
+    qint64 fraction = micro % 1000000;
+    if (fraction == 0)
+        return;
+    int digits = 6;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    out += '.';
+    char decimals[6];
+    for (int i = digits - 1; i >= 0; --i) {
+        decimals[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    out.append(decimals, digits);
+}
+
+QByteArray csvText(const TestRecord &record)
+{
+    const QList<Measurement> &measurements = record.document.measurements;
+    QByteArray out;
+    // About 60 bytes a row: seconds, days, volts and a 29-character stamp.
+    out.reserve(64 + measurements.size() * 64);
+    out += HeaderRow;
+    out += "\r\n";
+    if (measurements.isEmpty())
+        return out;
+    StampWriter stamps(record.zone);
+    const double firstDays = measurements.front().days;
+    for (const Measurement &m : measurements) {
+        appendSeconds(out, (m.days - firstDays) * SecondsPerDay);
+        out += ',';
+        appendNumber(out, m.days);
+        out += ',';
+        appendNumber(out, m.volts);
+        out += ',';
+        if (const auto instant = record.instantAt(m.days))
+            stamps.append(out, *instant);
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace csvexport
