@@ -21,8 +21,9 @@ public:
 
     QString id() const;
     // The instant, in milliseconds since 1970 UTC, of a wall-clock date and time; empty
-    // when the zone has no such time. A time the zone passes twice (the hour the clocks
-    // go back) is taken as the first.
+    // when the zone skips that time (the hour the clocks go forward). A time the zone
+    // passes twice (the hour they go back) is taken in standard time, the later one:
+    // the header carries no offset to tell.
     std::optional<qint64> instantOf(const QDate &date, const QTime &time) const;
     // Seconds east of UTC at an instant, and the span around it with that same offset.
     struct Offset {
