@@ -39,7 +39,7 @@ public:
 
     void setFont(double points, bool bold)
     {
-        QFont font(reportFontFamily());
+        QFont font = reportFont();
         font.setPointSizeF(points);
         font.setBold(bold);
         m_painter.setFont(font);
@@ -103,6 +103,14 @@ QString reportFontFamily()
     return family;
 }
 
+QFont reportFont()
+{
+    QFont font(reportFontFamily());
+    // No ligatures: a hash or a file name copied from the report must stay its letters.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 bool drawReport(QPagedPaintDevice &device, const ReportContent &content, const std::optional<ReportChartData> &chart,
     const QLocale &locale)
 {
@@ -134,7 +142,7 @@ bool drawReport(QPagedPaintDevice &device, const ReportContent &content, const s
     const double traceHeight = writer.mm(36);
     const double chartHeight = std::min(writer.mm(110), page.bottom() - writer.y() - traceHeight);
     if (chartHeight > writer.mm(40)) {
-        painter.setFont(QFont(reportFontFamily()));
+        painter.setFont(reportFont());
         drawReportChart(painter, QRectF(page.left(), writer.y(), page.width(), chartHeight), chart, locale, dpmm);
         writer.skip(chartHeight / dpmm + 3);
     }

@@ -2,6 +2,7 @@
 
 #include "report/ReportContent.h"
 
+#include <QFont>
 #include <QLocale>
 #include <QString>
 
@@ -19,6 +20,7 @@ namespace pdfreport {
 // The face the report is set in: DejaVu Sans, built into the program where the build
 // found it, so the report looks the same on every machine and embeds the font.
 QString reportFontFamily();
+QFont reportFont();
 
 // Draws the report on a paged device (A4 portrait is expected); false when the
 // device cannot be painted on.
