@@ -2,8 +2,12 @@
 
 #include "TestRecord.h"
 
+#include <QSaveFile>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace csvexport {
 
@@ -55,18 +59,19 @@ void appendSeconds(QByteArray &out, double seconds)
     out.append(decimals, digits);
 }
 
-QByteArray csvText(const TestRecord &record)
+namespace {
+
+// Hands the rows over in chunks of about `chunk` bytes; false as soon as `take` refuses one.
+template<typename Take> bool produceCsv(const TestRecord &record, qsizetype chunk, Take take)
 {
     const QList<Measurement> &measurements = record.document.measurements;
     QByteArray out;
-    // About 60 bytes a row: seconds, days, volts and a 29-character stamp.
-    out.reserve(64 + measurements.size() * 64);
+    // A row is some 65 bytes: seconds, days, volts and a 29-character stamp.
+    out.reserve(std::min<qsizetype>(chunk, 96 + measurements.size() * 80) + 256);
     out += HeaderRow;
     out += "\r\n";
-    if (measurements.isEmpty())
-        return out;
     StampWriter stamps(record.zone);
-    const double firstDays = measurements.front().days;
+    const double firstDays = measurements.isEmpty() ? 0.0 : measurements.front().days;
     for (const Measurement &m : measurements) {
         appendSeconds(out, (m.days - firstDays) * SecondsPerDay);
         out += ',';
@@ -77,8 +82,42 @@ QByteArray csvText(const TestRecord &record)
         if (const auto instant = record.instantAt(m.days))
             stamps.append(out, *instant);
         out += "\r\n";
+        if (out.size() >= chunk) {
+            if (!take(out))
+                return false;
+            out.resize(0);
+        }
     }
-    return out;
+    return take(out);
+}
+
+constexpr qsizetype WriteChunk = 1 << 20;
+
+} // namespace
+
+QByteArray csvText(const TestRecord &record)
+{
+    QByteArray text;
+    produceCsv(record, std::numeric_limits<qsizetype>::max(), [&text](const QByteArray &rows) {
+        text = rows;
+        return true;
+    });
+    return text;
+}
+
+bool writeCsv(const QString &path, const TestRecord &record)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written =
+        produceCsv(record, WriteChunk, [&file](const QByteArray &rows) { return file.write(rows) == rows.size(); });
+    // commit() does not notice a buffered write that failed: the flush must.
+    if (!written || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace csvexport

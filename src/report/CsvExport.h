@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 struct TestRecord;
@@ -24,5 +25,9 @@ void appendNumber(QByteArray &out, double value);
 void appendSeconds(QByteArray &out, double seconds);
 
 QByteArray csvText(const TestRecord &record);
+
+// Writes the CSV through a temporary file and a rename, a megabyte at a time (a long
+// test's CSV runs to tens of megabytes): a failed write leaves no partial file.
+bool writeCsv(const QString &path, const TestRecord &record);
 
 } // namespace csvexport

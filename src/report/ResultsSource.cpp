@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -19,12 +18,16 @@ bool holdsNonAscii(const QByteArray &bytes)
     return std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
 }
 
-std::optional<QString> asUtf8(const QByteArray &bytes)
+// Valid UTF-8 with more than ASCII in it; a Windows-1251 Russian text fails at its
+// first letter, so the check costs nothing on the station's own files.
+bool isUtf8Text(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
+    return QByteArrayView(bytes).isValidUtf8() && holdsNonAscii(bytes);
+}
+
+QString fromUtf8(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
@@ -39,12 +42,10 @@ ResultsSource resultsSourceFromBytes(const QString &fileName, const QByteArray &
     source.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     source.size = bytes.size();
     source.encoding = Windows1251;
-    if (holdsNonAscii(bytes)) {
-        if (const auto text = asUtf8(bytes)) {
-            source.encoding = Utf8;
-            source.lines = textfile::splitLines(*text);
-            return source;
-        }
+    if (isUtf8Text(bytes)) {
+        source.encoding = Utf8;
+        source.lines = textfile::splitLines(fromUtf8(bytes));
+        return source;
     }
     source.lines = textfile::decodeLines(bytes);
     return source;

@@ -178,7 +178,7 @@ int main(int argc, char *argv[])
     }
 
     int result = Success;
-    if (parser.isSet(csv) && !writeFileAtomically(parser.value(csv), csvexport::csvText(record))) {
+    if (parser.isSet(csv) && !csvexport::writeCsv(parser.value(csv), record)) {
         printError(saveFailed(parser.value(csv)));
         result = Failed;
     }
