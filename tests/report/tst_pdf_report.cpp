@@ -140,6 +140,15 @@ private slots:
         QVERIFY2(text.contains("График не построен"), qPrintable(text));
     }
 
+    // Hand-edited logs: times before START and far beyond, volts far out of any range.
+    void oddValuesStillDraw()
+    {
+        const QStringList lines{line(-1e6, 12.0), line(0, 1e300), line(1e6, -1e300), line(3, 0)};
+        const QString pdf = m_folder.filePath("odd.pdf");
+        QVERIFY(pdfreport::writePdfReport(pdf, recordOf(lines), russian(), Created));
+        QVERIFY(textOf(pdf).contains("Напряжение, В"));
+    }
+
     void showsAnalysisFigures()
     {
         TestRecord record = recordOf(fourDays());
