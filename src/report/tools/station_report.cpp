@@ -98,8 +98,10 @@ int main(int argc, char *argv[])
                        "метаданные испытания в JSON и отчёт об испытании в PDF (A4).\n"
                        "Коды выхода: 0 — готово, 1 — файл результатов не прочитан или выходной файл не сохранён,\n"
                        "2 — неверные параметры."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Показать версию программы."));
     const QCommandLineOption csv(
         QStringLiteral("csv"), QStringLiteral("Записать измерения в CSV."), QStringLiteral("OUT.csv"));
     const QCommandLineOption json(
@@ -107,18 +109,25 @@ int main(int argc, char *argv[])
     const QCommandLineOption pdf(
         QStringLiteral("pdf"), QStringLiteral("Записать отчёт об испытании в PDF."), QStringLiteral("OUT.pdf"));
     const QCommandLineOption locale(QStringLiteral("locale"),
-        QStringLiteral("Как файл записывает числа и даты, и как их показывает отчёт (например ru_RU);\n"
+        QStringLiteral("Как файл записывает числа и даты и как их показывает отчёт (например ru_RU); "
                        "по умолчанию язык системы, а без него ru_RU."),
         QStringLiteral("NAME"));
     const QCommandLineOption timeZone(QStringLiteral("time-zone"),
-        QStringLiteral("Часовой пояс станции, в котором записано начало испытания (например Europe/Moscow);\n"
+        QStringLiteral("Часовой пояс станции, в котором записано начало испытания (например Europe/Moscow); "
                        "по умолчанию пояс системы."),
         QStringLiteral("ZONE"));
-    parser.addOptions({csv, json, pdf, locale, timeZone});
+    parser.addOptions({help, version, csv, json, pdf, locale, timeZone});
     parser.addPositionalArgument(QStringLiteral("RESULTS.txt"), QStringLiteral("Файл результатов саморазряда."));
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return badOptions(parser.errorText());
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return badOptions(QStringLiteral("неизвестный параметр %1").arg(shown(unknown.front())));
+        QString error = parser.errorText();
+        while (error.endsWith(u'.'))
+            error.chop(1);
+        return badOptions(QStringLiteral("ошибка в параметрах (%1)").arg(error));
+    }
     if (parser.isSet(help)) {
         QTextStream(stdout) << parser.helpText();
         return Success;
