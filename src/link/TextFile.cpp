@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
+
 namespace textfile {
 
 namespace {
@@ -22,8 +24,26 @@ QByteArray toWindows1251(const QString &text)
 
 QString fromWindows1251(const QByteArray &bytes)
 {
-    QStringDecoder decoder(CodePage);
-    return decoder.decode(bytes);
+    // The code page maps each byte to one character whatever stands around it, so
+    // one pass through the converter fills a table; the converter itself is slow on
+    // the megabytes of a long results file.
+    static const std::array<char16_t, 256> table = [] {
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        QStringDecoder decoder(CodePage);
+        const QString decoded = decoder.decode(all);
+        Q_ASSERT(decoded.size() == 256);
+        std::array<char16_t, 256> characters{};
+        for (int b = 0; b < 256 && b < decoded.size(); ++b)
+            characters[size_t(b)] = decoded.at(b).unicode();
+        return characters;
+    }();
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char byte : bytes)
+        *out++ = table[uchar(byte)];
+    return text;
 }
 
 QStringList splitLines(const QString &text)

@@ -1,6 +1,7 @@
 #include "link/FixedPoint.h"
 #include "link/TextFile.h"
 
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +89,18 @@ private slots:
         QCOMPARE(bytes.size(), text.size());
         QCOMPARE(quint8(bytes.at(0)), quint8(0xD1)); // С
         QCOMPARE(textfile::fromWindows1251(bytes), text);
+    }
+
+    // Every byte reads as the code page's converter reads it, in any company.
+    void windows1251DecodesAsTheConverter()
+    {
+        QByteArray bytes;
+        for (int round = 0; round < 3; ++round)
+            for (int b = 255; b >= 0; --b)
+                bytes.append(char(b)).append(char((b * 7 + round) & 0xFF));
+        QStringDecoder converter("windows-1251");
+        QCOMPARE(textfile::fromWindows1251(bytes), converter.decode(bytes));
+        QCOMPARE(textfile::fromWindows1251(QByteArray()), QString());
     }
 
     void unmappableCharacterBecomesQuestionMark()

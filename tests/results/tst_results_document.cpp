@@ -25,6 +25,12 @@ private slots:
                                         << "2.00000000 -0.500" << true << 2.0 << -0.5;
         QTest::newRow("a group separator is not a decimal") << "de_DE"
                                                             << "1.234,5 1,0" << false << 0.0 << 0.0;
+        QTest::newRow("a point is a decimal even where it groups") << "de_DE"
+                                                                   << "1.500 12.346" << true << 1.5 << 12.346;
+        QTest::newRow("whole numbers, negative") << "ru_RU"
+                                                 << "-2 -12" << true << -2.0 << -12.0;
+        QTest::newRow("two separators") << "ru_RU"
+                                        << "1,5,0 1,0" << false << 0.0 << 0.0;
         QTest::newRow("two blanks") << "C"
                                     << "1.0  2.0" << false << 0.0 << 0.0;
         QTest::newRow("a trailing blank") << "C"

@@ -1,0 +1,123 @@
+#include "CsvExport.h"
+
+#include "TestRecord.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace csvexport {
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+// Beyond this many seconds microseconds no longer fit a double exactly.
+constexpr double ExactSecondsBelow = 1e9;
+
+} // namespace
+
+void appendNumber(QByteArray &out, double value)
+{
+    // The fixed notation of the largest and smallest doubles runs to some 330 characters.
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (result.ec == std::errc())
+        out.append(text, result.ptr - text);
+}
+
+void appendSeconds(QByteArray &out, double seconds)
+{
+    if (!(std::abs(seconds) < ExactSecondsBelow)) {
+        appendNumber(out, seconds);
+        return;
+    }
+    qint64 micro = std::llround(seconds * 1e6);
+    if (micro < 0) {
+        out += '-';
+        micro = -micro;
+    }
+    char text[24];
+    auto result = std::to_chars(text, text + sizeof text, micro / 1000000);
+    out.append(text, result.ptr - text);
+    qint64 fraction = micro % 1000000;
+    if (fraction == 0)
+        return;
+    int digits = 6;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    out += '.';
+    char decimals[6];
+    for (int i = digits - 1; i >= 0; --i) {
+        decimals[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    out.append(decimals, digits);
+}
+
+namespace {
+
+// Hands the rows over in chunks of about `chunk` bytes; false as soon as `take` refuses one.
+template<typename Take> bool produceCsv(const TestRecord &record, qsizetype chunk, Take take)
+{
+    const QList<Measurement> &measurements = record.document.measurements;
+    QByteArray out;
+    // A row is some 65 bytes: seconds, days, volts and a 29-character stamp.
+    out.reserve(std::min<qsizetype>(chunk, 96 + measurements.size() * 80) + 256);
+    out += HeaderRow;
+    out += "\r\n";
+    StampWriter stamps(record.zone);
+    const double firstDays = measurements.isEmpty() ? 0.0 : measurements.front().days;
+    for (const Measurement &m : measurements) {
+        appendSeconds(out, (m.days - firstDays) * SecondsPerDay);
+        out += ',';
+        appendNumber(out, m.days);
+        out += ',';
+        appendNumber(out, m.volts);
+        out += ',';
+        if (const auto instant = record.instantAt(m.days))
+            stamps.append(out, *instant);
+        out += "\r\n";
+        if (out.size() >= chunk) {
+            if (!take(out))
+                return false;
+            out.resize(0);
+        }
+    }
+    return take(out);
+}
+
+constexpr qsizetype WriteChunk = 1 << 20;
+
+} // namespace
+
+QByteArray csvText(const TestRecord &record)
+{
+    QByteArray text;
+    produceCsv(record, std::numeric_limits<qsizetype>::max(), [&text](const QByteArray &rows) {
+        text = rows;
+        return true;
+    });
+    return text;
+}
+
+bool writeCsv(const QString &path, const TestRecord &record)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written =
+        produceCsv(record, WriteChunk, [&file](const QByteArray &rows) { return file.write(rows) == rows.size(); });
+    // commit() does not notice a buffered write that failed: the flush must.
+    if (!written || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace csvexport

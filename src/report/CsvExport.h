@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+struct TestRecord;
+
+// The measurements as CSV for any program on any machine: one header row, then one
+// row a measurement, "," between fields, "." before decimals, no grouping, CR LF.
+// Every byte is ASCII, so the file reads the same as UTF-8 or any code page.
+namespace csvexport {
+
+// Column names after the Battery Data Format's "Quantity / unit" convention.
+// Test Time: seconds since the first measurement; Elapsed Time: days since START as
+// the results file holds them; Date Time: ISO 8601 with the UTC offset, empty when
+// the header has no readable start.
+inline constexpr const char *HeaderRow = "Test Time / s,Elapsed Time / d,Voltage / V,Date Time";
+
+// The shortest text that reads back as exactly this value, in plain decimals
+// (no exponent): "12.346", "0.5", "-0.001".
+void appendNumber(QByteArray &out, double value);
+// Seconds rounded to the microsecond: a day of the results file has 8 decimals,
+// 0.000864 s, so the seconds it gives are exact to six decimals.
+void appendSeconds(QByteArray &out, double seconds);
+
+QByteArray csvText(const TestRecord &record);
+
+// Writes the CSV through a temporary file and a rename, a megabyte at a time (a long
+// test's CSV runs to tens of megabytes): a failed write leaves no partial file.
+bool writeCsv(const QString &path, const TestRecord &record);
+
+} // namespace csvexport

@@ -1,0 +1,127 @@
+#include "MetadataJson.h"
+
+#include "CsvExport.h"
+#include "TestRecord.h"
+
+#include "link/Version.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace metadatajson {
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+
+// Seconds from days and a difference of volts carry last-bit noise; the file's numbers
+// hold no more than micro-units.
+double toMicro(double value)
+{
+    const double rounded = std::round(value * 1e6) / 1e6;
+    return std::isfinite(rounded) ? rounded : value;
+}
+
+QJsonValue optionalNumber(const std::optional<double> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+QJsonValue optionalText(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+}
+
+QJsonValue stampOf(const TestRecord &record, const std::optional<qint64> &instant)
+{
+    if (!instant)
+        return {};
+    StampWriter stamps(record.zone);
+    return optionalText(stamps.text(*instant));
+}
+
+QJsonValue measurementOf(const TestRecord &record, const Measurement &measurement)
+{
+    return QJsonObject{
+        {QStringLiteral("elapsedDays"), measurement.days},
+        {QStringLiteral("voltage"), measurement.volts},
+        {QStringLiteral("dateTime"), stampOf(record, record.instantAt(measurement.days))},
+    };
+}
+
+QJsonValue csvOf(const QString &csvFileName)
+{
+    if (csvFileName.isEmpty())
+        return {};
+    return QJsonObject{
+        {QStringLiteral("file"), csvFileName},
+        {QStringLiteral("encoding"), QStringLiteral("UTF-8")},
+        {QStringLiteral("delimiter"), QStringLiteral(",")},
+        {QStringLiteral("decimalSeparator"), QStringLiteral(".")},
+        {QStringLiteral("header"), QString::fromLatin1(csvexport::HeaderRow)},
+        {QStringLiteral("libreOfficeImportOptions"), QString::fromLatin1(LibreOfficeImportOptions)},
+    };
+}
+
+QJsonValue analysisOf(const TestRecord &record)
+{
+    if (record.analysis.isEmpty())
+        return {};
+    QJsonObject figures;
+    for (const AnalysisFigure &figure : record.analysis)
+        figures.insert(figure.key, figure.value);
+    return figures;
+}
+
+} // namespace
+
+QJsonObject metadata(const TestRecord &record, const QString &csvFileName)
+{
+    const ResultsDocument &document = record.document;
+    const QList<Measurement> &measurements = document.measurements;
+    const bool any = !measurements.isEmpty();
+
+    QJsonObject interruption;
+    if (!document.interruptionText.isEmpty()) {
+        interruption.insert(QStringLiteral("text"), document.interruptionText);
+        interruption.insert(QStringLiteral("dateTime"), stampOf(record, record.interruptedUtc));
+    }
+
+    return QJsonObject{
+        {QStringLiteral("object"), optionalText(document.objectName)},
+        {QStringLiteral("task"), optionalText(document.taskText)},
+        {QStringLiteral("endVoltage"), optionalNumber(document.endVoltage)},
+        {QStringLiteral("endTime"), optionalText(document.endTimeText)},
+        {QStringLiteral("start"), stampOf(record, record.startUtc)},
+        {QStringLiteral("timeZone"), record.zone.id()},
+        {QStringLiteral("measurementCount"), double(measurements.size())},
+        {QStringLiteral("firstMeasurement"), any ? measurementOf(record, measurements.front()) : QJsonValue()},
+        {QStringLiteral("lastMeasurement"), any ? measurementOf(record, measurements.back()) : QJsonValue()},
+        {QStringLiteral("durationSeconds"),
+            any ? QJsonValue(toMicro(measurements.back().days * SecondsPerDay)) : QJsonValue()},
+        {QStringLiteral("voltageChange"),
+            measurements.size() >= 2 ? QJsonValue(toMicro(measurements.back().volts - measurements.front().volts))
+                                     : QJsonValue()},
+        {QStringLiteral("interruption"), interruption.isEmpty() ? QJsonValue() : QJsonValue(interruption)},
+        {QStringLiteral("skippedLines"), double(document.skippedLines)},
+        {QStringLiteral("resultsFile"),
+            QJsonObject{
+                {QStringLiteral("name"), record.fileName},
+                {QStringLiteral("size"), double(record.fileSize)},
+                {QStringLiteral("encoding"), record.encoding},
+                {QStringLiteral("sha256"), QString::fromLatin1(record.sha256)},
+            }},
+        {QStringLiteral("csv"), csvOf(csvFileName)},
+        {QStringLiteral("stationVersion"), QString::fromLatin1(StationVersion)},
+        {QStringLiteral("analysis"), analysisOf(record)},
+    };
+}
+
+QByteArray metadataText(const TestRecord &record, const QString &csvFileName)
+{
+    return QJsonDocument(metadata(record, csvFileName)).toJson(QJsonDocument::Indented);
+}
+
+} // namespace metadatajson

@@ -1,0 +1,168 @@
+#include "ReportContent.h"
+
+#include "TestRecord.h"
+
+#include "link/LocalTimeText.h"
+#include "link/Version.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+
+QString voltsText(double volts, const QLocale &locale)
+{
+    return locale.toString(volts, 'f', 3) + QStringLiteral(" В");
+}
+
+QString changeText(double volts, const QLocale &locale)
+{
+    const QString text = voltsText(volts, locale);
+    return volts > 0 && locale.toString(volts, 'f', 3) != locale.toString(0.0, 'f', 3) ? locale.positiveSign() + text
+                                                                                       : text;
+}
+
+QString offsetText(int seconds)
+{
+    if (seconds == 0)
+        return QStringLiteral("UTC");
+    const int magnitude = std::abs(seconds);
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(seconds < 0 ? QStringLiteral("−") : QStringLiteral("+"))
+        .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+        .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString orNotGiven(const QString &text, const QString &notGiven)
+{
+    return text.isEmpty() ? notGiven : text;
+}
+
+} // namespace
+
+QString durationText(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return QStringLiteral("—");
+    QString sign;
+    if (seconds < 0) {
+        sign = QStringLiteral("−");
+        seconds = -seconds;
+    }
+    const double whole = std::round(seconds);
+    const double days = std::floor(whole / SecondsPerDay);
+    const qint64 rest = qint64(whole - days * SecondsPerDay);
+    QStringList parts;
+    if (days > 0)
+        parts << QStringLiteral("%1 сут").arg(days, 0, 'f', 0);
+    if (rest / 3600 > 0)
+        parts << QStringLiteral("%1 ч").arg(rest / 3600);
+    if (rest / 60 % 60 > 0)
+        parts << QStringLiteral("%1 мин").arg(rest / 60 % 60);
+    if (rest % 60 > 0 || parts.isEmpty())
+        parts << QStringLiteral("%1 с").arg(rest % 60);
+    return sign + parts.join(u' ');
+}
+
+QString instantText(const TestRecord &record, qint64 utcMilliseconds, const QLocale &locale)
+{
+    const int offset = record.zone.offsetAt(utcMilliseconds).seconds;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMilliseconds + qint64(offset) * 1000, Qt::UTC);
+    return shortDateText(local.date(), locale) + u' ' + longTimeText(local.time(), locale) + QStringLiteral(" (") +
+        offsetText(offset) + u')';
+}
+
+ReportContent reportContent(const TestRecord &record, const QLocale &locale, qint64 createdUtc)
+{
+    const ResultsDocument &document = record.document;
+    const QList<Measurement> &measurements = document.measurements;
+    const QString none = QStringLiteral("—");
+
+    ReportContent content;
+    content.title = QStringLiteral("Отчёт об испытании на саморазряд");
+
+    QString start = none;
+    if (record.startUtc)
+        start = instantText(record, *record.startUtc, locale);
+    QString end = none;
+    if (!measurements.isEmpty())
+        if (const auto instant = record.instantAt(measurements.back().days))
+            end = instantText(record, *instant, locale);
+
+    content.test = {
+        {QStringLiteral("Объект"), orNotGiven(document.objectName, QStringLiteral("не указан"))},
+        {QStringLiteral("Задание"), orNotGiven(document.taskText, QStringLiteral("не указано"))},
+        {QStringLiteral("Начало испытания"), start},
+        {QStringLiteral("Последнее измерение"), end},
+    };
+    if (!document.interruptionText.isEmpty()) {
+        const QString at =
+            record.interruptedUtc ? instantText(record, *record.interruptedUtc, locale) : document.interruptionText;
+        content.test.append({QStringLiteral("Прервано пользователем"), at});
+    }
+    content.test.append({QStringLiteral("Длительность"),
+        measurements.isEmpty() ? none : durationText(measurements.back().days * SecondsPerDay)});
+    content.test.append({QStringLiteral("Число измерений"), locale.toString(measurements.size())});
+    content.test.append({QStringLiteral("U₀ (первое измерение)"),
+        measurements.isEmpty() ? none : voltsText(measurements.front().volts, locale)});
+    content.test.append({QStringLiteral("U (последнее измерение)"),
+        measurements.isEmpty() ? none : voltsText(measurements.back().volts, locale)});
+    content.test.append({QStringLiteral("ΔU = U − U₀"),
+        measurements.size() < 2 ? none : changeText(measurements.back().volts - measurements.front().volts, locale)});
+    if (document.skippedLines > 0)
+        content.test.append({QStringLiteral("Пропущено строк"), locale.toString(document.skippedLines)});
+
+    for (const AnalysisFigure &figure : record.analysis)
+        content.analysis.append({figure.label, figure.text});
+
+    if (measurements.isEmpty())
+        content.missing << QStringLiteral(
+            "В файле нет ни одного измерения: напряжения, их изменение и график не построены.");
+    else if (measurements.size() == 1)
+        content.missing << QStringLiteral("В файле одно измерение: изменение напряжения и график не построены.");
+    if (!document.started)
+        content.missing << QStringLiteral(
+            "Нет строки «Начало тестирования» с читаемой датой: время начала и окончания не указано.");
+    else if (!record.startUtc)
+        content.missing << QStringLiteral(
+            "Времени начала нет в часовом поясе станции (перевод часов): время начала и окончания не указано.");
+
+    content.trace = {
+        {QStringLiteral("Файл результатов"), record.fileName},
+        {QStringLiteral("Размер и кодировка"),
+            QStringLiteral("%1 байт, %2").arg(locale.toString(record.fileSize), record.encoding)},
+        {QStringLiteral("SHA-256"), QString::fromLatin1(record.sha256)},
+        {QStringLiteral("Станция"), QStringLiteral("«Саморазряд», версия %1").arg(QString::fromLatin1(StationVersion))},
+        {QStringLiteral("Отчёт создан"), instantText(record, createdUtc, locale)},
+    };
+    return content;
+}
+
+std::optional<ReportChartData> reportChartData(const TestRecord &record)
+{
+    const QList<Measurement> &measurements = record.document.measurements;
+    if (measurements.size() < 2)
+        return std::nullopt;
+    // The longest time, not the last line's: an edited log out of order still fits.
+    double longest = measurements.front().days;
+    double earliest = longest;
+    for (const Measurement &m : measurements) {
+        longest = std::max(longest, m.days);
+        earliest = std::min(earliest, m.days);
+    }
+    ReportChartData data;
+    data.unit = chart::timeUnitFor(longest * SecondsPerDay);
+    const auto scale = chart::scaleTimeAxis(float(longest * SecondsPerDay / data.unit.secondsPerUnit));
+    if (!scale)
+        return std::nullopt;
+    data.timeScale = *scale;
+    data.timeMinimum = std::min(0.0, earliest * data.unit.unitsPerDay);
+    data.points.reserve(measurements.size());
+    for (const Measurement &m : measurements)
+        data.points.append(QPointF(m.days * data.unit.unitsPerDay, m.volts));
+    return data;
+}

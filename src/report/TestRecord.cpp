@@ -1,0 +1,31 @@
+#include "TestRecord.h"
+
+std::optional<qint64> TestRecord::instantAt(double days) const
+{
+    if (!startUtc)
+        return std::nullopt;
+    return instantAfter(*startUtc, days);
+}
+
+bool TestRecord::recognisable() const
+{
+    const bool empty = document.measurements.isEmpty() && document.skippedLines == 0;
+    return empty || !document.objectName.isEmpty() || !document.taskText.isEmpty() || document.started ||
+        !document.measurements.isEmpty() || !document.interruptionText.isEmpty();
+}
+
+TestRecord makeTestRecord(const ResultsSource &source, const QLocale &fileLocale, const StationZone &zone)
+{
+    TestRecord record;
+    record.fileName = source.fileName;
+    record.sha256 = source.sha256;
+    record.fileSize = source.size;
+    record.encoding = source.encoding;
+    record.document = readResultsDocument(source.lines, fileLocale);
+    record.zone = zone;
+    if (const auto &started = record.document.started)
+        record.startUtc = zone.instantOf(started->date(), started->time());
+    if (const auto &interrupted = record.document.interrupted)
+        record.interruptedUtc = zone.instantOf(interrupted->date(), interrupted->time());
+    return record;
+}

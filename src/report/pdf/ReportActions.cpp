@@ -1,0 +1,76 @@
+#include "ReportActions.h"
+
+#include "PdfReport.h"
+
+#include "report/AtomicFile.h"
+#include "report/CsvExport.h"
+#include "report/MetadataJson.h"
+#include "report/TestRecord.h"
+
+#include "link/OperatorPrompts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace reportactions {
+
+const QString ExportDialogTitle = QStringLiteral("Экспорт результатов");
+const QString ExportDialogFilter = QStringLiteral("CSV (*.csv)|*.csv");
+const QString ExportFailedMessage = QStringLiteral("  Файл экспорта результатов не удалось сохранить!");
+const QString ReportDialogTitle = QStringLiteral("Сохранение отчёта об испытании");
+const QString ReportDialogFilter = QStringLiteral("PDF (*.pdf)|*.pdf");
+const QString ReportFailedMessage = QStringLiteral("  Файл отчёта об испытании не удалось сохранить!");
+
+namespace {
+
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const auto key = [](const QString &path) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    };
+    return key(a) == key(b);
+}
+
+} // namespace
+
+QString metadataPathFor(const QString &csvPath)
+{
+    const QFileInfo csv(csvPath);
+    const QString json = csv.dir().filePath(csv.completeBaseName() + QStringLiteral(".json"));
+    return sameFile(json, csvPath) ? csvPath + QStringLiteral(".json") : json;
+}
+
+bool exportResults(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath)
+{
+    const auto choice = prompts.chooseSaveFile({ExportDialogTitle, ExportDialogFilter, QStringLiteral("csv"), true});
+    if (choice.path.isEmpty())
+        return false;
+    const QString json = metadataPathFor(choice.path);
+    if (sameFile(choice.path, resultsPath) || sameFile(json, resultsPath) ||
+        !csvexport::writeCsv(choice.path, record) ||
+        !writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(choice.path).fileName()))) {
+        prompts.showMessage(ExportFailedMessage);
+        return false;
+    }
+    return true;
+}
+
+bool saveReport(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath, const QLocale &locale)
+{
+    const auto choice = prompts.chooseSaveFile({ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true});
+    if (choice.path.isEmpty())
+        return false;
+    if (sameFile(choice.path, resultsPath) ||
+        !pdfreport::writePdfReport(choice.path, record, locale, QDateTime::currentMSecsSinceEpoch())) {
+        prompts.showMessage(ReportFailedMessage);
+        return false;
+    }
+    return true;
+}
+
+} // namespace reportactions

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class OperatorPrompts;
+struct TestRecord;
+
+// What the buttons "Экспорт..." and "Отчёт PDF..." do: ask where through the operator's
+// save dialog, write atomically, and show the station's save message when the write
+// fails. The writing itself is plain (csvexport::writeCsv, metadatajson, pdfreport) and
+// may run off the window's thread; these helpers run it in place.
+namespace reportactions {
+
+extern const QString ExportDialogTitle; // "Экспорт результатов"
+extern const QString ExportDialogFilter; // "CSV (*.csv)|*.csv"
+extern const QString ExportFailedMessage; // "  Файл экспорта результатов не удалось сохранить!"
+extern const QString ReportDialogTitle; // "Сохранение отчёта об испытании"
+extern const QString ReportDialogFilter; // "PDF (*.pdf)|*.pdf"
+extern const QString ReportFailedMessage; // "  Файл отчёта об испытании не удалось сохранить!"
+
+// The JSON beside a CSV: the same name with ".json" in place of its suffix.
+QString metadataPathFor(const QString &csvPath);
+
+// "Экспорт...": the CSV where the operator says and the JSON beside it. `resultsPath`
+// (the results file the record came from, may be empty) is never written over.
+// False when cancelled or failed; a failure has shown its message.
+bool exportResults(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath);
+
+// "Отчёт PDF...": the report where the operator says.
+bool saveReport(
+    OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath, const QLocale &locale = QLocale());
+
+} // namespace reportactions

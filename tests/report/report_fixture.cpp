@@ -1,0 +1,53 @@
+#include "report/report_fixture.h"
+
+#include "results/ResultsLines.h"
+
+#include "link/TextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace reportfixture {
+
+QLocale russian()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+QTimeZone berlin()
+{
+    return QTimeZone("Europe/Berlin");
+}
+
+QStringList header(const QString &objectName, const QString &start)
+{
+    return {QStringLiteral("Объект: ") + objectName, QStringLiteral("Саморазряд до 10,5В или 30сут"),
+        QStringLiteral("Начало тестирования: ") + start, columnHeader()};
+}
+
+QString line(double days, double volts)
+{
+    return measurementLine(days, volts, russian());
+}
+
+TestRecord recordOf(const QStringList &lines, const QTimeZone &zone)
+{
+    return makeTestRecord(resultsSourceFromLog(lines, QStringLiteral("results.txt")), russian(), StationZone(zone));
+}
+
+QString writeResults(const QString &folder, const QString &name, const QStringList &lines)
+{
+    const QString path = QDir(folder).filePath(name);
+    return textfile::writeLines(path, lines) ? path : QString();
+}
+
+QString builtProgram(const QString &relativePath)
+{
+    const QString buildDir = qEnvironmentVariable("STATION_BINARY_DIR");
+    if (buildDir.isEmpty())
+        return {};
+    const QFileInfo file(QDir(buildDir).filePath(relativePath));
+    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+}
+
+} // namespace reportfixture
