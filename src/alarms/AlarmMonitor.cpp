@@ -32,7 +32,10 @@ void AlarmMonitor::track(const StationSnapshot &snapshot, qint64 now)
     since(m_linkLostSince, !snapshot.linkAlive);
     since(m_testRunningSince, snapshot.testRunning);
     since(m_saveFailingSince, snapshot.resultsSaveFailing);
-    m_objectName = snapshot.objectName;
+    // The window clears the name as the finished test's last records come in; the
+    // test's own alarms still name its Object.
+    if (!snapshot.objectName.isEmpty())
+        m_objectName = snapshot.objectName;
 
     if (!snapshot.instrumentHeard)
         return;

@@ -37,6 +37,7 @@ struct StationSnapshot {
     // The operator pressed STOP since the last START: the test's end is theirs.
     bool stoppedByOperator = false;
     Verdict verdict = Verdict::None;
+    // Empty: the last name given still holds.
     QString objectName;
 };
 

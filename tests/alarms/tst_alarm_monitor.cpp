@@ -376,6 +376,18 @@ private slots:
         QVERIFY(station.monitor.entries().isEmpty());
     }
 
+    // The finished test's last records clear the Object name field before the check.
+    void finishedTestKeepsItsObjectsName()
+    {
+        Station station;
+        station.run(Minute);
+        station.snapshot.testRunning = false;
+        station.snapshot.objectName.clear();
+        const QList<AlarmEvent> events = station.run(Second);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.front().objectName, QStringLiteral("АКБ-7"));
+    }
+
     void operatorStopIsNoAlarm()
     {
         Station station;
