@@ -20,7 +20,8 @@ StationSnapshot snapshotOf(const StationState &state, const SessionFacts &facts)
         snapshot.measurementPeriodMs =
             qint64(std::llround(double(state.MeasurePeriodTicks) * units::TickSeconds * units::MillisecondsPerSecond));
     snapshot.resultsFileChosen = !state.ResultsFileName.isEmpty();
-    snapshot.resultsSaveFailing = facts.resultsSaveFailing;
+    // Without a results file there is nothing left to save.
+    snapshot.resultsSaveFailing = facts.resultsSaveFailing && snapshot.resultsFileChosen;
     snapshot.lastMeasurementMs = facts.lastMeasurementMs;
     snapshot.stoppedByOperator = facts.stoppedByOperator;
     snapshot.verdict = facts.verdict;

@@ -458,6 +458,12 @@ private slots:
         QCOMPARE(snapshot.lastMeasurementMs, std::optional<qint64>(1234));
         QCOMPARE(snapshot.verdict, Verdict::Reject);
         QCOMPARE(snapshot.objectName, QStringLiteral("АКБ-7"));
+
+        // A failed save is over once the test's results file is let go.
+        facts.resultsSaveFailing = true;
+        QVERIFY(snapshotOf(state, facts).resultsSaveFailing);
+        state.ResultsFileName.clear();
+        QVERIFY(!snapshotOf(state, facts).resultsSaveFailing);
     }
 
     void serviceAnnouncesEventsAndChanges()
