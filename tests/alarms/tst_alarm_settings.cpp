@@ -107,7 +107,7 @@ private slots:
         QVERIFY(settings.alarmCommand.isEmpty());
     }
 
-    // The issue names the key alone; written above any section it would do nothing.
+    // Written above any section, as it is easy to do, the key would do nothing.
     void keysOutsideTheSectionAreReported()
     {
         QTemporaryDir dir;
