@@ -34,7 +34,7 @@ AlarmHook::AlarmHook(const QStringList &command, std::chrono::milliseconds timeo
       m_queueLimit(qMax(1, queueLimit))
 {
     if (!m_command.isEmpty()) {
-        m_program = m_command.front();
+        m_program = QDir::fromNativeSeparators(m_command.front());
         if (m_program.contains(u'/') && QDir::isRelativePath(m_program))
             m_program = QDir(m_stationDirectory).absoluteFilePath(m_program);
     }
