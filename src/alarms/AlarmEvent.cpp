@@ -1,0 +1,18 @@
+#include "AlarmEvent.h"
+
+QString alarmPhaseName(AlarmPhase phase)
+{
+    switch (phase) {
+    case AlarmPhase::Start: return QStringLiteral("start");
+    case AlarmPhase::Acknowledge: return QStringLiteral("ack");
+    case AlarmPhase::End: return QStringLiteral("end");
+    }
+    return QString();
+}
+
+QString alarmEventLine(const AlarmEvent &event)
+{
+    return QStringLiteral("%1 тревога %2 %3: %4")
+        .arg(event.time.toUTC().toString(Qt::ISODate), alarmPhaseName(event.phase), alarmKindName(event.kind),
+            event.text);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AlarmKind.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// What happens to an alarm: it starts when its condition begins, the operator
+// acknowledges it, and it ends when its condition is gone.
+enum class AlarmPhase { Start, Acknowledge, End };
+
+// "start", "ack", "end": the names in the hook's environment and the journal.
+QString alarmPhaseName(AlarmPhase phase);
+
+struct AlarmEvent {
+    AlarmKind kind = AlarmKind::LinkLost;
+    AlarmPhase phase = AlarmPhase::Start;
+    QDateTime time; // UTC
+    qint64 monotonicMs = 0;
+    QString text; // what the operator reads, Russian
+    QString objectName;
+    QDateTime startedAt; // UTC, when this alarm began
+};
+
+// One line for the journal and standard output: UTC time, phase, kind, text.
+QString alarmEventLine(const AlarmEvent &event);
+
+// An alarm the operator still has to see: latched until acknowledged, shown
+// while its condition holds.
+enum class AlarmStatus {
+    Active, // condition holds, not acknowledged
+    Acknowledged, // condition holds, acknowledged
+    Ended, // condition gone, not acknowledged yet
+};
+
+struct AlarmEntry {
+    AlarmKind kind = AlarmKind::LinkLost;
+    AlarmStatus status = AlarmStatus::Active;
+    QString text;
+    QDateTime startedAt; // UTC
+    std::optional<QDateTime> acknowledgedAt;
+    std::optional<QDateTime> endedAt;
+    int occurrences = 1; // starts since it was last acknowledged and ended
+    friend bool operator==(const AlarmEntry &, const AlarmEntry &) = default;
+};

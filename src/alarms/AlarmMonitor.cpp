@@ -1,0 +1,204 @@
+#include "AlarmMonitor.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+QString alarmDurationText(qint64 ms)
+{
+    const QLocale locale;
+    constexpr qint64 Minute = 60000;
+    if (ms >= Minute && ms % Minute == 0)
+        return QStringLiteral("%1 мин").arg(locale.toString(ms / Minute));
+    if (ms >= Minute)
+        return QStringLiteral("%1 мин").arg(locale.toString(double(ms) / double(Minute), 'f', 1));
+    if (ms % 1000 == 0)
+        return QStringLiteral("%1 с").arg(locale.toString(ms / 1000));
+    return QStringLiteral("%1 с").arg(locale.toString(double(ms) / 1000.0, 'f', 1));
+}
+
+AlarmMonitor::AlarmMonitor(const AlarmSettings &settings) : m_settings(settings) { }
+
+void AlarmMonitor::track(const StationSnapshot &snapshot, qint64 now)
+{
+    auto since = [now](std::optional<qint64> &start, bool state) {
+        if (!state)
+            start.reset();
+        else if (!start)
+            start = now;
+    };
+    since(m_linkLostSince, !snapshot.linkAlive);
+    since(m_testRunningSince, snapshot.testRunning);
+    since(m_saveFailingSince, snapshot.resultsSaveFailing);
+    // The window clears the name as the finished test's last records come in; the
+    // test's own alarms still name its Object.
+    if (!snapshot.objectName.isEmpty())
+        m_objectName = snapshot.objectName;
+
+    if (!snapshot.instrumentHeard)
+        return;
+    if (!m_heard) {
+        m_heard = true;
+        // Idle with records waiting for a results file the settings kept: the test
+        // ended while the station was not running (a STOP would have dropped the name).
+        if (!snapshot.testRunning && snapshot.recordsWaiting > 0 && snapshot.resultsFileChosen &&
+            !snapshot.stoppedByOperator)
+            m_testEnded = QStringLiteral("Тест завершён, пока станция не работала");
+    } else if (m_testWasRunning && !snapshot.testRunning && !snapshot.stoppedByOperator) {
+        // Also when the link was lost meanwhile: the record keeps the last state heard.
+        m_testEnded = QStringLiteral("Тест завершён прибором");
+    }
+    if (snapshot.testRunning)
+        m_testEnded.reset();
+    m_testWasRunning = snapshot.testRunning;
+}
+
+std::optional<QString> AlarmMonitor::condition(AlarmKind kind, const StationSnapshot &snapshot, qint64 now) const
+{
+    if (!m_settings.isEnabled(kind))
+        return std::nullopt;
+    switch (kind) {
+    case AlarmKind::LinkLost: {
+        // Before the first frame nothing is known; a results file kept from the last
+        // run says a test may be going on.
+        const bool mattersNow = snapshot.testRunning || snapshot.recordsWaiting > 0 ||
+            (!snapshot.instrumentHeard && snapshot.resultsFileChosen);
+        const qint64 limit = m_settings.linkLostAfter.count();
+        if (mattersNow && m_linkLostSince && now - *m_linkLostSince >= limit)
+            return QStringLiteral("Нет связи с прибором дольше %1").arg(alarmDurationText(limit));
+        return std::nullopt;
+    }
+    case AlarmKind::NoMeasurement: {
+        if (!snapshot.testRunning || snapshot.measurementPeriodMs <= 0 || !m_testRunningSince)
+            return std::nullopt;
+        const qint64 limit = std::llround(m_settings.noMeasurementPeriods * double(snapshot.measurementPeriodMs));
+        // A measurement from before this test does not count for it.
+        const qint64 from = std::max(*m_testRunningSince, snapshot.lastMeasurementMs.value_or(*m_testRunningSince));
+        if (now - from >= limit)
+            return QStringLiteral("Нет новых измерений дольше %1 (период измерения %2)")
+                .arg(alarmDurationText(limit), alarmDurationText(snapshot.measurementPeriodMs));
+        return std::nullopt;
+    }
+    case AlarmKind::ResultsNotSaved: {
+        const qint64 limit = m_settings.resultsNotSavedAfter.count();
+        if (m_saveFailingSince && now - *m_saveFailingSince >= limit)
+            return QStringLiteral("Файл результатов не сохраняется дольше %1").arg(alarmDurationText(limit));
+        return std::nullopt;
+    }
+    case AlarmKind::MemoryOverflow:
+        if (snapshot.memoryOverflow && snapshot.bufferOverflow)
+            return QStringLiteral("Переполнение памяти записей и буфера прибора");
+        if (snapshot.memoryOverflow)
+            return QStringLiteral("Переполнение памяти записей прибора");
+        if (snapshot.bufferOverflow)
+            return QStringLiteral("Переполнение буфера прибора");
+        return std::nullopt;
+    case AlarmKind::MemoryNearlyFull:
+        if (snapshot.memoryNearlyFull)
+            return QStringLiteral("Память записей прибора заполнена более чем на 80 %");
+        return std::nullopt;
+    case AlarmKind::VerdictReject:
+        if (snapshot.verdict == Verdict::Reject)
+            return QStringLiteral("Заключение по тесту: БРАК");
+        return std::nullopt;
+    case AlarmKind::TestEnded: return m_testEnded;
+    }
+    return std::nullopt;
+}
+
+AlarmEvent AlarmMonitor::event(AlarmKind kind, AlarmPhase phase, const AlarmTime &now) const
+{
+    const AlarmEntry &entry = *slot(kind).entry;
+    AlarmEvent result;
+    result.kind = kind;
+    result.phase = phase;
+    result.time = now.utc.toUTC();
+    result.monotonicMs = now.monotonicMs;
+    result.text = entry.text;
+    result.objectName = m_objectName;
+    result.startedAt = entry.startedAt;
+    return result;
+}
+
+QList<AlarmEvent> AlarmMonitor::check(const StationSnapshot &snapshot, const AlarmTime &now)
+{
+    track(snapshot, now.monotonicMs);
+    QList<AlarmEvent> events;
+    for (AlarmKind kind : AllAlarmKinds) {
+        Slot &current = slot(kind);
+        const std::optional<QString> text = condition(kind, snapshot, now.monotonicMs);
+        if (text && !current.holds) {
+            current.holds = true;
+            if (current.entry) {
+                // Ended but not acknowledged yet: it has happened again.
+                current.entry->status = AlarmStatus::Active;
+                current.entry->acknowledgedAt.reset();
+                current.entry->endedAt.reset();
+                ++current.entry->occurrences;
+            } else {
+                current.entry = AlarmEntry{kind, AlarmStatus::Active, QString(), QDateTime(), {}, {}, 1};
+            }
+            current.entry->text = *text;
+            current.entry->startedAt = now.utc.toUTC();
+            events.append(event(kind, AlarmPhase::Start, now));
+        } else if (text) {
+            current.entry->text = *text;
+        } else if (current.holds) {
+            current.holds = false;
+            events.append(event(kind, AlarmPhase::End, now));
+            if (current.entry->status == AlarmStatus::Acknowledged) {
+                current.entry.reset();
+            } else {
+                current.entry->status = AlarmStatus::Ended;
+                current.entry->endedAt = now.utc.toUTC();
+            }
+        }
+    }
+    return events;
+}
+
+QList<AlarmEvent> AlarmMonitor::acknowledge(AlarmKind kind, const AlarmTime &now)
+{
+    Slot &current = slot(kind);
+    if (!current.entry || current.entry->status == AlarmStatus::Acknowledged)
+        return {};
+    const AlarmEvent acknowledged = event(kind, AlarmPhase::Acknowledge, now);
+    if (current.entry->status == AlarmStatus::Ended) {
+        current.entry.reset();
+    } else {
+        current.entry->status = AlarmStatus::Acknowledged;
+        current.entry->acknowledgedAt = now.utc.toUTC();
+    }
+    return {acknowledged};
+}
+
+QList<AlarmEvent> AlarmMonitor::acknowledgeAll(const AlarmTime &now)
+{
+    QList<AlarmEvent> events;
+    for (AlarmKind kind : AllAlarmKinds)
+        events.append(acknowledge(kind, now));
+    return events;
+}
+
+QList<AlarmEntry> AlarmMonitor::entries() const
+{
+    QList<AlarmEntry> result;
+    for (const Slot &each : m_slots) {
+        if (each.entry)
+            result.append(*each.entry);
+    }
+    return result;
+}
+
+std::optional<AlarmEntry> AlarmMonitor::entry(AlarmKind kind) const
+{
+    return slot(kind).entry;
+}
+
+qint64 alarmClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}

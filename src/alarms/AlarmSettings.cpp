@@ -1,0 +1,166 @@
+#include "AlarmSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSettings>
+#include <QVariant>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr double MaxMinutes = 525600.0; // a year
+constexpr double MaxPeriods = 1000.0;
+constexpr double MaxTimeoutSeconds = 86400.0;
+
+QString valueText(const QVariant &value)
+{
+    // QSettings reads an unquoted "1,5" as a list of two strings.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',').trimmed();
+    return value.toString().trimmed();
+}
+
+class Reader {
+public:
+    Reader(QSettings &file, QStringList &problems) : m_file(file), m_problems(problems) { }
+
+    bool has(const QString &key) const { return m_file.contains(key); }
+
+    void problem(const QString &key, const QString &text)
+    {
+        m_problems.append(QStringLiteral("Station.ini, [%1] %2: %3").arg(QLatin1String(alarmkeys::Section), key, text));
+    }
+
+    void flag(const QString &key, bool &target)
+    {
+        if (!has(key))
+            return;
+        const QString text = valueText(m_file.value(key)).toLower();
+        static const QSet<QString> yes{QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"),
+            QStringLiteral("on"), QStringLiteral("да")};
+        static const QSet<QString> no{QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"),
+            QStringLiteral("off"), QStringLiteral("нет")};
+        if (yes.contains(text))
+            target = true;
+        else if (no.contains(text))
+            target = false;
+        else
+            problem(key,
+                QStringLiteral("«%1» не «true» и не «false»; используется %2.")
+                    .arg(valueText(m_file.value(key)), target ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+
+    // A number from 0 (or above 0 when zero makes no sense) up to `maximum`.
+    std::optional<double> number(const QString &key, double fallback, double maximum, bool zeroAllowed)
+    {
+        if (!has(key))
+            return std::nullopt;
+        const QString text = valueText(m_file.value(key));
+        const QString used = QStringLiteral("; используется %1.").arg(fallback);
+        bool ok = false;
+        const double value = QString(text).replace(u',', u'.').toDouble(&ok);
+        if (!ok || !std::isfinite(value)) {
+            problem(key, QStringLiteral("«%1» не число").arg(text) + used);
+            return std::nullopt;
+        }
+        if (value < 0.0) {
+            problem(key, QStringLiteral("%1 меньше нуля").arg(text) + used);
+            return std::nullopt;
+        }
+        if (value == 0.0 && !zeroAllowed) {
+            problem(key, QStringLiteral("должно быть больше нуля") + used);
+            return std::nullopt;
+        }
+        if (value > maximum) {
+            problem(key, QStringLiteral("%1 больше %2").arg(text).arg(maximum) + used);
+            return std::nullopt;
+        }
+        return value;
+    }
+
+private:
+    QSettings &m_file;
+    QStringList &m_problems;
+};
+
+std::chrono::milliseconds fromMinutes(double minutes)
+{
+    return std::chrono::milliseconds(std::llround(minutes * 60000.0));
+}
+
+} // namespace
+
+QString stationIniPath(const QString &directory)
+{
+    return QDir(directory).filePath(QStringLiteral("Station.ini"));
+}
+
+LoadedAlarmSettings loadAlarmSettings(const QString &iniPath)
+{
+    LoadedAlarmSettings result;
+    if (!QFileInfo::exists(iniPath))
+        return result;
+    QSettings file(iniPath, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError) {
+        result.problems.append(
+            QStringLiteral("Station.ini не удалось прочитать; для тревог используются значения по умолчанию."));
+        return result;
+    }
+
+    QSet<QString> known{QLatin1String(alarmkeys::LinkLostMinutes), QLatin1String(alarmkeys::NoMeasurementPeriods),
+        QLatin1String(alarmkeys::ResultsNotSavedMinutes), QLatin1String(alarmkeys::AlarmCommand),
+        QLatin1String(alarmkeys::HookTimeoutSeconds)};
+    for (AlarmKind kind : AllAlarmKinds)
+        known.insert(alarmKindName(kind));
+
+    // Keys written above the section are easy to write and would silently do nothing.
+    for (const QString &key : file.childKeys()) {
+        if (known.contains(key))
+            result.problems.append(QStringLiteral("Station.ini: ключ %1 стоит вне раздела [%2]; не используется.")
+                                       .arg(key, QLatin1String(alarmkeys::Section)));
+    }
+
+    file.beginGroup(QLatin1String(alarmkeys::Section));
+    Reader reader(file, result.problems);
+    AlarmSettings &settings = result.settings;
+
+    for (const QString &key : file.childKeys()) {
+        if (!known.contains(key))
+            reader.problem(key, QStringLiteral("неизвестный ключ; не используется."));
+    }
+    for (AlarmKind kind : AllAlarmKinds)
+        reader.flag(alarmKindName(kind), settings.enabled[std::size_t(alarmIndex(kind))]);
+
+    const double linkLostDefault = double(AlarmSettings::DefaultLinkLostAfter.count());
+    if (auto minutes = reader.number(QLatin1String(alarmkeys::LinkLostMinutes), linkLostDefault, MaxMinutes, true))
+        settings.linkLostAfter = fromMinutes(*minutes);
+    if (auto periods = reader.number(QLatin1String(alarmkeys::NoMeasurementPeriods),
+            AlarmSettings::DefaultNoMeasurementPeriods, MaxPeriods, false))
+        settings.noMeasurementPeriods = *periods;
+    const double notSavedDefault = double(AlarmSettings::DefaultResultsNotSavedAfter.count());
+    if (auto minutes =
+            reader.number(QLatin1String(alarmkeys::ResultsNotSavedMinutes), notSavedDefault, MaxMinutes, true))
+        settings.resultsNotSavedAfter = fromMinutes(*minutes);
+    const double timeoutDefault = double(AlarmSettings::DefaultHookTimeout.count());
+    if (auto seconds =
+            reader.number(QLatin1String(alarmkeys::HookTimeoutSeconds), timeoutDefault, MaxTimeoutSeconds, false))
+        settings.hookTimeout = std::chrono::milliseconds(std::llround(*seconds * 1000.0));
+
+    const QString commandKey = QLatin1String(alarmkeys::AlarmCommand);
+    if (reader.has(commandKey)) {
+        const QVariant value = file.value(commandKey);
+        QStringList command =
+            value.typeId() == QMetaType::QStringList ? value.toStringList() : QStringList{value.toString()};
+        if (command.size() == 1 && command.front().trimmed().isEmpty())
+            command.clear(); // alarm_command= with nothing: no hook, as intended
+        else if (command.isEmpty() || command.front().trimmed().isEmpty())
+            reader.problem(commandKey, QStringLiteral("нет имени программы; команда оповещения не запускается."));
+        else
+            settings.alarmCommand = command;
+    }
+    file.endGroup();
+    return result;
+}

@@ -1,0 +1,46 @@
+#include "StationAlarms.h"
+
+#include "AlarmSettings.h"
+
+StationAlarms::StationAlarms(const QString &stationDirectory, AlarmService::SnapshotSource source, QObject *parent,
+    std::chrono::milliseconds checkInterval)
+    : QObject(parent)
+{
+    LoadedAlarmSettings loaded = loadAlarmSettings(stationIniPath(stationDirectory));
+    m_settings = loaded.settings;
+    m_settingsProblems = loaded.problems;
+    m_service = new AlarmService(m_settings, std::move(source), this, checkInterval);
+    m_hook = new AlarmHook(m_settings.alarmCommand, m_settings.hookTimeout, stationDirectory, this);
+
+    connect(m_service, &AlarmService::alarmEvent, this, [this](const AlarmEvent &event) {
+        emit journalLine(alarmEventLine(event));
+        m_hook->post(event);
+    });
+    connect(m_hook, &AlarmHook::finished, this, [this](const HookRun &run) {
+        if (const QString line = hookOutputLine(run); !line.isEmpty())
+            emit journalLine(line);
+    });
+    connect(m_hook, &AlarmHook::problem, this, &StationAlarms::journalLine);
+    connect(m_hook, &AlarmHook::recovered, this, &StationAlarms::journalLine);
+}
+
+void StationAlarms::start()
+{
+    for (const QString &problem : std::as_const(m_settingsProblems))
+        emit journalLine(problem);
+    m_service->start();
+}
+
+QString hookOutputLine(const HookRun &run)
+{
+    QString output = run.output;
+    while (output.endsWith(u'\n') || output.endsWith(u'\r'))
+        output.chop(1);
+    if (output.isEmpty())
+        return QString();
+    QString line = QStringLiteral("Команда оповещения (%1 %2) вывела: %3")
+                       .arg(alarmPhaseName(run.event.phase), alarmKindName(run.event.kind), output);
+    if (run.outputTruncated())
+        line += QStringLiteral(" … (показано начало, всего байт: %1)").arg(run.outputBytes);
+    return line;
+}

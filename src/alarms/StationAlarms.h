@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AlarmHook.h"
+#include "AlarmService.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The station's alarms in one piece, from the [alarms] section of Station.ini in
+// the station's directory: the checks, the alarm command, and one line of text for
+// everything the journal and standard output should record. The window adds its
+// banner and list to the service's signals; the headless station prints the lines.
+class StationAlarms : public QObject {
+    Q_OBJECT
+
+public:
+    StationAlarms(const QString &stationDirectory, AlarmService::SnapshotSource source, QObject *parent = nullptr,
+        std::chrono::milliseconds checkInterval = AlarmService::DefaultCheckInterval);
+
+    // Reports what was wrong in Station.ini, then checks at once and every interval.
+    void start();
+
+    AlarmService &service() { return *m_service; }
+    AlarmHook &hook() { return *m_hook; }
+    const AlarmSettings &settings() const { return m_settings; }
+    QStringList settingsProblems() const { return m_settingsProblems; }
+
+signals:
+    void journalLine(const QString &line);
+
+private:
+    AlarmSettings m_settings;
+    QStringList m_settingsProblems;
+    AlarmService *m_service = nullptr;
+    AlarmHook *m_hook = nullptr;
+};
+
+// The journal's line for a run of the alarm command that printed something;
+// empty when it printed nothing.
+QString hookOutputLine(const HookRun &run);

@@ -1,0 +1,64 @@
+#include "AlarmBanner.h"
+
+#include <QMouseEvent>
+
+namespace {
+
+const QColor Red(255, 0, 0);
+const QColor Green(0, 128, 0);
+const QColor White(255, 255, 255);
+
+} // namespace
+
+AlarmBanner::AlarmBanner(QWidget *parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("AlarmBanner"));
+    resize(DefaultWidth, Height);
+    setMinimumHeight(Height);
+    setAlignment(Qt::AlignCenter);
+    setContentsMargins(4, 0, 4, 0);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    setCursor(Qt::PointingHandCursor);
+    setVisible(false);
+}
+
+void AlarmBanner::setAlarms(const QList<AlarmEntry> &entries)
+{
+    const AlarmBannerView view = alarmBannerView(entries);
+    if (view == m_view)
+        return;
+    m_view = view;
+
+    QPalette colours = palette();
+    const bool filled = view.look == AlarmBannerView::Look::Fault || view.look == AlarmBannerView::Look::GoodNews;
+    setAutoFillBackground(filled);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Window, view.look == AlarmBannerView::Look::GoodNews ? Green : Red);
+        colours.setColor(group, QPalette::WindowText, filled ? White : Red);
+    }
+    setPalette(colours);
+    showText();
+    setVisible(view.look != AlarmBannerView::Look::Hidden);
+}
+
+void AlarmBanner::showText()
+{
+    const int room = contentsRect().width();
+    setText(fontMetrics().elidedText(m_view.text, Qt::ElideRight, room));
+    setToolTip(m_view.text + QStringLiteral("\nНажмите, чтобы открыть список тревог и квитировать."));
+}
+
+void AlarmBanner::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    showText();
+}
+
+void AlarmBanner::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "alarms/AlarmEvent.h"
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+// The alarms still to be seen, with their times, each acknowledged with one click
+// on its own button, or all at once. Shown as a popup under the banner, or placed
+// on a page as it is.
+class AlarmListPanel : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultWidth = 600;
+    static constexpr int DefaultHeight = 170;
+
+    explicit AlarmListPanel(QWidget *parent = nullptr);
+
+    void setAlarms(const QList<AlarmEntry> &entries);
+
+    // As a popup under `anchor`, kept inside the anchor's window; it closes on a
+    // click elsewhere and never holds the window up.
+    void popUpBelow(QWidget *anchor);
+
+signals:
+    void acknowledgeRequested(AlarmKind kind);
+    void acknowledgeAllRequested();
+
+private:
+    QTreeWidget *m_list = nullptr;
+    QLabel *m_empty = nullptr;
+    QPushButton *m_acknowledgeAll = nullptr;
+};

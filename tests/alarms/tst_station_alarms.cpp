@@ -1,0 +1,71 @@
+#include "alarms/StationAlarms.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Station.ini, the checks, the hook and the journal's lines together.
+class StationAlarmsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void journalHearsEverything()
+    {
+        QTemporaryDir dir;
+        QFile script(dir.filePath(QStringLiteral("alarm.sh")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$STATION_ALARM_EVENT $STATION_ALARM_KIND $STATION_OBJECT\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile ini(dir.filePath(QStringLiteral("Station.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[alarms]\nalarm_command=./alarm.sh\nlink_lost_minutes=-1\n");
+        ini.close();
+
+        StationSnapshot snapshot;
+        snapshot.linkAlive = true;
+        snapshot.instrumentHeard = true;
+        snapshot.memoryNearlyFull = true;
+        snapshot.objectName = QStringLiteral("АКБ-7");
+        StationAlarms alarms(dir.path(), [&] { return snapshot; });
+        QStringList journal;
+        connect(&alarms, &StationAlarms::journalLine, this, [&](const QString &line) { journal.append(line); });
+        QCOMPARE(alarms.settings().linkLostAfter, AlarmSettings::DefaultLinkLostAfter);
+
+        alarms.start();
+        QCOMPARE(journal.size(), 2);
+        QCOMPARE(
+            journal[0], QStringLiteral("Station.ini, [alarms] link_lost_minutes: -1 меньше нуля; используется 10."));
+        QVERIFY2(journal[1].endsWith(
+                     QStringLiteral(" тревога start memory_80_percent: Память записей прибора заполнена более чем "
+                                    "на 80 %")),
+            qPrintable(journal[1]));
+        QTRY_COMPARE_WITH_TIMEOUT(journal.size(), 3, 20000);
+        QCOMPARE(journal[2],
+            QStringLiteral("Команда оповещения (start memory_80_percent) вывела: start "
+                           "memory_80_percent АКБ-7"));
+
+        alarms.service().acknowledge(AlarmKind::MemoryNearlyFull);
+        QTRY_COMPARE_WITH_TIMEOUT(journal.size(), 5, 20000);
+        QVERIFY(journal[3].contains(QStringLiteral(" тревога ack memory_80_percent: ")));
+        QVERIFY(journal[4].endsWith(QStringLiteral("вывела: ack memory_80_percent АКБ-7")));
+    }
+
+    void longOutputIsMarkedCut()
+    {
+        HookRun run;
+        run.event.kind = AlarmKind::TestEnded;
+        run.output = QStringLiteral("x\n");
+        run.outputBytes = 2;
+        QCOMPARE(hookOutputLine(run), QStringLiteral("Команда оповещения (start test_ended) вывела: x"));
+        run.outputBytes = 5000000;
+        QCOMPARE(hookOutputLine(run),
+            QStringLiteral("Команда оповещения (start test_ended) вывела: x … (показано начало, всего байт: 5000000)"));
+        run.output = QStringLiteral("\n");
+        run.outputBytes = 1;
+        QVERIFY(hookOutputLine(run).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(StationAlarmsTest)
+#include "tst_station_alarms.moc"
