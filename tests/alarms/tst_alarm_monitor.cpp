@@ -434,13 +434,13 @@ private slots:
     void snapshotFromTheStateRecord()
     {
         StationState state;
-        state.LinkAlive = 1;
-        state.TestActive = 1;
-        state.EepromRecordCount = 417;
-        state.Eeprom80Percent = 1;
-        state.BufferOverflow = 1;
-        state.MeasurePeriodTicks = 468750; // 60 s
-        state.ResultsFileName = QStringLiteral("/data/akb7.txt");
+        state.linkAlive = 1;
+        state.testActive = 1;
+        state.eepromRecordCount = 417;
+        state.eeprom80Percent = 1;
+        state.bufferOverflow = 1;
+        state.measurePeriodTicks = 468750; // 60 s
+        state.resultsFileName = QStringLiteral("/data/akb7.txt");
         SessionFacts facts;
         facts.instrumentHeard = true;
         facts.lastMeasurementMs = 1234;
@@ -462,7 +462,7 @@ private slots:
         // A failed save is over once the test's results file is let go.
         facts.resultsSaveFailing = true;
         QVERIFY(snapshotOf(state, facts).resultsSaveFailing);
-        state.ResultsFileName.clear();
+        state.resultsFileName.clear();
         QVERIFY(!snapshotOf(state, facts).resultsSaveFailing);
     }
 
