@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// What the operator sets for the self-discharge figures: the analysis window, the two
+// limits of the verdict and whether the chart shows the fit. Kept in Station.ini beside
+// Settings.bin, whose 17 lines other programs read and which never grows.
+//
+// A value the operator typed that is not a number is kept as NaN rather than replaced by
+// a default: the figures then say what is wrong and give no verdict, instead of judging
+// against limits nobody set.
+
+// Which measurements the rate is fitted over.
+enum class WindowMode {
+    LastQuarter, // the last 25 % of the elapsed time, at least the last MinimumWindowPoints
+    LastHours, // the last `value` hours
+    LastDays, // the last `value` days
+    FromDay, // from test day `value` on
+};
+
+struct AnalysisWindow {
+    WindowMode mode = WindowMode::LastQuarter;
+    double value = 24.0; // hours, days or the day; unused for LastQuarter
+    // Equal also when both values are the same NaN: a field that holds no number
+    // is not an edit each time it is read.
+    friend bool operator==(const AnalysisWindow &a, const AnalysisWindow &b);
+};
+
+// Rate of loss in mV/day: at or below `pass` ГОДЕН, up to `warning` ВНИМАНИЕ, above БРАК.
+struct RateLimits {
+    double pass = 2.0;
+    double warning = 5.0;
+    friend bool operator==(const RateLimits &a, const RateLimits &b); // as AnalysisWindow's
+};
+
+struct AnalysisSettings {
+    static constexpr const char *FileName = "Station.ini";
+
+    AnalysisWindow window;
+    RateLimits limits;
+    bool showFitOnChart = false;
+
+    friend bool operator==(const AnalysisSettings &, const AnalysisSettings &) = default;
+
+    // Station.ini in the given directory (where Settings.bin lives).
+    static QString pathIn(const QString &directory);
+
+    // A missing file or key gives the default; a value that is not a finite number
+    // reads as NaN; an unknown window mode as the default mode.
+    static AnalysisSettings load(const QString &iniPath);
+
+    // Writes this group of Station.ini and keeps the file's other groups. False when
+    // the file cannot be written.
+    bool save(const QString &iniPath) const;
+};
+
+// The smallest window the rate is fitted over.
+inline constexpr int MinimumWindowPoints = 5;
+// The share of the elapsed time the default window covers.
+inline constexpr double DefaultWindowShare = 0.25;
+
+// What is wrong with the window or the limits, as the operator reads it; empty when fine.
+QString windowProblem(const AnalysisWindow &window);
+QString limitsProblem(const RateLimits &limits);
+
+// Which of the page's fields hold something unusable (shown red).
+struct SettingsFieldCheck {
+    bool windowValueBad = false;
+    bool passBad = false;
+    bool warningBad = false;
+};
+SettingsFieldCheck checkSettingsFields(const AnalysisSettings &settings);
+
+// A number typed in a settings field: the locale's decimal separator, or a point.
+// Group separators, blanks and numbers that are not finite are refused.
+std::optional<double> parseSettingNumber(const QString &text, const QLocale &locale = QLocale());
+
+// A setting's number as the field shows it; empty for NaN.
+QString settingNumberText(double value, const QLocale &locale = QLocale());

@@ -1,0 +1,117 @@
+#include "InstrumentServer.h"
+
+#include "analysis/AnalysisTexts.h"
+#include "analysis/SelfDischargeFigures.h"
+#include "link/StationState.h"
+#include "results/ResultsLog.h"
+#include "shell/InstrumentSession.h"
+#include "support/FakePrompts.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+class Inputs : public SessionInputs {
+public:
+    QString address;
+    QString instrumentAddress() const override { return address; }
+    bool autoConnect() const override { return true; }
+    bool manualModeSelected() const override { return false; }
+    void saveSettings() override { }
+};
+
+} // namespace
+
+class SimulatedTestFiguresTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // The simulator's cell (12.6 V decaying towards 10.5 V with τ = 1 h, 2 mV noise)
+    // tested for 1.5 τ through the link, a measurement every 30 s: from the results
+    // log the figures find τ and U∞ within a few percent, and project the end voltage
+    // of 10.8 V where the cell's own curve reaches it, τ·ln(2.1/0.3) after START.
+    void figuresOfASimulatedTest()
+    {
+        constexpr double periodSeconds = 30.0;
+        constexpr double endSeconds = 5400.0;
+        constexpr double tauSeconds = 3600.0;
+
+        SimOptions options;
+        options.address = QHostAddress(QStringLiteral("127.0.5.2"));
+        options.port = 0;
+        options.framesPerSecond = 50;
+        options.speed = 4000;
+        options.instrument.measurePeriodSeconds = periodSeconds;
+        options.instrument.battery.startVolts = 12.6;
+        options.instrument.battery.floorVolts = 10.5;
+        options.instrument.battery.timeConstantSeconds = tauSeconds;
+        options.instrument.battery.noiseVolts = 0.002;
+        options.instrument.battery.seed = 21;
+        InstrumentServer sim(options, [](const QString &) {});
+        QVERIFY(sim.listen());
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        StationState state;
+        state.resultsFileName = dir.filePath(QStringLiteral("cell.txt"));
+        state.newFileChosen = 1;
+        state.endCodeToSend = 1; // ends by time
+        state.endTimeTicksToSend = qint64(endSeconds * 7812.5);
+        LineListLog log;
+        FakePrompts prompts;
+        Inputs inputs;
+        inputs.address = sim.address().toString();
+        InstrumentSession session(state, log, inputs, prompts, sim.port());
+        // The figures follow the log: each line the session logs joins the series.
+        SelfDischargeSeries live;
+        QObject::connect(&session, &InstrumentSession::measurementLogged, [&](const QString &line) {
+            if (const std::optional<Measurement> measurement = parseMeasurementLine(line))
+                live.append(*measurement);
+        });
+        session.startTest({"Cell 9", "10.8", "90", "мин"});
+        session.connectNow();
+
+        const Instrument &instrument = sim.instrument();
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.testRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!instrument.testRunning() && instrument.records().size() == 0, 60000);
+        const qsizetype expected = qsizetype(endSeconds / periodSeconds) + 1;
+        QTRY_COMPARE_WITH_TIMEOUT(live.size(), expected, 20000);
+
+        const ResultsDocument document = readResultsDocument(log.lines());
+        QCOMPARE(document.measurements.size(), expected);
+        QCOMPARE(document.endVoltage, std::optional(10.8));
+        SelfDischargeSeries series;
+        series.setMeasurements(document.measurements);
+        const ExponentialFit fit = fitExponential(series.sorted());
+        const AnalysisFigures figures = computeFigures(series, fit, testContext(document), {});
+
+        QCOMPARE(fit.status, ExponentialFit::Status::Converged);
+        const double tauDays = tauSeconds / 86400.0;
+        QVERIFY2(std::abs(fit.timeConstantDays / tauDays - 1) < 0.03, qPrintable(timeConstantText(figures)));
+        QVERIFY2(std::abs(fit.asymptoteVolts / 10.5 - 1) < 0.01, qPrintable(asymptoteText(figures)));
+        QCOMPARE(figures.projection.method, Projection::Method::Exponential);
+        QCOMPARE(figures.projection.outcome, Projection::Outcome::At);
+        const double crossingDays = tauDays * std::log(2.1 / 0.3);
+        QVERIFY2(std::abs(figures.projection.atDays / crossingDays - 1) < 0.03,
+            qPrintable(QString::number(figures.projection.atDays * 86400.0)));
+        // Past 1.5 τ the cell still loses volts a day: far beyond any cell limit.
+        QCOMPARE(figures.verdict, Verdict::Fail);
+
+        // The series fed live, line by line, is the log's.
+        QCOMPARE(live.sorted(), series.sorted());
+        const std::optional<double> liveRate =
+            computeFigures(live, fit, testContext(document), {}).rateMillivoltsPerDay;
+        QVERIFY(liveRate && std::abs(*liveRate / *figures.rateMillivoltsPerDay - 1) < 1e-9);
+        QVERIFY(prompts.errors.isEmpty() && prompts.messages.isEmpty());
+        qInfo().noquote() << figuresReport(figures).join(u'\n');
+    }
+};
+
+QTEST_GUILESS_MAIN(SimulatedTestFiguresTest)
+#include "tst_simulated_test_figures.moc"
