@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ clang-format
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   xvfb xauth fonts-dejavu-core
+  libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
 )
 if [[ "${STATION_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"$STATION_EXTRA_PACKAGES"
