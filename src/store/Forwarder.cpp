@@ -270,7 +270,8 @@ bool Forwarder::sendBatch(const Batch &batch)
     QSqlQuery query(m_database.db());
     const auto fail = [&] {
         const QString problem = sqlErrorText(query.lastError());
-        query.exec(QStringLiteral("ROLLBACK"));
+        if (m_database.db().isOpen()) // not when the server went away
+            query.exec(QStringLiteral("ROLLBACK"));
         query = QSqlQuery();
         lost(problem);
         return false;

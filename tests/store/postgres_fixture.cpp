@@ -264,35 +264,40 @@ void TemporaryPostgres::setPassFilePassword(const QString &user, const QString &
     writePassFile();
 }
 
-std::optional<QString> TemporaryPostgres::psql(const QString &user, const QString &sql, const QString &database)
+std::optional<QString> TemporaryPostgres::psql(const QString &user, const QStringList &input, const QString &database)
 {
     const QString client = QFileInfo(m_binDirectory + QStringLiteral("/psql")).isExecutable()
         ? m_binDirectory + QStringLiteral("/psql")
         : QStandardPaths::findExecutable(QStringLiteral("psql"));
+    const QStringList arguments =
+        QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host(), QStringLiteral("-p"),
+            QString::number(m_port), QStringLiteral("-U"), user, QStringLiteral("-d"), database} +
+        input;
     QString output;
-    if (!runTool(client,
-            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
-                QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host(),
-                QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"), user, QStringLiteral("-d"),
-                database, QStringLiteral("-c"), sql},
-            false, 60000, &output))
+    if (!runTool(client, arguments, false, 60000, &output))
         return std::nullopt;
     return output;
 }
 
 bool TemporaryPostgres::run(const QString &sql, const QString &database)
 {
-    return psql(adminUser(), sql, database).has_value();
+    return psql(adminUser(), {QStringLiteral("-c"), sql}, database).has_value();
+}
+
+bool TemporaryPostgres::runFile(const QString &path, const QString &database)
+{
+    return psql(adminUser(), {QStringLiteral("-f"), path}, database).has_value();
 }
 
 bool TemporaryPostgres::runAs(const QString &user, const QString &sql, const QString &database)
 {
-    return psql(user, sql, database).has_value();
+    return psql(user, {QStringLiteral("-c"), sql}, database).has_value();
 }
 
 std::optional<QStringList> TemporaryPostgres::rows(const QString &sql, const QString &database)
 {
-    const auto output = psql(adminUser(), sql, database);
+    const auto output = psql(adminUser(), {QStringLiteral("-c"), sql}, database);
     if (!output)
         return std::nullopt;
     return output->split(u'\n', Qt::SkipEmptyParts);

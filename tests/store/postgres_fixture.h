@@ -43,6 +43,8 @@ public:
     bool run(const QString &sql, const QString &database = QStringLiteral("postgres"));
     // The rows psql prints, one a line, columns joined by '|'; empty on error.
     std::optional<QStringList> rows(const QString &sql, const QString &database = QStringLiteral("postgres"));
+    // A file of SQL as the superuser, as a lab's administrator would run it.
+    bool runFile(const QString &path, const QString &database);
     // SQL as another role, for what it may and may not do.
     bool runAs(const QString &user, const QString &sql, const QString &database);
 
@@ -56,7 +58,7 @@ private:
     bool initialise();
     bool runTool(const QString &program, const QStringList &arguments, bool asServerUser, int timeoutMs,
         QString *output = nullptr);
-    std::optional<QString> psql(const QString &user, const QString &sql, const QString &database);
+    std::optional<QString> psql(const QString &user, const QStringList &input, const QString &database);
     void writePassFile();
     QString serverLogTail() const;
 
