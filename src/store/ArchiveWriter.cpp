@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int RetryMs = 2000;
@@ -33,17 +35,18 @@ void ArchiveWriter::run()
                     break;
                 m_queue.writerWake.wait(&m_queue.mutex, work ? retryAt : QDeadlineTimer(QDeadlineTimer::Forever));
             }
-            while (!m_queue.commands.empty() && batch.size() < BatchLimit) {
-                batch.push_back(std::move(m_queue.commands.front()));
-                m_queue.commands.pop_front();
-            }
+            // The session waits for this lock: take the whole queue at once. After a failed
+            // write the batch stays as it was, and what comes meanwhile waits in the queue.
+            if (batch.empty())
+                batch.swap(m_queue.commands);
             stopping = m_queue.stopping;
         }
         if (m_refused) {
             discard(batch);
         } else if (!batch.empty() || !m_ready) {
+            const bool changed = !batch.empty();
             if ((m_ready || open()) && write(batch)) {
-                committed(batch);
+                committed(changed);
                 retryAt = QDeadlineTimer(0);
             } else {
                 retryAt = QDeadlineTimer(RetryMs);
@@ -62,10 +65,8 @@ void ArchiveWriter::run()
     m_archive.close();
 }
 
-void ArchiveWriter::committed(std::deque<StoreCommand> &batch)
+void ArchiveWriter::committed(bool changed)
 {
-    const bool changed = !batch.empty();
-    batch.clear();
     if (!m_problem.isEmpty()) {
         m_problem.clear();
         m_reporter.reportEvent(QStringLiteral("Архив снова записывается"));
@@ -94,7 +95,7 @@ bool ArchiveWriter::open()
     }
     QSqlQuery station(m_archive.db());
     station.prepare(QStringLiteral("INSERT INTO stations (id, name) VALUES (?, ?)"
-                                   " ON CONFLICT (id) DO UPDATE SET name = excluded.name"));
+                                   " ON CONFLICT (id) DO UPDATE SET name = excluded.name WHERE name <> excluded.name"));
     station.addBindValue(uuidText(m_settings.station.id));
     station.addBindValue(m_settings.station.name);
     QSqlQuery current(m_archive.db());
@@ -132,18 +133,28 @@ bool ArchiveWriter::open()
     return true;
 }
 
-bool ArchiveWriter::write(const std::deque<StoreCommand> &batch)
+bool ArchiveWriter::write(std::deque<StoreCommand> &batch)
 {
-    if (batch.empty())
-        return true;
+    // One transaction a part, so a long queue is not one long lock on the archive.
+    while (!batch.empty()) {
+        const size_t part = std::min(batch.size(), BatchLimit);
+        if (!writePart(batch, part))
+            return false;
+        batch.erase(batch.begin(), batch.begin() + qsizetype(part));
+    }
+    return true;
+}
+
+bool ArchiveWriter::writePart(const std::deque<StoreCommand> &batch, size_t count)
+{
     QSqlQuery transaction(m_archive.db());
     if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         failed(QStringLiteral("Архив не удаётся записать: %1").arg(sqlErrorText(transaction.lastError())));
         return false;
     }
     TestState state = m_tests;
-    for (const StoreCommand &command : batch) {
-        if (!apply(command, state)) {
+    for (size_t i = 0; i < count; ++i) {
+        if (!apply(batch[i], state)) {
             transaction.exec(QStringLiteral("ROLLBACK"));
             failed(QStringLiteral("Архив не удаётся записать: %1").arg(m_error));
             return false;

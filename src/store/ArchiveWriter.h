@@ -28,8 +28,9 @@ private:
     };
 
     bool open();
-    bool write(const std::deque<StoreCommand> &batch);
-    void committed(std::deque<StoreCommand> &batch);
+    bool write(std::deque<StoreCommand> &batch);
+    bool writePart(const std::deque<StoreCommand> &batch, size_t count);
+    void committed(bool changed);
     bool apply(const StoreCommand &command, TestState &state);
     bool startTest(const TestStart &start, TestState &state);
     bool endCurrent(const QDateTime &endedUtc, EndReason reason, TestState &state);

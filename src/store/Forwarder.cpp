@@ -1,5 +1,7 @@
 #include "Forwarder.h"
 
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -291,17 +293,28 @@ bool Forwarder::sendBatch(const Batch &batch)
     }
     if (!batch.measurements.isEmpty()) {
         // One statement for the whole batch: one round trip, one summary update per test.
+        // Its values are written in by the driver's own quoting, as Qt's PostgreSQL driver
+        // does for prepared statements too; Qt's placeholders cost time by the square of
+        // their number.
+        const QSqlDriver *driver = m_database.db().driver();
         QString sql = QStringLiteral(
             "INSERT INTO measurements (test_id, instrument_ticks, record_number, days, volts, received_at) VALUES ");
-        for (qsizetype i = 0; i < batch.measurements.size(); ++i)
-            sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
-        sql += QStringLiteral(" ON CONFLICT DO NOTHING");
-        query.prepare(sql);
-        for (const Batch::Measurement &measurement : batch.measurements) {
-            for (const QVariant &value : measurement.values)
-                query.addBindValue(value);
+        sql.reserve(sql.size() + batch.measurements.size() * 160);
+        QSqlField field;
+        for (qsizetype i = 0; i < batch.measurements.size(); ++i) {
+            sql += i == 0 ? QStringLiteral("(") : QStringLiteral(", (");
+            const QVariantList &values = batch.measurements[i].values;
+            for (qsizetype v = 0; v < values.size(); ++v) {
+                field.setMetaType(values[v].metaType());
+                field.setValue(values[v]);
+                if (v > 0)
+                    sql += QStringLiteral(", ");
+                sql += driver->formatValue(field);
+            }
+            sql += u')';
         }
-        if (!query.exec())
+        sql += QStringLiteral(" ON CONFLICT DO NOTHING");
+        if (!query.exec(sql))
             return fail();
     }
     if (!batch.ends.isEmpty()) {

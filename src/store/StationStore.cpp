@@ -107,8 +107,11 @@ void StationStore::push(auto &&command)
         return;
     }
     m_overflowing = false;
+    // The writer takes everything queued each time it looks, so only an empty queue needs it woken.
+    const bool wasEmpty = m_queue->commands.empty();
     m_queue->commands.emplace_back(std::forward<decltype(command)>(command));
-    m_queue->writerWake.wakeOne();
+    if (wasEmpty)
+        m_queue->writerWake.wakeOne();
 }
 
 QUuid StationStore::testStarted(TestStart start)
