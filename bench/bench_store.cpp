@@ -104,7 +104,7 @@ qint64 archiveCount(const QString &path)
 }
 
 // (a) The session's call: a lock and an append, whatever the disk and the network do.
-void sessionCallCost(const Options &options, const QString &label, const StoreSettings &settings)
+void sessionCallCost(const Options &options, const QString &label, const StoreSettings &settings, bool print = true)
 {
     QTemporaryDir directory;
     StationStore store(settings);
@@ -131,6 +131,8 @@ void sessionCallCost(const Options &options, const QString &label, const StoreSe
                              .arg(double(options.calls) / allMs * 1000.0, 0, 'f', 0)
                        : QStringLiteral("the archive did not take them all");
     }
+    if (!print)
+        return;
     std::printf("call, %-28s median %5.0f ns, p99 %6.0f ns, max %7.1f us  (%d calls in %.1f ms; %s)\n",
         qPrintable(label), percentile(perCall, 0.5), percentile(perCall, 0.99), percentile(perCall, 1.0) / 1000.0,
         options.calls, callsMs, qPrintable(archived));
@@ -253,7 +255,7 @@ void listingPostgres(const Options &options, pgtest::TemporaryPostgres &server, 
     for (int first = 0; ok && first < options.tests; first += chunk) {
         const QString sql = QStringLiteral(
             "INSERT INTO measurements (test_id, instrument_ticks, record_number, days, volts, received_at)"
-            " SELECT t.id, n * 468750::bigint, n %1 65535 + 1, n * 468750 / 675000000.0, 12.8 - n * 0.00001,"
+            " SELECT t.id, n * 468750::bigint, n %1 65535 + 1, n * 468750.0 / 675000000.0, 12.8 - n * 0.00001,"
             " t.started_at + n * interval '1 minute'"
             " FROM (SELECT id, started_at FROM tests ORDER BY started_at LIMIT %2 OFFSET %3) t,"
             " generate_series(0, %4) n")
@@ -358,9 +360,9 @@ int main(int argc, char **argv)
     std::printf("bench_store%s\n", options.smoke ? " --smoke" : "");
 
     if (options.runs("calls")) {
-        { // Loads the SQLite driver before anything is timed.
+        { // The first run in a process pays for loading the driver and warming the allocator.
             QTemporaryDir warm;
-            StationStore store(settingsIn(warm.path()));
+            sessionCallCost(options, {}, settingsIn(warm.path()), false);
         }
         QTemporaryDir directory;
         StoreSettings off = settingsIn(directory.path());

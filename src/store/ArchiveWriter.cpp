@@ -14,6 +14,13 @@ QString uuidText(const QUuid &id)
     return id.toString(QUuid::WithoutBraces);
 }
 
+// A time the caller could not give (a results file without its start line) is the
+// time the station learnt of the event: the databases hold no test without a start.
+QString timeText(const QDateTime &time)
+{
+    return utcText(time.isValid() ? time : QDateTime::currentDateTimeUtc());
+}
+
 } // namespace
 
 ArchiveWriter::ArchiveWriter(const StoreSettings &settings, StoreQueue &queue, StoreReporter &reporter)
@@ -212,7 +219,7 @@ bool ArchiveWriter::apply(const StoreCommand &command, TestState &state)
     insert.addBindValue(int(measurement.recordNumber));
     insert.addBindValue(double(measurement.days));
     insert.addBindValue(measurement.volts);
-    insert.addBindValue(utcText(measurement.receivedUtc));
+    insert.addBindValue(timeText(measurement.receivedUtc));
     if (!insert.exec()) {
         m_error = sqlErrorText(insert.lastError());
         return false;
@@ -229,7 +236,7 @@ bool ArchiveWriter::startTest(const TestStart &start, TestState &state)
     insert.addBindValue(start.objectName);
     insert.addBindValue(start.taskText);
     insert.addBindValue(start.resultsFilePath);
-    insert.addBindValue(utcText(start.startedUtc));
+    insert.addBindValue(timeText(start.startedUtc));
     if (!insert.exec()) {
         m_error = sqlErrorText(insert.lastError());
         return false;
@@ -243,7 +250,7 @@ bool ArchiveWriter::endCurrent(const QDateTime &endedUtc, EndReason reason, Test
     if (!state.current)
         return true;
     QSqlQuery &end = *m_endTest;
-    end.addBindValue(utcText(endedUtc));
+    end.addBindValue(timeText(endedUtc));
     end.addBindValue(endReasonKey(reason));
     end.addBindValue(state.current->id);
     if (!end.exec()) {

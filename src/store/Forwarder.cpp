@@ -368,9 +368,7 @@ bool Forwarder::markBatch(const Batch &batch)
         return fail();
     m_testsThrough = testsThrough;
     m_measurementsThrough = measurementsThrough;
-    if (!m_archiveProblem.isEmpty()) {
-        m_archiveProblem.clear();
-    }
+    m_archiveProblem.clear();
     return true;
 }
 

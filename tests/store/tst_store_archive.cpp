@@ -406,8 +406,11 @@ private slots:
             store.testEnded(QDateTime::currentDateTimeUtc(), EndReason::Instrument);
         }
         {
+            // A results file without its start line.
+            TestStart headless = testStart(QStringLiteral("second"), QStringLiteral("second.txt"));
+            headless.startedUtc = QDateTime();
             StationStore store(settings);
-            store.resumed(testStart(QStringLiteral("second"), QStringLiteral("second.txt")));
+            store.resumed(headless);
             store.measurementTaken(measurement(5));
         }
         const QList<TestSummary> tests = listed(settings.archivePath);
@@ -421,6 +424,7 @@ private slots:
         QVERIFY(first->endedUtc.isValid());
         QCOMPARE(second->measurementCount, 1);
         QVERIFY(!second->endedUtc.isValid());
+        QVERIFY(second->startedUtc.isValid());
     }
 
     void startWhileATestIsOpenEndsIt()
