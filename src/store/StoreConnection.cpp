@@ -111,8 +111,13 @@ QDateTime utcFromSql(const QVariant &value)
 {
     if (value.isNull())
         return {};
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime().toUTC();
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: return value.toDateTime().toUTC();
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: // Qt's PostgreSQL driver reads a positive bigint unsigned
+    case QMetaType::Int: return QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
+    default: break;
+    }
     QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
     return time.isValid() ? time.toUTC() : QDateTime();
 }
@@ -124,4 +129,11 @@ QVariant utcToSql(const QDateTime &time, SqlDialect dialect)
     if (dialect == SqlDialect::Sqlite)
         return utcText(time);
     return time.toUTC();
+}
+
+QString utcColumn(const QString &column, SqlDialect dialect)
+{
+    if (dialect == SqlDialect::Sqlite)
+        return column;
+    return QStringLiteral("(extract(epoch FROM %1) * 1000)::bigint").arg(column);
 }

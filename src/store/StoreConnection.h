@@ -43,5 +43,8 @@ QString sqlErrorText(const QSqlError &error);
 QString utcText(const QDateTime &time);
 // A time read back from either database, in UTC; invalid for NULL.
 QDateTime utcFromSql(const QVariant &value);
+// A time column as a reader selects it: PostgreSQL's as milliseconds since 1970, which
+// Qt reads many times faster than a time stamp with its zone.
+QString utcColumn(const QString &column, SqlDialect dialect);
 // A time to bind: text for the archive, a time stamp for PostgreSQL.
 QVariant utcToSql(const QDateTime &time, SqlDialect dialect);

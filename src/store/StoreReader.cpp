@@ -5,10 +5,13 @@
 
 namespace {
 
-const QString SummaryColumns = QStringLiteral(
-    "SELECT t.id, t.station_id, s.name, t.object_name, t.task_text, t.results_file, t.started_at, t.ended_at,"
-    " t.end_reason, t.measurement_count, t.first_volts, t.last_days, t.last_volts"
-    " FROM tests t JOIN stations s ON s.id = t.station_id");
+QString summaryColumns(SqlDialect dialect)
+{
+    return QStringLiteral("SELECT t.id, t.station_id, s.name, t.object_name, t.task_text, t.results_file, %1, %2,"
+                          " t.end_reason, t.measurement_count, t.first_volts, t.last_days, t.last_volts"
+                          " FROM tests t JOIN stations s ON s.id = t.station_id")
+        .arg(utcColumn(QStringLiteral("t.started_at"), dialect), utcColumn(QStringLiteral("t.ended_at"), dialect));
+}
 
 std::optional<double> optionalDouble(const QVariant &value)
 {
@@ -79,7 +82,7 @@ std::optional<QList<TestSummary>> StoreReader::listTests(
 {
     QSqlQuery query(m_connection.db());
     query.setForwardOnly(true);
-    QString sql = SummaryColumns;
+    QString sql = summaryColumns(m_connection.dialect());
     if (filter.since)
         sql += QStringLiteral(" WHERE t.started_at >= ?");
     sql += QStringLiteral(" ORDER BY t.started_at, s.name");
@@ -107,7 +110,7 @@ std::optional<QList<TestSummary>> StoreReader::listTests(
 std::optional<TestSummary> StoreReader::readSummary(const QUuid &id, QString *error)
 {
     QSqlQuery query(m_connection.db());
-    query.prepare(SummaryColumns + QStringLiteral(" WHERE t.id = ?"));
+    query.prepare(summaryColumns(m_connection.dialect()) + QStringLiteral(" WHERE t.id = ?"));
     query.addBindValue(id.toString(QUuid::WithoutBraces));
     if (!query.exec())
         return failed<TestSummary>(error, sqlErrorText(query.lastError()));
@@ -126,8 +129,9 @@ std::optional<StoredTest> StoreReader::readTest(const QUuid &id, QString *error)
 
     QSqlQuery query(m_connection.db());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT instrument_ticks, record_number, days, volts, received_at"
-                                 " FROM measurements WHERE test_id = ? ORDER BY instrument_ticks"));
+    query.prepare(QStringLiteral("SELECT instrument_ticks, record_number, days, volts, %1"
+                                 " FROM measurements WHERE test_id = ? ORDER BY instrument_ticks")
+                      .arg(utcColumn(QStringLiteral("received_at"), m_connection.dialect())));
     query.addBindValue(id.toString(QUuid::WithoutBraces));
     if (!query.exec())
         return failed<StoredTest>(error, sqlErrorText(query.lastError()));

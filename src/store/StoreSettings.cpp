@@ -34,3 +34,11 @@ StoreSettings loadStoreSettings(const QString &stationDirectory)
     }
     return settings;
 }
+
+QString defaultStoreLocation(const QString &stationDirectory)
+{
+    const QDir directory(stationDirectory);
+    const QSettings ini(directory.filePath(QString::fromLatin1(StationIniName)), QSettings::IniFormat);
+    const QString url = ini.value(QStringLiteral("store/url")).toString().trimmed();
+    return url.isEmpty() ? directory.filePath(QString::fromLatin1(ArchiveFileName)) : url;
+}

@@ -30,3 +30,7 @@ constexpr const char *ArchiveFileName = "archive.sqlite";
 // Reads Station.ini in the station's directory, and on the first start writes the
 // station's new id and name into it.
 StoreSettings loadStoreSettings(const QString &stationDirectory);
+
+// Where a report reads tests by default: the lab's database that Station.ini names,
+// else the station's archive. Reads only; makes no id.
+QString defaultStoreLocation(const QString &stationDirectory);

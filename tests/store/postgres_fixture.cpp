@@ -88,10 +88,18 @@ QString literal(const QString &text)
     return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
+// Under root the server's user must reach its directory: /tmp always lets it, a
+// private TMPDIR may not.
+QString serverDirectoryTemplate()
+{
+    const QString parent = serverUser() ? QStringLiteral("/tmp") : QDir::tempPath();
+    return QDir(parent).filePath(QStringLiteral("station-pg-XXXXXX"));
+}
+
 } // namespace
 
 TemporaryPostgres::TemporaryPostgres()
-    : m_directory(QDir::temp().filePath(QStringLiteral("station-pg-XXXXXX"))), m_binDirectory(serverBinDirectory())
+    : m_directory(serverDirectoryTemplate()), m_binDirectory(serverBinDirectory())
 {
     m_passLines.append(adminUser() + u'\t' + AdminPassword);
 }

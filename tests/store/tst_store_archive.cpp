@@ -165,6 +165,8 @@ private slots:
     void stationIdentityIsMadeOnceAndKept()
     {
         QTemporaryDir directory;
+        QCOMPARE(defaultStoreLocation(directory.path()), directory.filePath(QStringLiteral("archive.sqlite")));
+        QVERIFY(!QFileInfo::exists(directory.filePath(QStringLiteral("Station.ini"))));
         const StoreSettings first = loadStoreSettings(directory.path());
         QVERIFY(!first.station.id.isNull());
         QVERIFY(!first.station.name.isEmpty());
@@ -185,6 +187,7 @@ private slots:
         QVERIFY(!second.keepArchive);
         QCOMPARE(second.databaseUrl, QStringLiteral("postgresql://station@db.lab/sd"));
         QVERIFY(second.storeOn());
+        QCOMPARE(defaultStoreLocation(directory.path()), QStringLiteral("postgresql://station@db.lab/sd"));
     }
 
     // START, measurements, STOP; the archive reads back as the results log had it.
