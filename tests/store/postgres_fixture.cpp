@@ -98,8 +98,7 @@ QString serverDirectoryTemplate()
 
 } // namespace
 
-TemporaryPostgres::TemporaryPostgres()
-    : m_directory(serverDirectoryTemplate()), m_binDirectory(serverBinDirectory())
+TemporaryPostgres::TemporaryPostgres() : m_directory(serverDirectoryTemplate()), m_binDirectory(serverBinDirectory())
 {
     m_passLines.append(adminUser() + u'\t' + AdminPassword);
 }

@@ -71,6 +71,12 @@ std::optional<QList<QVariantList>> archiveRows(const QString &path, const QStrin
     return rows;
 }
 
+qsizetype measurementsInArchive(const QString &path)
+{
+    const auto rows = archiveRows(path, QStringLiteral("SELECT 1 FROM measurements"));
+    return rows ? rows->size() : -1;
+}
+
 StoreWatch::StoreWatch(StationStore &store) : status(store.status())
 {
     connect(&store, &StationStore::eventOccurred, this, [this](const QString &text) { events.append(text); });

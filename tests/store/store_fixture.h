@@ -28,6 +28,8 @@ double voltsOf(int index);
 
 // Rows of an SQL query on an archive file, opened beside the store's own connections.
 std::optional<QList<QVariantList>> archiveRows(const QString &path, const QString &sql);
+// The measurements an archive holds; -1 when it cannot be read.
+qsizetype measurementsInArchive(const QString &path);
 
 // Everything a store reports, as it arrives on the test's thread.
 class StoreWatch : public QObject {

@@ -344,6 +344,7 @@ private slots:
             QCOMPARE(storeLabelText(watch.status), QStringLiteral("Архив: ошибка записи"));
         }
         const auto tables = archiveRows(settings.archivePath, QStringLiteral("SELECT name FROM sqlite_master"));
+        QVERIFY(tables);
         QCOMPARE(tables->size(), 1);
 
         StoreReader reader(settings.archivePath);
@@ -526,8 +527,7 @@ private slots:
             id = store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
             for (int i = 0; i < 5; ++i)
                 store.measurementTaken(measurement(i));
-            QTRY_COMPARE_WITH_TIMEOUT(
-                archiveRows(settings.archivePath, QStringLiteral("SELECT 1 FROM measurements"))->size(), 5, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(measurementsInArchive(settings.archivePath), 5, 10000);
 
             FileSizeLimit full;
             for (int i = 5; i < 10; ++i)

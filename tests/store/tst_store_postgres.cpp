@@ -225,8 +225,7 @@ private slots:
             qPrintable(watch.status.problem));
         QVERIFY(watch.eventContains(QStringLiteral("недоступна")));
         QVERIFY(!watch.events.join(u' ').contains(QStringLiteral("wrong")));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            archiveRows(settings.archivePath, QStringLiteral("SELECT 1 FROM measurements"))->size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(measurementsInArchive(settings.archivePath), 3, 10000);
 
         m_server.setPassFilePassword(role, QStringLiteral("right"));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -269,8 +268,7 @@ private slots:
         QVERIFY(!watch.events.join(u' ').contains(QStringLiteral("owner-password")));
         QTRY_COMPARE_WITH_TIMEOUT(storeLabelText(watch.status), label, ForwardTimeoutMs);
         QCOMPARE(watch.status.archive, StoreStatus::Archive::Writing);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            archiveRows(settings.archivePath, QStringLiteral("SELECT 1 FROM measurements"))->size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(measurementsInArchive(settings.archivePath), 1, 10000);
     }
 
     // A newer program's schema is left as it is; the station keeps to its archive.
@@ -292,8 +290,7 @@ private slots:
         QVERIFY2(watch.status.problem.contains(QStringLiteral("новее")), qPrintable(watch.status.problem));
         QVERIFY(watch.eventContains(QStringLiteral("новее")));
         QCOMPARE(storeLabelText(watch.status), QStringLiteral("База: отказ"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            archiveRows(settings.archivePath, QStringLiteral("SELECT 1 FROM measurements"))->size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(measurementsInArchive(settings.archivePath), 1, 10000);
         QCOMPARE(value(database, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'tests'")), 0);
 
         StoreReader reader(m_server.url(m_owner, database));
@@ -408,8 +405,7 @@ private slots:
             store.measurementTaken(measurement(i));
         QTRY_COMPARE_WITH_TIMEOUT(
             value(database, QStringLiteral("SELECT count(*) FROM measurements")), 6, ForwardTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            archiveRows(settings.archivePath, QStringLiteral("SELECT 1 FROM measurements"))->size(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(measurementsInArchive(settings.archivePath), 0, 10000);
         QCOMPARE(watch.status.archive, StoreStatus::Archive::Off);
         QTRY_COMPARE_WITH_TIMEOUT(storeLabelText(watch.status), QStringLiteral("База: на связи"), ForwardTimeoutMs);
     }
