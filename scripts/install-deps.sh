@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgsl-dev
   xvfb xauth fonts-dejavu-core
   tzdata poppler-utils python3
+  libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
 )
 if [[ "${STATION_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"$STATION_EXTRA_PACKAGES"

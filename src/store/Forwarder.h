@@ -1,0 +1,47 @@
+#pragma once
+
+#include "StoreConnection.h"
+#include "StoreQueue.h"
+#include "StoreSettings.h"
+
+#include <QDeadlineTimer>
+#include <QList>
+
+// The database's thread: feeds the lab's PostgreSQL database from the local
+// archive, in the archive's order, and remembers in the archive how far it got, so
+// an outage or a restart resumes where it stopped. A batch sent twice (the mark lost
+// in a crash) is a no-op there: tests and measurements are inserted only when new.
+class Forwarder {
+public:
+    Forwarder(const StoreSettings &settings, StoreQueue &queue, StoreReporter &reporter);
+    void run();
+
+private:
+    struct Batch;
+
+    bool stopping();
+    bool openArchive();
+    void connectDatabase();
+    void forward();
+    bool readBatch(Batch &batch);
+    bool sendBatch(const Batch &batch);
+    bool markBatch(const Batch &batch);
+    void report();
+    void lost(const QString &problem);
+    void archiveProblem(const QString &problem);
+
+    const StoreSettings m_settings;
+    StoreQueue &m_queue;
+    StoreReporter &m_reporter;
+    PostgresTarget m_target;
+    ScopedConnection m_archive;
+    ScopedConnection m_database;
+    qint64 m_testsThrough = 0;
+    qint64 m_measurementsThrough = 0;
+    StoreStatus::Database m_state = StoreStatus::Database::Connecting;
+    QString m_problem; // the outage's or the refusal's
+    QString m_archiveProblem;
+    int m_backoffMs = 0;
+    QDeadlineTimer m_retryAt{0}; // the next connection attempt, or the next round after a local failure
+    bool m_retryPending = false;
+};

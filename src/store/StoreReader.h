@@ -1,0 +1,82 @@
+#pragma once
+
+#include "StoreConnection.h"
+#include "StoreTypes.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The lab's view: tests across stations, and one test read back whole, from the
+// lab's database or from one station's archive. Blocking: for reports and tools,
+// never for the session.
+
+// A figure computed elsewhere (the self-discharge rate, a verdict), shown beside a test.
+struct TestFigure {
+    QString name;
+    QString text;
+};
+
+struct TestSummary {
+    QUuid id;
+    QUuid stationId;
+    QString stationName;
+    QString objectName;
+    QString taskText;
+    QString resultsFilePath;
+    QDateTime startedUtc;
+    QDateTime endedUtc; // invalid while the test runs
+    std::optional<EndReason> endReason;
+    qint64 measurementCount = 0;
+    std::optional<double> firstVolts; // U0
+    std::optional<double> lastVolts; // U now
+    std::optional<double> lastDays; // instrument time of the last measurement: the test's length so far
+    QList<TestFigure> figures; // from a FigureSource; empty without one
+};
+
+struct StoredMeasurement {
+    qint64 instrumentTicks = 0;
+    quint16 recordNumber = 0;
+    double days = 0.0;
+    double volts = 0.0;
+    QDateTime receivedUtc;
+};
+
+struct StoredTest {
+    TestSummary summary;
+    QList<StoredMeasurement> measurements; // in instrument time
+};
+
+struct TestListFilter {
+    QString objectContains; // case-insensitive part of the Object's name; empty: all
+    std::optional<QDate> since; // tests started on this local date or later
+};
+
+class StoreReader;
+
+// Adds figures to one listed test; may read the test's measurements through the reader.
+using FigureSource = std::function<QList<TestFigure>(const TestSummary &summary, StoreReader &reader)>;
+
+class StoreReader {
+public:
+    // "postgresql://user@host:port/db" for the lab's database, else an archive's path.
+    explicit StoreReader(const QString &location);
+
+    // Opens without changing anything: a database without the schema, or with a
+    // newer one, is refused with a message.
+    bool open(QString *error);
+
+    // By start time; from the summary kept per test, never by counting measurements.
+    std::optional<QList<TestSummary>> listTests(
+        const TestListFilter &filter, QString *error, const FigureSource &figures = {});
+    std::optional<StoredTest> readTest(const QUuid &id, QString *error);
+
+private:
+    std::optional<TestSummary> readSummary(const QUuid &id, QString *error);
+
+    QString m_location;
+    ScopedConnection m_connection;
+};

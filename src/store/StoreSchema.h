@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The tables of the station's local archive (SQLite) and of the lab's database
+// (PostgreSQL), versioned from the first release: schema_version holds one row per
+// migration applied, and every migration runs in one transaction.
+enum class SqlDialect { Sqlite, Postgres };
+
+// The newest schema this program knows.
+int knownSchemaVersion();
+
+struct SchemaCheck {
+    enum class Outcome { Ready, Newer, Failed };
+    Outcome outcome = Outcome::Failed;
+    int version = 0; // the database's version after the check
+    QString error;
+};
+
+// Brings an empty database or an older schema to the known version; refuses a newer
+// one untouched. A role without rights to create tables passes when there is
+// nothing to migrate.
+SchemaCheck ensureSchema(QSqlDatabase &db, SqlDialect dialect);
+
+// Only reads the version (0 without the schema); for readers that must not migrate.
+SchemaCheck readSchemaVersion(QSqlDatabase &db, SqlDialect dialect);
+
+// The message for a schema newer than this program's.
+QString newerSchemaMessage(int version);
