@@ -2,28 +2,83 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace textfile {
 
 namespace {
-constexpr const char *CodePage = "windows-1251";
-constexpr char Substitute = '\x1A'; // what the converter writes for an unmappable character
+
+// Windows-1251 from 0x80 to 0xBF; 0xC0 to 0xFF are А to я in order, and below
+// 0x80 it is ASCII. 0x98 holds no letter: it stands for U+0098, as in the
+// system converters and the WHATWG table, so that every byte comes back as itself.
+constexpr char16_t UpperHalf[64] = {0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030,
+    0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490,
+    0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+constexpr char16_t FirstLetter = 0x0410; // А, at 0xC0
+constexpr char16_t LastLetter = 0x044F; // я, at 0xFF
+
+char16_t characterOf(quint8 byte)
+{
+    if (byte < 0x80)
+        return byte;
+    if (byte < 0xC0)
+        return UpperHalf[byte - 0x80];
+    return char16_t(FirstLetter + (byte - 0xC0));
+}
+
+// The byte for one UTF-16 unit; empty when the code page has none.
+std::optional<char> byteOf(char16_t c)
+{
+    if (c < 0x80)
+        return char(c);
+    if (c >= FirstLetter && c <= LastLetter)
+        return char(0xC0 + (c - FirstLetter));
+    for (int i = 0; i < 64; ++i) {
+        if (UpperHalf[i] == c)
+            return char(0x80 + i);
+    }
+    return std::nullopt;
+}
+
+void appendWindows1251(QByteArray &bytes, QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (const auto byte = byteOf(c)) {
+            bytes.append(*byte);
+            continue;
+        }
+        bytes.append('?');
+        // One character outside the basic plane is one "?", not two.
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+    }
+}
+
+QString fromWindows1251(const char *bytes, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QChar(characterOf(quint8(bytes[i])));
+    return text;
+}
+
 } // namespace
 
 QByteArray toWindows1251(const QString &text)
 {
-    QStringEncoder encoder(CodePage);
-    QByteArray bytes = encoder.encode(text);
-    bytes.replace(Substitute, '?');
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    appendWindows1251(bytes, text);
     return bytes;
 }
 
 QString fromWindows1251(const QByteArray &bytes)
 {
-    QStringDecoder decoder(CodePage);
-    return decoder.decode(bytes);
+    return fromWindows1251(bytes.constData(), bytes.size());
 }
 
 QStringList splitLines(const QString &text)
@@ -67,24 +122,7 @@ QByteArray encodeLines(const QStringList &lines)
     QByteArray bytes;
     bytes.reserve(total);
     for (const QString &line : lines) {
-        // Most lines of a long file are numbers: ASCII, which the code page keeps
-        // byte for byte, so they skip the converter, which is slow on megabytes.
-        // A literal substitute character goes through it to become "?" as before.
-        const qsizetype start = bytes.size();
-        bytes.resize(start + line.size());
-        char *out = bytes.data() + start;
-        bool ascii = true;
-        for (const QChar c : line) {
-            if (c.unicode() >= 0x80 || c.unicode() == Substitute) {
-                ascii = false;
-                break;
-            }
-            *out++ = char(c.unicode());
-        }
-        if (!ascii) {
-            bytes.truncate(start);
-            bytes += toWindows1251(line);
-        }
+        appendWindows1251(bytes, line);
         bytes += "\r\n";
     }
     return bytes;
@@ -92,7 +130,24 @@ QByteArray encodeLines(const QStringList &lines)
 
 QStringList decodeLines(const QByteArray &bytes)
 {
-    return splitLines(fromWindows1251(bytes));
+    // A single-byte code page: CR and LF bytes are the line ends, so the lines are
+    // cut before decoding and the whole text never exists twice in memory.
+    QStringList lines;
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(fromWindows1251(data + start, i - start));
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(fromWindows1251(data + start, size - start));
+    return lines;
 }
 
 std::optional<QStringList> readLines(const QString &path)

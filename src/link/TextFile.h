@@ -10,7 +10,9 @@
 // station works in QString and converts only here, at the file boundary.
 namespace textfile {
 
-// A character that Windows-1251 cannot hold becomes "?".
+// Every byte decodes to one character and encodes back to itself, so a file
+// rewritten unchanged keeps every byte. A character that Windows-1251 cannot
+// hold becomes "?" (one for a character outside the basic plane).
 QByteArray toWindows1251(const QString &text);
 QString fromWindows1251(const QByteArray &bytes);
 

@@ -1,11 +1,33 @@
 #include "link/FixedPoint.h"
 #include "link/TextFile.h"
 
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+
+// Every line end (CR LF, lone CR, lone LF) as CR LF, the last line ended too.
+QByteArray withCrLf(const QByteArray &bytes)
+{
+    QByteArray result;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n') {
+            result.append(c);
+            continue;
+        }
+        result.append("\r\n");
+        if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+            ++i;
+    }
+    if (!bytes.isEmpty() && !bytes.endsWith('\r') && !bytes.endsWith('\n'))
+        result.append("\r\n");
+    return result;
+}
 
 class TextTest : public QObject {
     Q_OBJECT
@@ -90,12 +112,73 @@ private slots:
         QCOMPARE(textfile::fromWindows1251(bytes), text);
     }
 
+    void unmappableCharacterBecomesQuestionMark_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("euro kept, check mark not") << QStringLiteral("a€b✓c")
+                                                   << QByteArray("a\x88"
+                                                                 "b?c");
+        QTest::newRow("ideograph") << QStringLiteral("中") << QByteArray("?");
+        QTest::newRow("one character outside the plane") << QStringLiteral("a😀b") << QByteArray("a?b");
+        QTest::newRow("lone surrogate") << (QString(QChar(0xD800)) + u'x') << QByteArray("?x");
+        QTest::newRow("replacement character") << QStringLiteral("\uFFFD") << QByteArray("?");
+        QTest::newRow("substitute control is a character") << QStringLiteral("a\x1A") << QByteArray("a\x1A");
+    }
+
     void unmappableCharacterBecomesQuestionMark()
     {
-        QCOMPARE(textfile::toWindows1251(QStringLiteral("a€b✓c")),
-            QByteArray("a\x88"
-                       "b?c"));
-        QCOMPARE(textfile::toWindows1251(QStringLiteral("中")), QByteArray("?"));
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(textfile::toWindows1251(text), bytes);
+        QCOMPARE(textfile::encodeLines({text}), bytes + "\r\n");
+    }
+
+    // Whatever bytes a file holds come back unchanged when it is rewritten.
+    void everyByteRoundTrips()
+    {
+        QByteArray every;
+        for (int byte = 0; byte < 256; ++byte)
+            every.append(char(byte));
+        const QString text = textfile::fromWindows1251(every);
+        QCOMPARE(text.size(), every.size());
+        QCOMPARE(text.at(0x98), QChar(0x98)); // the one byte without a letter keeps its place
+        QCOMPARE(textfile::toWindows1251(text), every);
+    }
+
+    // The table is the code page's: where the system converter knows a byte, both agree.
+    void agreesWithTheSystemConverter()
+    {
+        QStringDecoder system("windows-1251");
+        if (!system.isValid())
+            QSKIP("this Qt has no Windows-1251 converter to compare with");
+        for (int byte = 0; byte < 256; ++byte) {
+            const QByteArray one(1, char(byte));
+            QCOMPARE(textfile::fromWindows1251(one), QString(system.decode(one)));
+        }
+    }
+
+    void randomBytesRoundTrip()
+    {
+        QRandomGenerator generator(1251);
+        QByteArray bytes(1 << 20, Qt::Uninitialized);
+        generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        QCOMPARE(textfile::toWindows1251(textfile::fromWindows1251(bytes)), bytes);
+
+        // Through the files: only the line ends change, to CR LF.
+        QTemporaryDir dir;
+        const QString from = dir.filePath("from.txt");
+        const QString to = dir.filePath("to.txt");
+        QFile file(from);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        const auto lines = textfile::readLines(from);
+        QVERIFY(lines.has_value());
+        QVERIFY(textfile::writeLines(to, *lines));
+        QFile written(to);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), withCrLf(bytes));
     }
 
     void splitLines_data()
