@@ -18,6 +18,7 @@ const QString Scheme = QStringLiteral("pbkdf2-sha256");
 constexpr int SaltBytes = 16;
 constexpr int DigestBytes = 32;
 constexpr int MaxIterations = 10'000'000;
+constexpr qint64 MaxFileBytes = 64 * 1024; // four short lines
 
 // PBKDF2 (RFC 8018) with HMAC-SHA256, one block: as strong as SHA-256 gives.
 QByteArray deriveDigest(const QString &code, const QByteArray &salt, int iterations)
@@ -87,7 +88,7 @@ AccessCode AccessCode::load(const QString &path)
         return code;
     }
 
-    const auto lines = textfile::readLines(path);
+    const auto lines = textfile::readLines(path, MaxFileBytes);
     if (!lines)
         return code;
     QHash<QString, QString> fields;

@@ -58,7 +58,7 @@ void ResultsFile::LoadResultsFile()
     const QString path = m_state.ResultsFileName;
     if (path.isEmpty())
         return;
-    const auto lines = textfile::readLines(path);
+    const auto lines = textfile::readLines(path, MaxFileBytes);
     if (!lines) {
         if (QFileInfo::exists(path))
             m_backupPendingFor = path;

@@ -1,14 +1,79 @@
 #include "link/FixedPoint.h"
 #include "link/TextFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+enum class Made { Yes, No, NotHere };
+
+// A node of the kind named at `path`, links pointing into `dir`.
+Made makeNode(const QString &kind, const QString &path, const QTemporaryDir &dir)
+{
+#ifdef Q_OS_UNIX
+    const QString target = kind.startsWith(QLatin1String("link to ")) ? dir.filePath("target") : path;
+    const QString what = kind.startsWith(QLatin1String("link to ")) ? kind.mid(8) : kind;
+    const QByteArray native = QFile::encodeName(target);
+    bool made = false;
+    if (what == QLatin1String("file"))
+        made = textfile::writeLines(target, {"line"});
+    else if (what == QLatin1String("fifo"))
+        made = ::mkfifo(native.constData(), 0600) == 0;
+    else if (what == QLatin1String("directory"))
+        made = QDir().mkdir(target);
+    else if (what == QLatin1String("device"))
+        return QFile::link(QStringLiteral("/dev/null"), path) ? Made::Yes : Made::No;
+    else if (what == QLatin1String("own device")) {
+        if (::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            return Made::NotHere; // needs root
+        made = true;
+    } else if (what == QLatin1String("socket")) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || size_t(native.size()) >= sizeof address.sun_path)
+            return Made::No;
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        made = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd); // the node stays
+    }
+    return made && (target == path || QFile::link(target, path)) ? Made::Yes : Made::No;
+#else
+    Q_UNUSED(dir);
+    return kind == QLatin1String("file") ? textfile::writeLines(path, {"line"}) ? Made::Yes : Made::No : Made::NotHere;
+#endif
+}
+
+// Frees a reader that waits in open() for a writer of the FIFO.
+void releaseFifo(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
+}
 
 // Every line end (CR LF, lone CR, lone LF) as CR LF, the last line ended too.
 QByteArray withCrLf(const QByteArray &bytes)
@@ -199,6 +264,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QCOMPARE(textfile::splitLines(text), lines);
+        QCOMPARE(textfile::decodeLines(textfile::toWindows1251(text)), lines);
     }
 
     void joinEndsEveryLine()
@@ -222,6 +288,96 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(!textfile::readLines(dir.filePath("none.txt")).has_value());
+    }
+
+    // Anything but a regular file is an open failure: a FIFO would block the open,
+    // a device could feed bytes without end.
+    void readsOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("regular file") << "file" << true;
+        QTest::newRow("link to a regular file") << "link to file" << true;
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("link to a FIFO") << "link to fifo" << false;
+        QTest::newRow("link to a character device") << "link to device" << false;
+        QTest::newRow("directory") << "directory" << false;
+        QTest::newRow("socket") << "socket" << false;
+    }
+
+    void readsOnlyRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, readable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Settings.bin");
+        const Made made = makeNode(kind, path, dir);
+        if (made == Made::NotHere)
+            QSKIP("this kind of node cannot be made here");
+        QVERIFY(made == Made::Yes);
+
+        auto reading = std::async(std::launch::async, [path] { return textfile::readLines(path); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            releaseFifo(path);
+            reading.wait();
+            QFAIL("the read waited for a writer");
+        }
+        const auto lines = reading.get();
+        QCOMPARE(lines.has_value(), readable);
+        if (readable)
+            QCOMPARE(*lines, QStringList{"line"});
+    }
+
+    // Replacing a FIFO or a device (or, through a link, the node it names) is no
+    // way to keep the operator's data: only a regular file or a new one is written.
+    void writesOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("regular file") << "file" << true;
+        QTest::newRow("link to a regular file") << "link to file" << true;
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("link to a FIFO") << "link to fifo" << false;
+        QTest::newRow("link to a device node of its own") << "link to own device" << false;
+        QTest::newRow("directory") << "directory" << false;
+        QTest::newRow("socket") << "socket" << false;
+    }
+
+    void writesOnlyRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, writable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Settings.bin");
+        const Made made = makeNode(kind, path, dir);
+        if (made == Made::NotHere)
+            QSKIP("this kind of node cannot be made here");
+        QVERIFY(made == Made::Yes);
+        const QFileInfo before(path);
+        const bool wasFile = before.isFile();
+
+        QCOMPARE(textfile::writeLines(path, {"new"}), writable);
+        const QFileInfo after(path);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isFile(), wasFile);
+        if (writable)
+            QCOMPARE(textfile::readLines(path), std::optional<QStringList>(QStringList{"new"}));
+    }
+
+    void sizeLimit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.txt");
+        QVERIFY(textfile::writeLines(path, {"12345678"})); // 10 bytes
+        QCOMPARE(textfile::readLines(path, 10), std::optional<QStringList>(QStringList{"12345678"}));
+        QVERIFY(!textfile::readLines(path, 9).has_value());
+
+        // Refused by its size before a byte is read.
+        QFile huge(dir.filePath("huge.txt"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(8) << 30));
+        huge.close();
+        QVERIFY(!textfile::readLines(huge.fileName()).has_value());
     }
 
     void failedWriteKeepsTheOldFile()

@@ -105,6 +105,7 @@ private slots:
         QTest::newRow("unknown scheme") << QByteArray(good).replace("pbkdf2-sha256", "md5");
         QTest::newRow("no iterations") << QByteArray(good).replace("iterations=1000", "iterations=0");
         QTest::newRow("no salt") << QByteArray(good).replace("salt=", "pepper=");
+        QTest::newRow("past the size limit") << good + QByteArray(64 * 1024, '\n');
     }
 
     void damagedFileOpensToNoCode()
