@@ -230,8 +230,19 @@ bool writeLines(const QString &path, const QStringList &lines)
     if (existing.exists() && !existing.isFile())
         return false;
     QSaveFile file(path);
+    // A writable file in a folder the user may not write: no temporary file can
+    // be made beside it, so only then is it written in place, without the rename.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (existing.exists()) {
+        // QSaveFile copies the permissions as this user sees them, so a read-only
+        // file that root rewrites would become writable: copy the file's own bits.
+        constexpr QFileDevice::Permissions OwnBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+            QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        file.setPermissions(existing.permissions() & OwnBits);
+    }
     const QByteArray bytes = encodeLines(lines);
     // commit() does not notice a buffered write that failed (a full disk): the
     // flush must, or a truncated file would replace the complete one.

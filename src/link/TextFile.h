@@ -36,7 +36,10 @@ std::optional<QStringList> readLines(const QString &path, qint64 maxBytes = Defa
 
 // Replaces the file through a temporary file and a rename, so a crash or a full
 // disk never leaves it truncated. False when anything fails; the old file stays.
-// Only a regular file (or none) is replaced; a link is followed to its file.
+// Only a regular file (or none) is replaced; a link is followed to its file, and
+// the file's permission bits are kept. Where the folder refuses the temporary
+// file but the file may be written, it is written in place instead: not atomic,
+// but the only way to save there.
 bool writeLines(const QString &path, const QStringList &lines);
 
 } // namespace textfile

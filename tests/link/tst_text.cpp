@@ -12,15 +12,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +77,49 @@ void releaseFifo(const QString &path)
     Q_UNUSED(path);
 #endif
 }
+
+#ifdef Q_OS_UNIX
+int permissionBits(const QString &path)
+{
+    struct stat status { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+constexpr uid_t Nobody = 65534; // the unprivileged user (and group) of Debian
+
+// Gives the node to the user asOrdinaryUser() runs as, with these bits.
+bool handToOrdinaryUser(const QString &path, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::geteuid() == 0 && ::chown(native.constData(), Nobody, Nobody) != 0)
+        return false;
+    return ::chmod(native.constData(), mode) == 0;
+}
+
+// Runs `work` as an ordinary user: in a child process that drops root's rights
+// when the test runs as root. Empty when the rights could not be dropped.
+std::optional<bool> asOrdinaryUser(const std::function<bool()> &work)
+{
+    if (::geteuid() != 0)
+        return work();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+#endif
 
 // Every line end (CR LF, lone CR, lone LF) as CR LF, the last line ended too.
 QByteArray withCrLf(const QByteArray &bytes)
@@ -380,19 +426,82 @@ private slots:
         QVERIFY(!textfile::readLines(huge.fileName()).has_value());
     }
 
-    void failedWriteKeepsTheOldFile()
+    void writeIntoMissingFolderFails()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("keep.txt");
-        QVERIFY(textfile::writeLines(path, {"old"}));
         QVERIFY(!textfile::writeLines(dir.filePath("missing/x.txt"), {"new"}));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        const bool written = textfile::writeLines(path, {"new"});
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (written)
-            QSKIP("the file system lets this user write into a read-only folder (running as root)");
-        QCOMPARE(textfile::readLines(path), std::optional<QStringList>(QStringList{"old"}));
+        QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
     }
+
+#ifdef Q_OS_UNIX
+    // The bits stay as the operator set them, whoever the station runs as (root
+    // may replace a read-only file, and QSaveFile alone would make it 0644).
+    void keepsPermissionBits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("read-only") << 0444;
+        QTest::newRow("owner and group") << 0640;
+        QTest::newRow("owner only") << 0600;
+        QTest::newRow("everyone") << 0666;
+    }
+
+    void keepsPermissionBits()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Settings.bin");
+        QVERIFY(textfile::writeLines(path, {"old"}));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+
+        const bool written = textfile::writeLines(path, {"new"});
+        // Only root may replace a file its owner cannot write.
+        QCOMPARE(written, ::geteuid() == 0 || (mode & 0200) != 0);
+        QCOMPARE(textfile::readLines(path), std::optional<QStringList>(QStringList{written ? "new" : "old"}));
+        QCOMPARE(permissionBits(path), mode);
+    }
+
+    // A writable file in a folder the user may not write: no temporary file can be
+    // made beside it, so it is written in place, and only then. Root may write in
+    // any folder, so the write runs as an ordinary user.
+    void writesInPlaceOnlyWhereNoTemporaryFileCanBeMade_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("inPlace"); // the same file (inode) afterwards
+
+        QTest::newRow("writable folder: replaced whole") << true << true << true << false;
+        QTest::newRow("read-only folder: written in place") << false << true << true << true;
+        QTest::newRow("read-only folder and file: kept") << false << false << false << true;
+    }
+
+    void writesInPlaceOnlyWhereNoTemporaryFileCanBeMade()
+    {
+        QFETCH(bool, folderWritable);
+        QFETCH(bool, fileWritable);
+        QFETCH(bool, written);
+        QFETCH(bool, inPlace);
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath("folder");
+        const QString path = folder + "/results.txt";
+        QVERIFY(QDir().mkdir(folder));
+        const QStringList old{"an older and longer line", "and a second one"};
+        QVERIFY(textfile::writeLines(path, old));
+        QVERIFY(handToOrdinaryUser(path, fileWritable ? 0644 : 0444));
+        QVERIFY(handToOrdinaryUser(folder, folderWritable ? 0755 : 0555));
+        const ino_t before = inodeOf(path);
+
+        const std::optional<bool> result = asOrdinaryUser([&] { return textfile::writeLines(path, {"new"}); });
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        QVERIFY2(result.has_value(), "could not become an ordinary user");
+        QCOMPARE(*result, written);
+        QCOMPARE(textfile::readLines(path), std::optional<QStringList>(written ? QStringList{"new"} : old));
+        QCOMPARE(inodeOf(path) == before, inPlace);
+        QCOMPARE(
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"results.txt"});
+    }
+#endif
 };
 
 QTEST_APPLESS_MAIN(TextTest)
