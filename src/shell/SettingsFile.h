@@ -69,11 +69,12 @@ public:
     QString WorkingDirectory() const { return m_workingDirectory; }
     QString path() const;
 
-    // 17 lines of a few characters each; a text line may hold a long pasted
-    // text and is kept whole, but a few MiB is a hundred times any field's
-    // 32,767-character default and still reads in milliseconds. A larger file is
-    // no settings file: it is an open failure, like a FIFO or a device.
-    static constexpr qint64 MaxFileBytes = qint64(4) << 20;
+    // 17 lines of a few characters each. A text line is kept whole however long
+    // (a pasted text), but 1 MiB is 30 times a text field's 32,767-character
+    // default, and a field showing a line of a million characters already takes
+    // a second to lay out. A larger file is no settings file: an open failure,
+    // like a FIFO or a device.
+    static constexpr qint64 MaxFileBytes = qint64(1) << 20;
 
     static const QString FileName;
     static const QString OpenFailedMessage;
