@@ -1,5 +1,6 @@
-// Any bytes as Settings.bin: the reader must never fail badly, and whatever it
-// accepts must be written back and read again unchanged.
+// Any bytes as Settings.bin: the reader must never fail badly, whatever it
+// accepts must be written back and read again unchanged, and the code page
+// must give every byte back as it was.
 #include "link/TextFile.h"
 #include "shell/SettingsFile.h"
 
@@ -10,6 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const quint8 *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (textfile::toWindows1251(textfile::fromWindows1251(bytes)) != bytes)
+        std::abort();
     const settings::ParseResult parsed = settings::parseSettingsLines(textfile::decodeLines(bytes), StationSettings{});
     if (!parsed.ok())
         return 0;

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${STATION_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target station bench_heart bench_chart_widget bench_station bench_store
+cmake --build "$build" -j"$(nproc)" --target station bench_heart bench_chart_widget bench_access_code bench_station bench_store
 
 export QT_QPA_PLATFORM=offscreen
 echo "== $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -17,6 +17,8 @@ echo "== bench_heart"
 "$build/bench/bench_heart"
 echo "== bench_chart_widget"
 "$build/bench/bench_chart_widget"
+echo "== bench_access_code"
+"$build/bench/bench_access_code"
 echo "== bench_station"
 "$build/bench/bench_station" "$@"
 echo "== bench_store"

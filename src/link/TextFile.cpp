@@ -1,49 +1,94 @@
 #include "TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <array>
 
 namespace textfile {
 
 namespace {
-constexpr const char *CodePage = "windows-1251";
-constexpr char Substitute = '\x1A'; // what the converter writes for an unmappable character
+
+// Windows-1251 from 0x80 to 0xBF; 0xC0 to 0xFF are А to я in order, and below
+// 0x80 it is ASCII. 0x98 holds no letter: it stands for U+0098, as in the
+// system converters and the WHATWG table, so that every byte comes back as itself.
+constexpr char16_t UpperHalf[64] = {0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030,
+    0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490,
+    0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+constexpr char16_t FirstLetter = 0x0410; // А, at 0xC0
+constexpr char16_t LastLetter = 0x044F; // я, at 0xFF
+
+char16_t characterOf(quint8 byte)
+{
+    if (byte < 0x80)
+        return byte;
+    if (byte < 0xC0)
+        return UpperHalf[byte - 0x80];
+    return char16_t(FirstLetter + (byte - 0xC0));
+}
+
+// The byte for one UTF-16 unit; empty when the code page has none.
+std::optional<char> byteOf(char16_t c)
+{
+    if (c < 0x80)
+        return char(c);
+    if (c >= FirstLetter && c <= LastLetter)
+        return char(0xC0 + (c - FirstLetter));
+    for (int i = 0; i < 64; ++i) {
+        if (UpperHalf[i] == c)
+            return char(0x80 + i);
+    }
+    return std::nullopt;
+}
+
+void appendWindows1251(QByteArray &bytes, QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (const auto byte = byteOf(c)) {
+            bytes.append(*byte);
+            continue;
+        }
+        bytes.append('?');
+        // One character outside the basic plane is one "?", not two.
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+    }
+}
+
+QString fromWindows1251(const char *bytes, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QChar(characterOf(quint8(bytes[i])));
+    return text;
+}
+
 } // namespace
 
 QByteArray toWindows1251(const QString &text)
 {
-    QStringEncoder encoder(CodePage);
-    QByteArray bytes = encoder.encode(text);
-    bytes.replace(Substitute, '?');
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    appendWindows1251(bytes, text);
     return bytes;
 }
 
 QString fromWindows1251(const QByteArray &bytes)
 {
-    // The code page maps each byte to one character whatever stands around it, so
-    // one pass through the converter fills a table; the converter itself is slow on
-    // the megabytes of a long results file.
-    static const std::array<char16_t, 256> table = [] {
-        QByteArray all(256, '\0');
-        for (int b = 0; b < 256; ++b)
-            all[b] = char(b);
-        QStringDecoder decoder(CodePage);
-        const QString decoded = decoder.decode(all);
-        Q_ASSERT(decoded.size() == 256);
-        std::array<char16_t, 256> characters{};
-        for (int b = 0; b < 256 && b < decoded.size(); ++b)
-            characters[size_t(b)] = decoded.at(b).unicode();
-        return characters;
-    }();
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char byte : bytes)
-        *out++ = table[uchar(byte)];
-    return text;
+    return fromWindows1251(bytes.constData(), bytes.size());
 }
 
 QStringList splitLines(const QString &text)
@@ -87,24 +132,7 @@ QByteArray encodeLines(const QStringList &lines)
     QByteArray bytes;
     bytes.reserve(total);
     for (const QString &line : lines) {
-        // Most lines of a long file are numbers: ASCII, which the code page keeps
-        // byte for byte, so they skip the converter, which is slow on megabytes.
-        // A literal substitute character goes through it to become "?" as before.
-        const qsizetype start = bytes.size();
-        bytes.resize(start + line.size());
-        char *out = bytes.data() + start;
-        bool ascii = true;
-        for (const QChar c : line) {
-            if (c.unicode() >= 0x80 || c.unicode() == Substitute) {
-                ascii = false;
-                break;
-            }
-            *out++ = char(c.unicode());
-        }
-        if (!ascii) {
-            bytes.truncate(start);
-            bytes += toWindows1251(line);
-        }
+        appendWindows1251(bytes, line);
         bytes += "\r\n";
     }
     return bytes;
@@ -112,25 +140,111 @@ QByteArray encodeLines(const QStringList &lines)
 
 QStringList decodeLines(const QByteArray &bytes)
 {
-    return splitLines(fromWindows1251(bytes));
+    // A single-byte code page: CR and LF bytes are the line ends, so the lines are
+    // cut before decoding and the whole text never exists twice in memory.
+    QStringList lines;
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(fromWindows1251(data + start, i - start));
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(fromWindows1251(data + start, size - start));
+    return lines;
 }
 
-std::optional<QStringList> readLines(const QString &path)
+namespace {
+
+// Reads to the end, but never more than maxBytes: one byte past the limit tells a
+// file that grew since its size was taken. `expected` sizes the buffer up front.
+template<typename ReadSome> std::optional<QByteArray> readAtMost(qint64 expected, qint64 maxBytes, ReadSome readSome)
 {
+    constexpr qint64 Chunk = 64 * 1024;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(qBound<qint64>(0, expected, maxBytes) + 1));
+    for (;;) {
+        const qsizetype used = bytes.size();
+        const qint64 room = qMin(maxBytes + 1 - used, qMax<qint64>(bytes.capacity() - used, Chunk));
+        if (room <= 0)
+            return std::nullopt;
+        bytes.resize(used + qsizetype(room));
+        const qint64 got = readSome(bytes.data() + used, room);
+        if (got < 0)
+            return std::nullopt;
+        bytes.resize(used + qsizetype(got));
+        if (got == 0)
+            return bytes;
+    }
+}
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
+{
+#ifdef Q_OS_UNIX
+    // O_NONBLOCK: opening a FIFO would wait for a writer. The kind and size are
+    // taken from the open descriptor, so nothing can swap the file in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> bytes;
+    struct stat status { };
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maxBytes) {
+        bytes = readAtMost(status.st_size, maxBytes, [fd](char *buffer, qint64 size) -> qint64 {
+            ssize_t got;
+            do
+                got = ::read(fd, buffer, size_t(size));
+            while (got < 0 && errno == EINTR);
+            return got;
+        });
+    }
+    ::close(fd);
+    return bytes;
+#else
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The handle's own answer: anything but a file on a disk is sequential.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential() || file.size() > maxBytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    return readAtMost(file.size(), maxBytes, [&file](char *buffer, qint64 size) { return file.read(buffer, size); });
+#endif
+}
+
+} // namespace
+
+std::optional<QStringList> readLines(const QString &path, qint64 maxBytes)
+{
+    const std::optional<QByteArray> bytes = readRegularFile(path, maxBytes);
+    if (!bytes)
         return std::nullopt;
-    return decodeLines(bytes);
+    return decodeLines(*bytes);
 }
 
 bool writeLines(const QString &path, const QStringList &lines)
 {
+    // A link is followed to the file it names; what stands there must be a file:
+    // renaming over a FIFO or a device node would not keep anyone's data.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile())
+        return false;
     QSaveFile file(path);
+    // A writable file in a folder the user may not write: no temporary file can
+    // be made beside it, so only then is it written in place, without the rename.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (existing.exists()) {
+        // QSaveFile copies the permissions as this user sees them, so a read-only
+        // file that root rewrites would become writable: copy the file's own bits.
+        constexpr QFileDevice::Permissions OwnBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+            QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        file.setPermissions(existing.permissions() & OwnBits);
+    }
     const QByteArray bytes = encodeLines(lines);
     // commit() does not notice a buffered write that failed (a full disk): the
     // flush must, or a truncated file would replace the complete one.

@@ -10,7 +10,9 @@
 // station works in QString and converts only here, at the file boundary.
 namespace textfile {
 
-// A character that Windows-1251 cannot hold becomes "?".
+// Every byte decodes to one character and encodes back to itself, so a file
+// rewritten unchanged keeps every byte. A character that Windows-1251 cannot
+// hold becomes "?" (one for a character outside the basic plane).
 QByteArray toWindows1251(const QString &text);
 QString fromWindows1251(const QByteArray &bytes);
 
@@ -22,11 +24,22 @@ QString joinLines(const QStringList &lines);
 QByteArray encodeLines(const QStringList &lines);
 QStringList decodeLines(const QByteArray &bytes);
 
-// Empty when the file cannot be opened or read.
-std::optional<QStringList> readLines(const QString &path);
+// The bound for a reader that names none: as large as the largest file the
+// station reads (a results file).
+inline constexpr qint64 DefaultMaxBytes = qint64(256) << 20;
+
+// Empty when the file cannot be opened or read. Only a regular file is read (a
+// link is followed to the file it names); a directory, a FIFO, a device or a
+// socket is an open failure, and so is a file of more than maxBytes. Opening
+// never waits, so a FIFO in the file's place cannot hang the caller.
+std::optional<QStringList> readLines(const QString &path, qint64 maxBytes = DefaultMaxBytes);
 
 // Replaces the file through a temporary file and a rename, so a crash or a full
 // disk never leaves it truncated. False when anything fails; the old file stays.
+// Only a regular file (or none) is replaced; a link is followed to its file, and
+// the file's permission bits are kept. Where the folder refuses the temporary
+// file but the file may be written, it is written in place instead: not atomic,
+// but the only way to save there.
 bool writeLines(const QString &path, const QStringList &lines);
 
 } // namespace textfile

@@ -7,17 +7,19 @@
 #include <QRandomGenerator>
 
 #include <QHash>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <mutex>
 
 namespace {
 
 const QString Scheme = QStringLiteral("pbkdf2-sha256");
 constexpr int SaltBytes = 16;
 constexpr int DigestBytes = 32;
-constexpr int MaxIterations = 10'000'000;
+constexpr qint64 MaxFileBytes = 64 * 1024; // four short lines
 
 // PBKDF2 (RFC 8018) with HMAC-SHA256, one block: as strong as SHA-256 gives.
 QByteArray deriveDigest(const QString &code, const QByteArray &salt, int iterations)
@@ -76,18 +78,33 @@ std::optional<QByteArray> hexField(const QString &text, int bytes)
 
 } // namespace
 
+struct AccessCode::Checker {
+    QByteArray salt;
+    QByteArray digest;
+    int iterations = 0;
+
+    std::mutex mutex; // guards what follows
+    std::optional<QString> answered; // the last text derived, and its answer
+    bool answer = false;
+    std::optional<QString> matched; // the code, once typed: asked again, no derivation
+    std::optional<QString> wanted; // waits for (or is in) derivation
+    bool deriving = false;
+};
+
 AccessCode AccessCode::load(const QString &path)
 {
     AccessCode code;
+    auto checker = std::make_shared<Checker>();
     if (!QFileInfo::exists(path)) {
-        code.m_salt = newSalt();
-        code.m_iterations = DefaultIterations;
-        code.m_digest = deriveDigest(QString::number(DefaultCode), code.m_salt, code.m_iterations);
-        textfile::writeLines(path, fileLines(code.m_salt, code.m_iterations, code.m_digest));
+        checker->salt = newSalt();
+        checker->iterations = DefaultIterations;
+        checker->digest = deriveDigest(QString::number(DefaultCode), checker->salt, checker->iterations);
+        textfile::writeLines(path, fileLines(checker->salt, checker->iterations, checker->digest));
+        code.m_checker = std::move(checker);
         return code;
     }
 
-    const auto lines = textfile::readLines(path);
+    const auto lines = textfile::readLines(path, MaxFileBytes);
     if (!lines)
         return code;
     QHash<QString, QString> fields;
@@ -104,9 +121,10 @@ AccessCode AccessCode::load(const QString &path)
         iterations > MaxIterations || !salt || !digest)
         return code;
 
-    code.m_salt = *salt;
-    code.m_iterations = iterations;
-    code.m_digest = *digest;
+    checker->salt = *salt;
+    checker->iterations = iterations;
+    checker->digest = *digest;
+    code.m_checker = std::move(checker);
     return code;
 }
 
@@ -132,13 +150,46 @@ std::optional<quint64> AccessCode::parseCode(const QString &text)
     return code;
 }
 
-bool AccessCode::matches(const QString &typed) const
+std::optional<bool> AccessCode::check(const QString &typed) const
 {
-    if (!usable())
+    if (!m_checker)
         return false;
-    if (m_lastTyped != typed) {
-        m_lastTyped = typed;
-        m_lastMatched = equalInConstantTime(deriveDigest(typed, m_salt, m_iterations), m_digest);
+    Checker &checker = *m_checker;
+    const std::lock_guard lock(checker.mutex);
+    if (checker.matched == typed)
+        return true;
+    if (checker.answered == typed)
+        return checker.answer;
+    if (checker.wanted != typed) {
+        checker.wanted = typed;
+        if (!checker.deriving) {
+            checker.deriving = true;
+            QThreadPool::globalInstance()->start([shared = m_checker] { deriveWanted(shared); });
+        }
     }
-    return m_lastMatched;
+    return std::nullopt;
+}
+
+void AccessCode::deriveWanted(const std::shared_ptr<Checker> &shared)
+{
+    Checker &checker = *shared;
+    for (;;) {
+        QString typed;
+        {
+            const std::lock_guard lock(checker.mutex);
+            if (!checker.wanted) {
+                checker.deriving = false;
+                return;
+            }
+            typed = *checker.wanted;
+        }
+        const bool match = equalInConstantTime(deriveDigest(typed, checker.salt, checker.iterations), checker.digest);
+        const std::lock_guard lock(checker.mutex);
+        checker.answered = typed;
+        checker.answer = match;
+        if (match)
+            checker.matched = typed;
+        if (checker.wanted == typed)
+            checker.wanted.reset();
+    }
 }

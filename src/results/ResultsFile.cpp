@@ -62,7 +62,7 @@ void ResultsFile::load()
     const QString path = m_state.resultsFileName;
     if (path.isEmpty())
         return;
-    const auto lines = textfile::readLines(path);
+    const auto lines = textfile::readLines(path, MaxFileBytes);
     if (!lines) {
         if (QFileInfo::exists(path))
             m_backupPendingFor = path;

@@ -32,6 +32,11 @@ public:
     // The last save failed and nothing has been saved since.
     bool saveFailing() const { return m_saveFailing; }
 
+    // A line is about 22 bytes: one measurement a minute fills 116 MB in ten
+    // years, so this holds two decades. Reading a file at the limit takes about
+    // 1.5 GB; twice the limit would ask for more than an office PC may have.
+    static constexpr qint64 MaxFileBytes = qint64(256) << 20;
+
     static const QString SaveFailedMessage;
     static const QString LoadFailedMessage;
     static const QString DialogTitle;

@@ -1,6 +1,38 @@
 #include "ClientSocket.h"
 
 #include <QNetworkProxy>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+// Four decimal numbers from 0 to 255 joined by dots and nothing else: no blanks,
+// no signs, no leading zeros (read as octal elsewhere), no shortened or hex
+// forms, no NUL with a tail. The strict form of inet_pton.
+std::optional<QHostAddress> dottedQuad(const QString &text)
+{
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.front() == u'0'))
+            return std::nullopt;
+        quint32 number = 0;
+        for (const QChar c : part) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            number = number * 10 + (c.unicode() - u'0');
+        }
+        if (number > 255)
+            return std::nullopt;
+        address = (address << 8) | number;
+    }
+    return QHostAddress(address);
+}
+
+} // namespace
 
 const QString ClientSocket::RefusalText = QStringLiteral("Can't change value while socket is active");
 
@@ -40,10 +72,10 @@ void ClientSocket::open()
         return;
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.abort();
-    QHostAddress host;
-    if (!host.setAddress(m_address) || host.protocol() != QAbstractSocket::IPv4Protocol)
-        return; // no name lookup: only a numeric address is taken
-    m_socket.connectToHost(host, m_port);
+    const auto host = dottedQuad(m_address);
+    if (!host)
+        return; // no name lookup, and no part of the text taken for the whole
+    m_socket.connectToHost(*host, m_port);
 }
 
 void ClientSocket::close()

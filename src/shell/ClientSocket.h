@@ -22,8 +22,9 @@ public:
     quint16 port() const { return m_port; }
 
     // Starts an attempt and returns at once; nothing while a connection is open.
-    // A pending attempt is abandoned for the new one. An address that is not a
-    // dotted IPv4 address fails silently, like any other failed attempt.
+    // A pending attempt is abandoned for the new one. An address whose whole text
+    // is not a dotted-decimal IPv4 address (four numbers 0-255, no leading zeros)
+    // fails silently, like any other failed attempt.
     void open();
     // Ends an open connection at once and abandons a pending attempt.
     void close();

@@ -133,7 +133,7 @@ StationSettings SettingsFile::load(const StationSettings &designValues)
     // Read once: a file dialog that later changes the current directory does not move the file.
     m_workingDirectory = QDir::toNativeSeparators(QDir::currentPath());
 
-    const auto lines = textfile::readLines(path());
+    const auto lines = textfile::readLines(path(), MaxFileBytes);
     if (!lines) {
         m_prompts.showMessage(OpenFailedMessage);
         save(designValues);

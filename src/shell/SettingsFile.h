@@ -69,6 +69,13 @@ public:
     QString workingDirectory() const { return m_workingDirectory; }
     QString path() const;
 
+    // 17 lines of a few characters each. A text line is kept whole however long
+    // (a pasted text), but 1 MiB is 30 times a text field's 32,767-character
+    // default, and a field showing a line of a million characters already takes
+    // a second to lay out. A larger file is no settings file: an open failure,
+    // like a FIFO or a device.
+    static constexpr qint64 MaxFileBytes = qint64(1) << 20;
+
     static const QString FileName;
     static const QString OpenFailedMessage;
     static const QString ReadFailedMessage;

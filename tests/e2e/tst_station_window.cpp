@@ -280,7 +280,8 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("fullDisk");
         QTest::newRow("full file system") << "127.0.72.4" << true;
-        QTest::newRow("read-only folder") << "127.0.72.5" << false;
+        // A writable file in a read-only folder is written in place: both must refuse.
+        QTest::newRow("read-only folder and file") << "127.0.72.5" << false;
     }
 
     // A save that cannot be written shows the message and leaves the last whole
@@ -315,9 +316,11 @@ private slots:
                 QVERIFY(limit->holds());
             } else {
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                QVERIFY(QFile::setPermissions(results, QFile::ReadOwner));
                 noOverride = std::make_unique<WithoutPermissionOverride>();
                 if (!noOverride->holds()) {
                     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QFile::setPermissions(results, QFile::ReadOwner | QFile::WriteOwner);
                     QSKIP("running as root without a way to give up the permission override");
                 }
             }
@@ -329,6 +332,7 @@ private slots:
             file.close();
         }
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(results, QFile::ReadOwner | QFile::WriteOwner));
 
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() > linesBefore + 2, Timeout);
         QCOMPARE(textfile::readLines(results), log.lines());

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -201,6 +203,44 @@ private slots:
         // Only the first save after the failed load keeps a copy.
         r.file.save();
         QVERIFY(!QFile::exists(path + QStringLiteral(".2.bak")));
+    }
+
+    // Too large to be a log, or no file at all: not loaded, and kept aside at the
+    // first save, as an unreadable file is. Opening a FIFO never waits for a writer.
+    void oddFileIsNotLoadedAndKept_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("past the size limit") << false;
+        QTest::newRow("FIFO") << true;
+    }
+
+    void oddFileIsNotLoadedAndKept()
+    {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.txt"));
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(ResultsFile::MaxFileBytes + 1)); // sparse: takes no room
+        }
+        Results r;
+        r.state.resultsFileName = path;
+        r.file.load();
+        QCOMPARE(
+            r.prompts.messages, QStringList{QStringLiteral("  Не удалось загрузить файл результатов саморазряда!")});
+        QCOMPARE(r.log.lineCount(), 0);
+
+        r.log.setLines(SomeLog);
+        r.file.save();
+        QCOMPARE(r.prompts.messages.size(), 1);
+        QCOMPARE(textfile::readLines(path), std::optional<QStringList>(SomeLog));
+        const QFileInfo kept(path + QStringLiteral(".bak"));
+        QVERIFY(kept.exists() && kept.isFile() != fifo);
+        if (!fifo)
+            QCOMPARE(kept.size(), ResultsFile::MaxFileBytes + 1);
     }
 
     void backupNames_data()

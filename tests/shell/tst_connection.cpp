@@ -121,6 +121,16 @@ private slots:
         QTest::newRow("host name") << "localhost";
         QTest::newRow("not an address") << "192.168.1";
         QTest::newRow("nobody listening") << "127.0.52.9";
+        // Only the whole text as four decimal numbers names the address: nothing
+        // reaches 127.0.52.4 through a prefix or another notation of it.
+        QTest::newRow("NUL and junk after") << QString::fromLatin1("127.0.52.4\0junk", 15);
+        QTest::newRow("blank and junk after") << "127.0.52.4 x";
+        QTest::newRow("line end after") << "127.0.52.4\n";
+        QTest::newRow("blank before") << " 127.0.52.4";
+        QTest::newRow("leading zero") << "127.0.52.04";
+        QTest::newRow("hexadecimal") << "0x7f.0.52.4";
+        QTest::newRow("three parts") << "127.0.13316";
+        QTest::newRow("one number") << "2130719748";
     }
     void failedAttemptsStaySilent()
     {

@@ -8,7 +8,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(StationSettings)
 
@@ -246,6 +255,77 @@ private slots:
         settingsFile.save(everyValueChanged());
         QVERIFY(!QFile::exists(elsewhere.filePath("Settings.bin")));
         QCOMPARE(textfile::readLines(settingsPath()), settings::settingsLines(everyValueChanged()));
+    }
+
+    // A line far past a text field's 32,767 characters is kept whole, up to a
+    // file of exactly the size limit; one byte more is no settings file.
+    void longLinesUpToTheSizeLimit()
+    {
+        StationSettings values = everyValueChanged();
+        values.objectName.clear();
+        const qint64 rest = crlf(settings::settingsLines(values)).size();
+        values.objectName = QString(SettingsFile::MaxFileBytes - rest, u'Ж');
+        QCOMPARE(crlf(settings::settingsLines(values)).size(), SettingsFile::MaxFileBytes);
+
+        FakePrompts prompts;
+        SettingsFile settingsFile(prompts);
+        settingsFile.load(StationSettings{});
+        prompts.messages.clear();
+        settingsFile.save(values);
+        QCOMPARE(settingsFile.load(StationSettings{}), values);
+
+        values.objectName += u'ж';
+        settingsFile.save(values);
+        QCOMPARE(settingsFile.load(StationSettings{}), StationSettings{});
+        QCOMPARE(prompts.messages, QStringList{SettingsFile::OpenFailedMessage});
+        QCOMPARE(textfile::readLines(settingsPath()), NewWindowLines);
+    }
+
+    // Settings.bin that is no regular file is an open failure, and nothing takes
+    // its place: a FIFO would block the start, a device would feed it without end.
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a device node") << "device";
+    }
+
+    void notAFile()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(settingsPath());
+        const QByteArray node = QFile::encodeName(m_dir.filePath("node"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else {
+            if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0) // a source of zeros
+                QSKIP("making a device node needs root");
+            QVERIFY(QFile::link(m_dir.filePath("node"), settingsPath()));
+        }
+        const auto nodeKind = [&] {
+            struct stat status { };
+            return ::stat(path.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+        };
+        const auto kindBefore = nodeKind();
+
+        FakePrompts prompts;
+        SettingsFile settingsFile(prompts);
+        auto loading = std::async(std::launch::async, [&] { return settingsFile.load(StationSettings{}); });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+            loading.wait();
+            QFAIL("the load never came back");
+        }
+        QCOMPARE(loading.get(), StationSettings{});
+        QCOMPARE(prompts.messages, QStringList({SettingsFile::OpenFailedMessage, SettingsFile::WriteFailedMessage}));
+        QCOMPARE(nodeKind(), kindBefore);
+        QFile::remove(settingsPath());
+        QFile::remove(m_dir.filePath("node"));
+#else
+        QSKIP("FIFOs and device nodes are POSIX file kinds");
+#endif
     }
 
     void writeFailureIsReportedAndTheFileKept()
