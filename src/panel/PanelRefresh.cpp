@@ -223,14 +223,17 @@ private:
     {
         const std::array<QString, 4> presentLabels{QStringLiteral("Label_UScale"), QStringLiteral("Label_UScale5"),
             QStringLiteral("Label_UScale25"), QStringLiteral("Label_UScale125")};
+        // Outside manual mode no coefficient can be typed or sent, and none is copied.
+        const bool handy = link && manual;
+        for (std::size_t i = 0; i < CoefficientFields.size(); ++i) {
+            enable(CoefficientFields[i], handy);
+            enable(CoefficientButtons[i], handy && coefficients[i].valid);
+        }
         if (!link) {
             label(QStringLiteral("Label_AdcU"), Unknown);
             label(QStringLiteral("Label_U"), Unknown);
-            for (std::size_t i = 0; i < presentLabels.size(); ++i) {
-                label(presentLabels[i], Unknown);
-                enable(CoefficientFields[i], false);
-                enable(CoefficientButtons[i], false);
-            }
+            for (const QString &present : presentLabels)
+                label(present, Unknown);
             return;
         }
 
@@ -238,15 +241,12 @@ private:
         label(
             QStringLiteral("Label_U"), s.measuringSwitchOn ? fixed(s.inputVoltsAverage, voltageDecimals(s)) : Unknown);
 
-        // In automatic mode the coefficient controls keep their state and nothing is copied.
         if (manual) {
             const std::array<float *, 4> toSend{&s.coefficientToSendNoDivider, &s.coefficientToSendDiv5,
                 &s.coefficientToSendDiv25, &s.coefficientToSendDiv125};
             for (std::size_t i = 0; i < toSend.size(); ++i) {
                 if (coefficients[i].valid)
                     *toSend[i] = coefficients[i].value;
-                enable(CoefficientFields[i], true);
-                enable(CoefficientButtons[i], coefficients[i].valid);
             }
         }
 

@@ -374,13 +374,15 @@ private slots:
         row("L M P K", "ButtonKU_Off", 1);
         row("L P", "ButtonKU_On", 0);
         row("M P", "ButtonKU_On", 0);
-        // Coefficients: set in manual mode, off with the link, kept in automatic mode.
+        // Coefficients: set in manual mode only, so none is sent from automatic mode.
         row("L M P", "Edit_UScale5", 1);
         row("L M P", "Button_UScale125", 1);
         row("L M P C!", "Button_UScale125", 0);
         row("L M P C!", "Button_UScale5", 1);
-        row("L P", "Edit_UScale5", -1);
-        row("L P", "Button_UScale", -1);
+        row("L P", "Edit_UScale5", 0);
+        row("L P", "Button_UScale", 0);
+        row("L", "Edit_UScale25", 0);
+        row("L M", "Button_UScale125", 0);
         row("M P", "Edit_UScale125", 0);
         row("M P", "Button_UScale25", 0);
         // Dividers.
@@ -470,15 +472,20 @@ private slots:
 
         Conditions c = parseConditions(QStringLiteral("L M P"));
         c.state.testActive = running;
-        QVERIFY(pass(c.state, c.inputs).manualMode);
+        PanelView view = pass(c.state, c.inputs);
+        QVERIFY(view.manualMode);
+        QCOMPARE(view.enabled.value(QStringLiteral("Button_UScale5")), true);
 
         c.inputs.password.chop(1);
-        const PanelView view = pass(c.state, c.inputs);
+        view = pass(c.state, c.inputs);
         QVERIFY(view.selectAutomatic);
         QVERIFY(!view.manualMode);
         QCOMPARE(view.enabled.value(QStringLiteral("RadioB_HAND")), false);
-        for (const char *name : {"ButtonKU_On", "ButtonKU_Off", "ButtonDiv5_On", "ButtonDiv25_On", "ButtonDiv125_On"})
-            QCOMPARE(view.enabled.value(QString::fromLatin1(name)), false);
+        // The coefficients close in the same pass, so "Задать" can send nothing.
+        for (const char *name : {"ButtonKU_On", "ButtonKU_Off", "ButtonDiv5_On", "ButtonDiv25_On", "ButtonDiv125_On",
+                 "Edit_UScale", "Edit_UScale5", "Edit_UScale25", "Edit_UScale125", "Button_UScale", "Button_UScale5",
+                 "Button_UScale25", "Button_UScale125"})
+            QCOMPARE(view.enabled.value(QString::fromLatin1(name), true), false);
         QCOMPARE(view.labels.value(QStringLiteral("LabelTEST1")).text, status);
     }
 
