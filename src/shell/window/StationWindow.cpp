@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -134,7 +135,12 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
 
 QLineEdit *edit(QWidget *parent, const char *name, const QString &text, const QRect &bounds, int typedLimit = 0)
 {
-    auto *result = named(new QLineEdit(text, parent), name, bounds);
+    auto *result = new QLineEdit(parent);
+    // A field would cut any text past 32767 characters, also one the settings file
+    // brings back; what the operator may type is limited apart (TypingLimit).
+    result->setMaxLength(std::numeric_limits<int>::max());
+    result->setText(text);
+    named(result, name, bounds);
     if (typedLimit > 0)
         result->setValidator(new TypingLimit(result, typedLimit));
     return result;
