@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -515,6 +516,39 @@ private slots:
         QCOMPARE(lines->value(0), QString("10.1.2.3"));
         QCOMPARE(lines->value(11), QString("2"));
         QCOMPARE(m_prompts.messages.size(), 1); // only the start-up one
+    }
+
+    // Lines that arrive after a start-up that loaded the results file stay in view.
+    void resultsBoxFollowsTheLastLineAfterStartUp()
+    {
+        QStringList lines{"Объект: Элемент", "Саморазряд до 1В или 1ч", "Начало", "Время,сут.   U,В"};
+        for (int i = 1; i <= 200; ++i)
+            lines.append(QString("%1 4,000").arg(i * 0.001, 0, 'f', 8));
+        QVERIFY(textfile::writeLines(m_dir->filePath("results.txt"), lines));
+        QStringList settings = *textfile::readLines(m_dir->filePath("Settings.bin"));
+        settings[10] = m_dir->filePath("results.txt");
+        QVERIFY(textfile::writeLines(m_dir->filePath("Settings.bin"), settings));
+        m_window.reset();
+        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        control<QTabWidget>("PageControl")->setCurrentIndex(0);
+
+        auto *box = control<QPlainTextEdit>("MemoSelfRez");
+        QCOMPARE(m_window->session().log().lineCount(), 204);
+        const auto lastLineInView = [box] {
+            const QRect cursorAtEnd = [box] {
+                QTextCursor end(box->document());
+                end.movePosition(QTextCursor::End);
+                return box->cursorRect(end);
+            }();
+            return box->viewport()->rect().contains(cursorAtEnd);
+        };
+        QVERIFY(lastLineInView());
+        m_window->session().log().append("0,20100000 3,990");
+        QCoreApplication::processEvents();
+        QVERIFY(lastLineInView());
+        QCOMPARE(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
     }
 
     void filtersFromPairs_data()

@@ -63,6 +63,9 @@ void MemoResultsLog::append(const QString &line)
 void MemoResultsLog::setLines(const QStringList &lines)
 {
     changeText([&] { m_memo.setPlainText(lines.join(u'\n')); });
+    // The box shows the last line, as after every line a test appends; new lines
+    // then keep following, the box scrolling with them as long as it shows the end.
+    m_memo.moveCursor(QTextCursor::End);
     m_lines = lines;
     m_linesCurrent = true;
 }
