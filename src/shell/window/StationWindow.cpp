@@ -4,7 +4,7 @@
 #include "shell/NumericKeyFilter.h"
 #include "shell/window/ChartPicture.h"
 #include "shell/window/MakerMarkOrnament.h"
-#include "shell/window/MemoResultsLog.h"
+#include "shell/window/ResultsLogView.h"
 #include "shell/window/SelfDischargeChart.h"
 
 #include "link/ControlFrame.h"
@@ -178,7 +178,7 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
 {
     m_localAddress = new LocalAddressWatcher(this);
     buildWindow();
-    m_log = new MemoResultsLog(*MemoSelfRez); // the memo holds the log and owns it
+    m_log = new ResultsLogView(*MemoSelfRez); // the memo holds the log and owns it
     // Built first: a start-up message box runs the event loop, and the link's
     // timers tick behind it.
     m_session = new InstrumentSession(m_state, *m_log, *this, prompts, instrumentPort, this);

@@ -13,7 +13,7 @@
 #include <memory>
 
 class LocalAddressWatcher;
-class MemoResultsLog;
+class ResultsLogView;
 class OperatorPrompts;
 class SelfDischargeChart;
 class QCheckBox;
@@ -89,7 +89,7 @@ private:
     PanelApplier m_panel;
     AccessCode m_accessCode; // loaded beside the settings file
     LocalAddressWatcher *m_localAddress = nullptr;
-    MemoResultsLog *m_log = nullptr;
+    ResultsLogView *m_log = nullptr;
     InstrumentSession *m_session = nullptr;
     QTimer *m_refreshTimer = nullptr;
 
