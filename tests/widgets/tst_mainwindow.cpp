@@ -635,6 +635,54 @@ private slots:
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= ResultsFileLabelWidth);
     }
 
+    // The widest value each figure of " Дополнительно " can take is shown whole,
+    // beside its caption and within the group.
+    void additionalFiguresShowInFull_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("ru_RU") << "ru_RU";
+    }
+    void additionalFiguresShowInFull()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        m_state.linkAlive = 1;
+        m_state.watchdogCount = 0;
+        m_state.testActive = 1;
+        m_state.endCodeEcho = 65535;
+        m_state.endTimeTicksEcho = 0xFFFF'FFFF'FFFFll; // the widest the frame carries
+        m_state.clockStepAverage = -36028797018.0f; // the clock ran back a whole 48-bit turn
+        m_state.measurePeriodTicks = 674999992; // 23:59:59
+        m_state.deviceClock = 0xFFFF'FFFF'FFFFll;
+        m_state.operatingHours = 0xFF'FFFF * 0.03728250222;
+        m_window->refreshPanel();
+        m_window->settingsPage().showDeviceClock(deviceClockText(m_state));
+        m_window->settingsPage().showOperatingHours(operatingHoursText(m_state));
+        QLocale::setDefault(QLocale::c());
+
+        auto *group = control<QGroupBox>("GroupBox15");
+        const std::pair<const char *, const char *> rows[] = {
+            {"Label117", "Label_UEnd"},
+            {"Label7", "Label_TEnd"},
+            {"Label110", "Label_Time"},
+            {"Label70", "LabelPntTmStp"},
+            {"Label8", "Label_MesPrd"},
+            {"Label13", "Label_OPERTime"},
+        };
+        for (const auto &[captionName, valueName] : rows) {
+            auto *caption = control<QLabel>(captionName);
+            auto *value = control<QLabel>(valueName);
+            QVERIFY2(value->text().size() > 1, valueName);
+            QVERIFY2(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->width(), captionName);
+            QVERIFY2(
+                value->fontMetrics().horizontalAdvance(value->text()) <= value->width(), qPrintable(value->text()));
+            QVERIFY2(caption->geometry().right() < value->geometry().left(), valueName);
+            QVERIFY2(value->geometry().right() <= group->contentsRect().right(), valueName); // inside the frame
+        }
+        QCOMPARE(control<QLabel>("Label_TEnd")->text(), QString("281474976710655"));
+    }
+
     // Lines that arrive after a start-up that loaded the results file stay in view.
     void resultsBoxFollowsTheLastLineAfterStartUp()
     {

@@ -200,10 +200,14 @@ void SettingsPage::buildAdditional()
         {"Label8", QStringLiteral("Период измерения:"), "Label_MesPrd", &m_additional.measurePeriod},
         {"Label13", QStringLiteral("Наработка Прибора, ч:"), "Label_OPERTime", &m_additional.operatingHours},
     };
+    // Figures stand right-aligned at the group's edge, each from its caption on: the
+    // clock and the end time run to 15 digits, wider than a column would hold.
+    const int valuesEnd = more->width() - 8;
     int rowY = 17;
     for (const RowDesign &row : rows) {
-        label(more, row.caption, row.text, 8, rowY);
-        *row.shown = boldLabel(more, row.value, 262, rowY, 80);
+        const QLabel *caption = label(more, row.caption, row.text, 8, rowY);
+        const int valueX = caption->geometry().right() + 6;
+        *row.shown = boldLabel(more, row.value, valueX, rowY, valuesEnd - valueX, Qt::AlignRight | Qt::AlignVCenter);
         rowY += 15;
     }
 }
