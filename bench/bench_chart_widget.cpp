@@ -7,7 +7,7 @@
 #include "results/ChartModel.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLines.h"
-#include "shell/window/MemoResultsLog.h"
+#include "shell/window/ResultsLogView.h"
 #include "shell/window/SelfDischargeChart.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ void measureAt(int lines, bool markers, const QString &folder)
 {
     QPlainTextEdit memo;
     memo.resize(400, 600);
-    MemoResultsLog log(memo);
+    ResultsLogView log(memo);
     SelfDischargeChart chart;
     chart.resize(900, 500);
     chart.applyAppearance(chart::chartAppearance(StationState(), markers));

@@ -23,19 +23,6 @@ const QString WindowTitle = QStringLiteral("РЕГИСТРАТОР САМОРА�
 
 constexpr int EepromCapacity = 520;
 
-const std::array<QString, 4> CoefficientFields{
-    QStringLiteral("Edit_UScale"),
-    QStringLiteral("Edit_UScale5"),
-    QStringLiteral("Edit_UScale25"),
-    QStringLiteral("Edit_UScale125"),
-};
-const std::array<QString, 4> CoefficientButtons{
-    QStringLiteral("Button_UScale"),
-    QStringLiteral("Button_UScale5"),
-    QStringLiteral("Button_UScale25"),
-    QStringLiteral("Button_UScale125"),
-};
-
 // The voltage shows fewer decimals the coarser the divider switched in.
 int voltageDecimals(const StationState &s)
 {
@@ -123,218 +110,196 @@ public:
         taskFields();
         testStatus();
         resultsFile(widthOf);
+        chartStyle();
         return v;
     }
 
 private:
-    void label(const QString &name, const QString &text, std::optional<Rgb> colour = std::nullopt)
-    {
-        v.labels.insert(name, LabelView{text, colour});
-    }
-    void label(const QString &name, const LabelView &view) { v.labels.insert(name, view); }
-    void enable(const QString &name, bool enabled) { v.enabled.insert(name, enabled); }
-    void fieldValidity(const QString &name, bool valid) { v.fieldColours.insert(name, valid ? Black : Red); }
+    static Rgb validityColour(bool valid) { return valid ? Black : Red; }
 
     void caption()
     {
-        v.caption = link ? QStringLiteral("IP") + in.serverAddress + QLatin1Char(' ') + WindowTitle : WindowTitle;
+        v.caption = link ? QStringLiteral("IP") + in.instrumentAddress + QLatin1Char(' ') + WindowTitle : WindowTitle;
     }
 
     void statusLine()
     {
+        StatusLineView &line = v.statusLine;
         if (link) {
-            label(QStringLiteral("LabelIP"), QStringLiteral("Прибор  IP ") + in.serverAddress);
-            label(QStringLiteral("LabelUState"), fixed(s.inputVoltsAverage, voltageDecimals(s)) + QStringLiteral(" В"));
-            label(QStringLiteral("LabelModeState"), modeLabel(s.deviceMode, in.modeLabel));
+            line.link = QStringLiteral("Прибор  IP ") + in.instrumentAddress;
+            line.voltage = fixed(s.inputVoltsAverage, voltageDecimals(s)) + QStringLiteral(" В");
+            line.mode = modeLabel(s.deviceMode, in.modeLabel);
         } else {
-            label(QStringLiteral("LabelIP"), QStringLiteral("Соединения НЕТ!"));
-            label(QStringLiteral("LabelUState"), Unknown);
-            label(QStringLiteral("LabelModeState"), Unknown, Black);
+            line.link = QStringLiteral("Соединения НЕТ!");
+            line.voltage = Unknown;
+            line.mode = {Unknown, Black};
         }
     }
 
-    void pcAddress() { label(QStringLiteral("Label_Client_IP"), QStringLiteral("IP ПК:            ") + in.pcAddress); }
+    void pcAddress() { settings.pcAddress = QStringLiteral("IP ПК:            ") + in.pcAddress; }
 
-    void connectionControls()
-    {
-        for (const char *name : {"BConnect", "BDisconnect", "Edit_Server_IP"})
-            enable(QString::fromLatin1(name), !in.autoConnect);
-    }
+    void connectionControls() { settings.connectionEnabled = !in.autoConnect; }
 
     void manualAccess(const AccessCheck &holdsAccessCode)
     {
+        ManualAccessView &access = settings.access;
         manual = in.manualSelected;
-        enable(QStringLiteral("EditPASSWORD"), link);
-        enable(QStringLiteral("RadioB_AUTO"), link);
+        access.passwordEnabled = link;
+        access.automaticEnabled = link;
         if (!link) {
-            enable(QStringLiteral("RadioB_HAND"), false);
+            access.manualEnabled = false;
         } else if (holdsAccessCode(in.password)) {
-            enable(QStringLiteral("RadioB_HAND"), true);
+            access.manualEnabled = true;
         } else {
-            enable(QStringLiteral("RadioB_HAND"), false);
-            v.selectAutomatic = true;
+            // The code left the field: back to automatic mode in this very pass.
+            access.manualEnabled = false;
             manual = false;
         }
-        v.manualMode = manual;
+        access.manualMode = manual;
     }
 
     void switchButtons()
     {
-        enable(QStringLiteral("ButtonKU_On"), link && manual && !s.measuringSwitchOn);
-        enable(QStringLiteral("ButtonKU_Off"), link && manual && s.measuringSwitchOn);
+        settings.measuringSwitch.onEnabled = link && manual && !s.measuringSwitchOn;
+        settings.measuringSwitch.offEnabled = link && manual && s.measuringSwitchOn;
     }
 
-    void switchState()
-    {
-        label(QStringLiteral("Label_KU"), link ? switchLabel(s.measuringSwitchOn) : LabelView{Unknown, Black});
-    }
+    void switchState() { settings.measuringSwitch.state = link ? switchLabel(s.measuringSwitchOn) : unknownBlack(); }
+
+    static LabelView unknownBlack() { return {Unknown, Black}; }
 
     void eeprom()
     {
-        const auto flagLabel = [&](const char *name, bool raised, const QString &raisedText) {
+        EepromView &e = settings.eeprom;
+        const auto flagLabel = [&](bool raised, const QString &raisedText) {
             if (!link)
-                label(QString::fromLatin1(name), Unknown, Black);
-            else
-                label(QString::fromLatin1(name), raised ? LabelView{raisedText, Red} : LabelView{FlagClear, Green});
+                return unknownBlack();
+            return raised ? LabelView{raisedText, Red} : LabelView{FlagClear, Green};
         };
-        flagLabel("LabelEEKp80Pnt", s.eeprom80Percent, QStringLiteral("ЕСТЬ"));
-        flagLabel("LabelEEKpOvf", s.eepromOverflow, FlagRaised);
-        flagLabel("LabelLabelEEKpBftOvf", s.bufferOverflow, FlagRaised);
+        e.over80 = flagLabel(s.eeprom80Percent, QStringLiteral("ЕСТЬ"));
+        e.overflow = flagLabel(s.eepromOverflow, FlagRaised);
+        e.bufferOverflow = flagLabel(s.bufferOverflow, FlagRaised);
         if (!link) {
-            label(QStringLiteral("LabelEEKpCnt"), Unknown);
-            label(QStringLiteral("LabelEEKpCntPnt"), Unknown);
-            v.eepromProgress = 0;
+            e.count = Unknown;
+            e.percent = Unknown;
+            e.progress = 0;
             return;
         }
-        label(QStringLiteral("LabelEEKpCnt"), decimal(s.eepromRecordCount));
-        label(QStringLiteral("LabelEEKpCntPnt"), fixed(eepromPercent(s.eepromRecordCount), 1));
-        v.eepromProgress = eepromProgress(s.eepromRecordCount, s.eepromCountPeak);
+        e.count = decimal(s.eepromRecordCount);
+        e.percent = fixed(eepromPercent(s.eepromRecordCount), 1);
+        e.progress = eepromProgress(s.eepromRecordCount, s.eepromCountPeak);
     }
 
     void checkCoefficients()
     {
         for (std::size_t i = 0; i < coefficients.size(); ++i) {
             coefficients[i] = task::checkCoefficient(in.coefficientTexts[i]);
-            fieldValidity(CoefficientFields[i], coefficients[i].valid);
+            settings.coefficients[i].fieldColour = validityColour(coefficients[i].valid);
         }
     }
 
     void voltagesAndCoefficients()
     {
-        const std::array<QString, 4> presentLabels{QStringLiteral("Label_UScale"), QStringLiteral("Label_UScale5"),
-            QStringLiteral("Label_UScale25"), QStringLiteral("Label_UScale125")};
+        // Outside manual mode no coefficient can be typed or sent, and none is copied.
+        const bool handy = link && manual;
+        for (std::size_t i = 0; i < coefficients.size(); ++i) {
+            settings.coefficients[i].fieldEnabled = handy;
+            settings.coefficients[i].buttonEnabled = handy && coefficients[i].valid;
+        }
         if (!link) {
-            label(QStringLiteral("Label_AdcU"), Unknown);
-            label(QStringLiteral("Label_U"), Unknown);
-            for (std::size_t i = 0; i < presentLabels.size(); ++i) {
-                label(presentLabels[i], Unknown);
-                enable(CoefficientFields[i], false);
-                enable(CoefficientButtons[i], false);
-            }
+            settings.adcCode = Unknown;
+            settings.volts = Unknown;
+            for (CoefficientView &coefficient : settings.coefficients)
+                coefficient.present = Unknown;
             return;
         }
 
-        label(QStringLiteral("Label_AdcU"), s.measuringSwitchOn ? decimal(s.adcCodeAverage) : Unknown);
-        label(
-            QStringLiteral("Label_U"), s.measuringSwitchOn ? fixed(s.inputVoltsAverage, voltageDecimals(s)) : Unknown);
+        settings.adcCode = s.measuringSwitchOn ? decimal(s.adcCodeAverage) : Unknown;
+        settings.volts = s.measuringSwitchOn ? fixed(s.inputVoltsAverage, voltageDecimals(s)) : Unknown;
 
-        // In automatic mode the coefficient controls keep their state and nothing is copied.
         if (manual) {
             const std::array<float *, 4> toSend{&s.coefficientToSendNoDivider, &s.coefficientToSendDiv5,
                 &s.coefficientToSendDiv25, &s.coefficientToSendDiv125};
             for (std::size_t i = 0; i < toSend.size(); ++i) {
                 if (coefficients[i].valid)
                     *toSend[i] = coefficients[i].value;
-                enable(CoefficientFields[i], true);
-                enable(CoefficientButtons[i], coefficients[i].valid);
             }
         }
 
         const std::array<float, 4> present{
             s.coefficientNoDivider, s.coefficientDiv5, s.coefficientDiv25, s.coefficientDiv125};
         for (std::size_t i = 0; i < present.size(); ++i)
-            label(presentLabels[i], fixed(present[i], 3));
+            settings.coefficients[i].present = fixed(present[i], 3);
     }
 
     void additionalData()
     {
+        AdditionalView &more = settings.additional;
         if (!link) {
-            for (const char *name :
-                {"Label_UEnd", "Label_TEnd", "Label_Time", "LabelPntTmStp", "Label_MesPrd", "Label_OPERTime"})
-                label(QString::fromLatin1(name), Unknown);
+            more = {Unknown, Unknown, Unknown, Unknown, Unknown, Unknown};
             return;
         }
-        label(QStringLiteral("Label_UEnd"), decimal(s.endCodeEcho));
-        label(QStringLiteral("Label_TEnd"), decimal(s.endTimeTicksEcho));
-        label(QStringLiteral("LabelPntTmStp"), fixed(double(s.clockStepAverage) * units::MillisecondsPerSecond, 1));
-        label(QStringLiteral("Label_MesPrd"), s.testActive ? measurePeriodText(s.measurePeriodTicks) : Unknown);
+        more.endCode = decimal(s.endCodeEcho);
+        more.endTime = decimal(s.endTimeTicksEcho);
+        more.clockStep = fixed(double(s.clockStepAverage) * units::MillisecondsPerSecond, 1);
+        more.measurePeriod = s.testActive ? measurePeriodText(s.measurePeriodTicks) : Unknown;
     }
 
     void dividers()
     {
-        const auto state = [&](bool on) { return link ? switchLabel(on) : LabelView{Unknown, Black}; };
-        label(QStringLiteral("Label_Div5"), state(s.div5On));
-        label(QStringLiteral("Label_Div25"), state(s.div25On));
-        label(QStringLiteral("Label_Div125"), state(s.div125On));
-
         const bool handy = link && manual;
         const bool noneIn = !s.div5On && !s.div25On && !s.div125On;
-        for (const char *name : {"ButtonDiv5_On", "ButtonDiv25_On", "ButtonDiv125_On"})
-            enable(QString::fromLatin1(name), handy && noneIn);
-        enable(QStringLiteral("ButtonDiv5_Off"), handy && s.div5On);
-        enable(QStringLiteral("ButtonDiv25_Off"), handy && s.div25On);
-        enable(QStringLiteral("ButtonDiv125_Off"), handy && s.div125On);
+        const std::array<bool, 3> switchedIn{s.div5On != 0, s.div25On != 0, s.div125On != 0};
+        for (std::size_t i = 0; i < switchedIn.size(); ++i) {
+            SwitchView &divider = settings.dividers[i];
+            divider.state = link ? switchLabel(switchedIn[i]) : unknownBlack();
+            divider.onEnabled = handy && noneIn;
+            divider.offEnabled = handy && switchedIn[i];
+        }
     }
 
     void endVoltage()
     {
         endVoltageValid = task::applyEndVoltage(s, in.endVoltageText);
-        fieldValidity(QStringLiteral("EditDCHSelfEndU"), endVoltageValid);
+        control.endVoltageColour = validityColour(endVoltageValid);
     }
 
     void endTime()
     {
         endTimeValid = task::applyEndTime(s, in.endTimeText, in.endTimeUnitIndex);
-        fieldValidity(QStringLiteral("EditDCHSelfEndT"), endTimeValid);
+        control.endTimeColour = validityColour(endTimeValid);
     }
 
-    void taskFields()
-    {
-        for (const char *name : {"ComboBoxURange", "EditDCHSelfEndU", "EditDCHSelfEndT", "ComboBoxDCHSelfEndT"})
-            enable(QString::fromLatin1(name), !s.testActive);
-    }
+    void taskFields() { control.taskFieldsEnabled = !s.testActive; }
 
     void testStatus()
     {
-        LabelView status;
+        TestRunView &run = v.testRun;
         if (!link)
-            status = {Unknown, Black};
+            run.status = unknownBlack();
         else if (s.testActive)
-            status = {QStringLiteral("ВЫПОЛНЯЕТСЯ"), Red};
+            run.status = {QStringLiteral("ВЫПОЛНЯЕТСЯ"), Red};
         else if (manual)
-            status = {QStringLiteral("ВРУЧНУЮ"), Fuchsia};
+            run.status = {QStringLiteral("ВРУЧНУЮ"), Fuchsia};
         else
-            status = {QStringLiteral("ОСТАНОВЛЕНО"), Green};
-        for (const char *name : {"LabelTEST1", "LabelTEST2", "LabelTEST4"})
-            label(QString::fromLatin1(name), status);
+            run.status = {QStringLiteral("ОСТАНОВЛЕНО"), Green};
 
         const bool idleAutomatic = link && !s.testActive && !manual;
-        const bool startable = idleAutomatic && !s.resultsFileName.isEmpty() && endVoltageValid && endTimeValid &&
+        run.startEnabled = idleAutomatic && !s.resultsFileName.isEmpty() && endVoltageValid && endTimeValid &&
             !in.objectName.isEmpty();
-        for (const char *name : {"ButtonSTART1", "ButtonSTART2", "ButtonSTART4"})
-            enable(QString::fromLatin1(name), startable);
-        for (const char *name : {"ButtonSTOP1", "ButtonSTOP2", "ButtonSTOP4"})
-            enable(QString::fromLatin1(name), link && s.testActive);
-        enable(QStringLiteral("ButtonSelfRezFile"), idleAutomatic);
-        enable(QStringLiteral("EditOBJName"), idleAutomatic);
+        run.stopEnabled = link && s.testActive;
+        control.resultsFileEnabled = idleAutomatic;
+        control.objectNameEnabled = idleAutomatic;
     }
 
     void resultsFile(const TextWidth &widthOf)
     {
-        label(QStringLiteral("LabelSelfRezFile"),
-            s.resultsFileName.isEmpty() ? QStringLiteral("Файл не выбран!")
-                                        : fitPathToWidth(s.resultsFileName, ResultsFileLabelWidth, widthOf));
+        control.resultsFile = s.resultsFileName.isEmpty()
+            ? QStringLiteral("Файл не выбран!")
+            : fitPathToWidth(s.resultsFileName, ResultsFileLabelWidth, widthOf);
     }
+
+    void chartStyle() { v.chartPage.appearance = chart::chartAppearance(s, in.chartPoints); }
 
     StationState &s;
     const PanelInputs &in;
@@ -344,11 +309,13 @@ private:
     bool endVoltageValid = false;
     bool endTimeValid = false;
     PanelView v;
+    ControlPageView &control = v.controlPage;
+    SettingsPageView &settings = v.settingsPage;
 };
 
 } // namespace
 
-PanelView RefreshPanel(
+PanelView refreshPanel(
     StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf)
 {
     return Pass(state, inputs).run(holdsAccessCode, widthOf);

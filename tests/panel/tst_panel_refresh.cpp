@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <map>
+
 using namespace panelcolour;
 
 namespace {
@@ -33,7 +35,7 @@ std::optional<Rgb> colourNamed(const QString &name)
 PanelInputs readyInputs()
 {
     PanelInputs in;
-    in.serverAddress = QStringLiteral("10.0.0.5");
+    in.instrumentAddress = QStringLiteral("10.0.0.5");
     in.pcAddress = QStringLiteral("192.168.1.7");
     in.password = Code;
     in.coefficientTexts = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")};
@@ -68,8 +70,107 @@ StationState instrument(bool linkAlive)
 
 PanelView pass(StationState &s, const PanelInputs &in)
 {
-    return RefreshPanel(
+    return refreshPanel(
         s, in, [](const QString &typed) { return typed == Code; }, narrowFont);
+}
+
+// The view's members by the object name of the control that shows them, so the
+// cases below read as the window's design does.
+std::optional<LabelView> labelOf(const PanelView &v, const QString &name)
+{
+    const SettingsPageView &settings = v.settingsPage;
+    const auto plain = [](const QString &text) { return std::optional<LabelView>(LabelView{text, std::nullopt}); };
+    const auto written = [&](const std::optional<QString> &text) {
+        return text ? plain(*text) : std::optional<LabelView>();
+    };
+    const std::map<QString, std::optional<LabelView>> labels{
+        {"LabelIP", plain(v.statusLine.link)},
+        {"LabelUState", plain(v.statusLine.voltage)},
+        {"LabelModeState", v.statusLine.mode},
+        {"Label_Client_IP", plain(settings.pcAddress)},
+        {"Label_KU", settings.measuringSwitch.state},
+        {"LabelEEKpCnt", plain(settings.eeprom.count)},
+        {"LabelEEKpCntPnt", plain(settings.eeprom.percent)},
+        {"LabelEEKp80Pnt", settings.eeprom.over80},
+        {"LabelEEKpOvf", settings.eeprom.overflow},
+        {"LabelLabelEEKpBftOvf", settings.eeprom.bufferOverflow},
+        {"Label_AdcU", plain(settings.adcCode)},
+        {"Label_U", plain(settings.volts)},
+        {"Label_UScale", plain(settings.coefficients[0].present)},
+        {"Label_UScale5", plain(settings.coefficients[1].present)},
+        {"Label_UScale25", plain(settings.coefficients[2].present)},
+        {"Label_UScale125", plain(settings.coefficients[3].present)},
+        {"Label_UEnd", plain(settings.additional.endCode)},
+        {"Label_TEnd", plain(settings.additional.endTime)},
+        {"Label_Time", written(settings.additional.deviceClock)},
+        {"LabelPntTmStp", plain(settings.additional.clockStep)},
+        {"Label_MesPrd", plain(settings.additional.measurePeriod)},
+        {"Label_OPERTime", written(settings.additional.operatingHours)},
+        {"Label_Div5", settings.dividers[0].state},
+        {"Label_Div25", settings.dividers[1].state},
+        {"Label_Div125", settings.dividers[2].state},
+        {"LabelTEST1", v.testRun.status},
+        {"LabelTEST2", v.testRun.status},
+        {"LabelTEST4", v.testRun.status},
+        {"LabelSelfRezFile", plain(v.controlPage.resultsFile)},
+    };
+    const auto found = labels.find(name);
+    if (found == labels.end())
+        qFatal("no label %s", qPrintable(name));
+    return found->second;
+}
+
+LabelView shown(const PanelView &v, const QString &name)
+{
+    const std::optional<LabelView> label = labelOf(v, name);
+    if (!label)
+        qFatal("the pass leaves %s alone", qPrintable(name));
+    return *label;
+}
+
+bool enabledOf(const PanelView &v, const QString &name)
+{
+    const SettingsPageView &settings = v.settingsPage;
+    const std::map<QString, bool> controls{
+        {"BConnect", settings.connectionEnabled},
+        {"BDisconnect", settings.connectionEnabled},
+        {"Edit_Server_IP", settings.connectionEnabled},
+        {"EditPASSWORD", settings.access.passwordEnabled},
+        {"RadioB_AUTO", settings.access.automaticEnabled},
+        {"RadioB_HAND", settings.access.manualEnabled},
+        {"ButtonKU_On", settings.measuringSwitch.onEnabled},
+        {"ButtonKU_Off", settings.measuringSwitch.offEnabled},
+        {"Edit_UScale", settings.coefficients[0].fieldEnabled},
+        {"Edit_UScale5", settings.coefficients[1].fieldEnabled},
+        {"Edit_UScale25", settings.coefficients[2].fieldEnabled},
+        {"Edit_UScale125", settings.coefficients[3].fieldEnabled},
+        {"Button_UScale", settings.coefficients[0].buttonEnabled},
+        {"Button_UScale5", settings.coefficients[1].buttonEnabled},
+        {"Button_UScale25", settings.coefficients[2].buttonEnabled},
+        {"Button_UScale125", settings.coefficients[3].buttonEnabled},
+        {"ButtonDiv5_On", settings.dividers[0].onEnabled},
+        {"ButtonDiv5_Off", settings.dividers[0].offEnabled},
+        {"ButtonDiv25_On", settings.dividers[1].onEnabled},
+        {"ButtonDiv25_Off", settings.dividers[1].offEnabled},
+        {"ButtonDiv125_On", settings.dividers[2].onEnabled},
+        {"ButtonDiv125_Off", settings.dividers[2].offEnabled},
+        {"ComboBoxURange", v.controlPage.taskFieldsEnabled},
+        {"EditDCHSelfEndU", v.controlPage.taskFieldsEnabled},
+        {"EditDCHSelfEndT", v.controlPage.taskFieldsEnabled},
+        {"ComboBoxDCHSelfEndT", v.controlPage.taskFieldsEnabled},
+        {"ButtonSTART1", v.testRun.startEnabled},
+        {"ButtonSTART2", v.testRun.startEnabled},
+        {"ButtonSTART4", v.testRun.startEnabled},
+        {"ButtonSTOP1", v.testRun.stopEnabled},
+        {"ButtonSTOP2", v.testRun.stopEnabled},
+        {"ButtonSTOP4", v.testRun.stopEnabled},
+        {"ButtonSelfRezFile", v.controlPage.resultsFileEnabled},
+        {"EditOBJName", v.controlPage.objectNameEnabled},
+    };
+    const auto found = controls.find(name);
+    if (found == controls.end())
+        qFatal("no control %s", qPrintable(name));
+    return found->second;
 }
 
 // Conditions written as tokens: L link alive, M manual selected before the pass,
@@ -195,13 +296,14 @@ private slots:
 
         StationState s = instrument(link);
         const PanelView view = pass(s, readyInputs());
+        const std::optional<LabelView> label = labelOf(view, name);
         if (text.isNull()) {
-            QVERIFY(!view.labels.contains(name));
+            QVERIFY(!label);
             return;
         }
-        QVERIFY2(view.labels.contains(name), qPrintable(name));
-        QCOMPARE(view.labels.value(name).text, text);
-        QCOMPARE(view.labels.value(name).colour, colourNamed(colour));
+        QVERIFY2(label, qPrintable(name));
+        QCOMPARE(label->text, text);
+        QCOMPARE(label->colour, colourNamed(colour));
     }
 
     void pcAddressEmptyWhenUnresolved()
@@ -209,8 +311,7 @@ private slots:
         StationState s = instrument(true);
         PanelInputs in = readyInputs();
         in.pcAddress.clear();
-        QCOMPARE(
-            pass(s, in).labels.value(QStringLiteral("Label_Client_IP")).text, QStringLiteral("IP ПК:            "));
+        QCOMPARE(pass(s, in).settingsPage.pcAddress, QStringLiteral("IP ПК:            "));
     }
 
     void progressBar_data()
@@ -242,8 +343,8 @@ private slots:
         s.eepromRecordCount = quint16(count);
         s.eepromCountPeak = quint16(peak);
         const PanelView view = pass(s, readyInputs());
-        QCOMPARE(view.labels.value(QStringLiteral("LabelEEKpCntPnt")).text, percent);
-        QCOMPARE(view.eepromProgress, bar);
+        QCOMPARE(view.settingsPage.eeprom.percent, percent);
+        QCOMPARE(view.settingsPage.eeprom.progress, bar);
     }
 
     void modeLabel_data()
@@ -270,9 +371,9 @@ private slots:
         StationState s = instrument(true);
         PanelInputs in = readyInputs();
         s.deviceMode = quint8(before);
-        in.modeLabel = pass(s, in).labels.value(QStringLiteral("LabelModeState"));
+        in.modeLabel = pass(s, in).statusLine.mode;
         s.deviceMode = quint8(mode);
-        const LabelView shown = pass(s, in).labels.value(QStringLiteral("LabelModeState"));
+        const LabelView shown = pass(s, in).statusLine.mode;
         QCOMPARE(shown.text, text);
         QCOMPARE(shown.colour, colourNamed(colour));
     }
@@ -311,8 +412,8 @@ private slots:
         s.div125On = in.contains(u"D125");
         s.inputVoltsAverage = 12.3456f;
         const PanelView view = pass(s, readyInputs());
-        QCOMPARE(view.labels.value(QStringLiteral("LabelUState")).text, state + QStringLiteral(" В"));
-        QCOMPARE(view.labels.value(QStringLiteral("Label_U")).text, state);
+        QCOMPARE(view.statusLine.voltage, state + QStringLiteral(" В"));
+        QCOMPARE(view.settingsPage.volts, state);
     }
 
     void switchOpenHidesReadings()
@@ -320,9 +421,9 @@ private slots:
         StationState s = instrument(true);
         s.measuringSwitchOn = 0;
         const PanelView view = pass(s, readyInputs());
-        QCOMPARE(view.labels.value(QStringLiteral("Label_AdcU")).text, QStringLiteral("?"));
-        QCOMPARE(view.labels.value(QStringLiteral("Label_U")).text, QStringLiteral("?"));
-        QCOMPARE(view.labels.value(QStringLiteral("Label_KU")), (LabelView{QStringLiteral("ОТКЛЮЧЕН"), Red}));
+        QCOMPARE(view.settingsPage.adcCode, QStringLiteral("?"));
+        QCOMPARE(view.settingsPage.volts, QStringLiteral("?"));
+        QCOMPARE(view.settingsPage.measuringSwitch.state, (LabelView{QStringLiteral("ОТКЛЮЧЕН"), Red}));
     }
 
     void measurePeriod_data()
@@ -344,16 +445,16 @@ private slots:
         s.testActive = 1;
         s.deviceMode = 3;
         s.measurePeriodTicks = ticks;
-        QCOMPARE(pass(s, readyInputs()).labels.value(QStringLiteral("Label_MesPrd")).text, text);
+        QCOMPARE(pass(s, readyInputs()).settingsPage.additional.measurePeriod, text);
     }
 
     void enabledStates_data()
     {
         QTest::addColumn<QString>("conditions");
         QTest::addColumn<QString>("control");
-        QTest::addColumn<int>("enabled"); // -1: the pass leaves it as it is
+        QTest::addColumn<bool>("enabled");
 
-        const auto row = [](const char *conditions, const char *control, int enabled) {
+        const auto row = [](const char *conditions, const char *control, bool enabled) {
             QTest::addRow("%s: %s", conditions, control)
                 << QString::fromLatin1(conditions) << QString::fromLatin1(control) << enabled;
         };
@@ -374,13 +475,15 @@ private slots:
         row("L M P K", "ButtonKU_Off", 1);
         row("L P", "ButtonKU_On", 0);
         row("M P", "ButtonKU_On", 0);
-        // Coefficients: set in manual mode, off with the link, kept in automatic mode.
+        // Coefficients: set in manual mode only, so none is sent from automatic mode.
         row("L M P", "Edit_UScale5", 1);
         row("L M P", "Button_UScale125", 1);
         row("L M P C!", "Button_UScale125", 0);
         row("L M P C!", "Button_UScale5", 1);
-        row("L P", "Edit_UScale5", -1);
-        row("L P", "Button_UScale", -1);
+        row("L P", "Edit_UScale5", 0);
+        row("L P", "Button_UScale", 0);
+        row("L", "Edit_UScale25", 0);
+        row("L M", "Button_UScale125", 0);
         row("M P", "Edit_UScale125", 0);
         row("M P", "Button_UScale25", 0);
         // Dividers.
@@ -421,14 +524,10 @@ private slots:
     {
         QFETCH(QString, conditions);
         QFETCH(QString, control);
-        QFETCH(int, enabled);
+        QFETCH(bool, enabled);
 
         Conditions c = parseConditions(conditions);
-        const PanelView view = pass(c.state, c.inputs);
-        if (enabled < 0)
-            QVERIFY(!view.enabled.contains(control));
-        else
-            QCOMPARE(view.enabled.value(control, !enabled), bool(enabled));
+        QCOMPARE(enabledOf(pass(c.state, c.inputs), control), enabled);
     }
 
     void testStatus_data()
@@ -452,7 +551,7 @@ private slots:
         Conditions c = parseConditions(conditions);
         const PanelView view = pass(c.state, c.inputs);
         for (const char *name : {"LabelTEST1", "LabelTEST2", "LabelTEST4"})
-            QCOMPARE(view.labels.value(QString::fromLatin1(name)), (LabelView{text, colourNamed(colour)}));
+            QCOMPARE(shown(view, QString::fromLatin1(name)), (LabelView{text, colourNamed(colour)}));
     }
 
     void manualModeEndsWhenCodeLeaves_data()
@@ -470,35 +569,37 @@ private slots:
 
         Conditions c = parseConditions(QStringLiteral("L M P"));
         c.state.testActive = running;
-        QVERIFY(pass(c.state, c.inputs).manualMode);
+        PanelView view = pass(c.state, c.inputs);
+        QVERIFY(view.settingsPage.access.manualMode);
+        QVERIFY(enabledOf(view, QStringLiteral("Button_UScale5")));
 
         c.inputs.password.chop(1);
-        const PanelView view = pass(c.state, c.inputs);
-        QVERIFY(view.selectAutomatic);
-        QVERIFY(!view.manualMode);
-        QCOMPARE(view.enabled.value(QStringLiteral("RadioB_HAND")), false);
-        for (const char *name : {"ButtonKU_On", "ButtonKU_Off", "ButtonDiv5_On", "ButtonDiv25_On", "ButtonDiv125_On"})
-            QCOMPARE(view.enabled.value(QString::fromLatin1(name)), false);
-        QCOMPARE(view.labels.value(QStringLiteral("LabelTEST1")).text, status);
+        view = pass(c.state, c.inputs);
+        QVERIFY(!view.settingsPage.access.manualMode); // "Автоматически" is checked in this pass
+        QCOMPARE(enabledOf(view, QStringLiteral("RadioB_HAND")), false);
+        for (const char *name : {"ButtonKU_On", "ButtonKU_Off", "ButtonDiv5_On", "ButtonDiv25_On", "ButtonDiv125_On",
+                 "Edit_UScale", "Edit_UScale5", "Edit_UScale25", "Edit_UScale125", "Button_UScale", "Button_UScale5",
+                 "Button_UScale25", "Button_UScale125"})
+            QCOMPARE(enabledOf(view, QString::fromLatin1(name)), false);
+        QCOMPARE(view.testRun.status.text, status);
     }
 
     void manualModeSurvivesLostLink()
     {
         Conditions c = parseConditions(QStringLiteral("M P"));
         PanelView view = pass(c.state, c.inputs);
-        QVERIFY(!view.selectAutomatic);
-        QVERIFY(view.manualMode);
+        QVERIFY(view.settingsPage.access.manualMode); // the selection stays
         for (const char *name : {"EditPASSWORD", "RadioB_AUTO", "RadioB_HAND", "ButtonKU_On", "ButtonDiv5_On",
                  "Edit_UScale", "Button_UScale"})
-            QCOMPARE(view.enabled.value(QString::fromLatin1(name)), false);
-        QCOMPARE(view.labels.value(QStringLiteral("LabelTEST2")).text, QStringLiteral("?"));
+            QCOMPARE(enabledOf(view, QString::fromLatin1(name)), false);
+        QCOMPARE(shown(view, QStringLiteral("LabelTEST2")).text, QStringLiteral("?"));
 
         // Frames again, the code still in the field: manual mode goes on by itself.
         c.state.linkAlive = 1;
         view = pass(c.state, c.inputs);
-        QVERIFY(view.manualMode);
-        QCOMPARE(view.enabled.value(QStringLiteral("ButtonKU_On")), true);
-        QCOMPARE(view.labels.value(QStringLiteral("LabelTEST2")).text, QStringLiteral("ВРУЧНУЮ"));
+        QVERIFY(view.settingsPage.access.manualMode);
+        QCOMPARE(enabledOf(view, QStringLiteral("ButtonKU_On")), true);
+        QCOMPARE(shown(view, QStringLiteral("LabelTEST2")).text, QStringLiteral("ВРУЧНУЮ"));
     }
 
     void coefficientTransfer()
@@ -510,8 +611,8 @@ private slots:
 
         c.inputs.coefficientTexts[1] = QStringLiteral("0");
         const PanelView view = pass(c.state, c.inputs);
-        QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale5")), Red);
-        QCOMPARE(view.enabled.value(QStringLiteral("Button_UScale5")), false);
+        QCOMPARE(view.settingsPage.coefficients[1].fieldColour, Red);
+        QCOMPARE(enabledOf(view, QStringLiteral("Button_UScale5")), false);
         QCOMPARE(c.state.coefficientToSendDiv5, 260.0f);
         QCOMPARE(c.state.coefficientToSendNoDivider, 1.0f); // the other fields hold "1"
     }
@@ -533,8 +634,8 @@ private slots:
         QCOMPARE(c.state.coefficientToSendNoDivider, 625.0f);
         QCOMPARE(c.state.coefficientToSendDiv5, 125.0f);
         // Checked and coloured all the same.
-        QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale")), Black);
-        QCOMPARE(view.fieldColours.value(QStringLiteral("Edit_UScale25")), Red);
+        QCOMPARE(view.settingsPage.coefficients[0].fieldColour, Black);
+        QCOMPARE(view.settingsPage.coefficients[2].fieldColour, Red);
     }
 
     void taskValuesReachState()
@@ -549,12 +650,26 @@ private slots:
         QCOMPARE(s.rangeUsesDiv25, StationState::Flag(1));
         QCOMPARE(s.endCodeToSend, quint16(500));
         QCOMPARE(s.endTimeTicksToSend, qint64(675000000));
-        QCOMPARE(view.fieldColours.value(QStringLiteral("EditDCHSelfEndU")), Black);
-        QCOMPARE(view.fieldColours.value(QStringLiteral("EditDCHSelfEndT")), Black);
+        QCOMPARE(view.controlPage.endVoltageColour, Black);
+        QCOMPARE(view.controlPage.endTimeColour, Black);
 
         in.endVoltageText = QStringLiteral("50"); // code 1250: too high
-        QCOMPARE(pass(s, in).fieldColours.value(QStringLiteral("EditDCHSelfEndU")), Red);
+        QCOMPARE(pass(s, in).controlPage.endVoltageColour, Red);
         QCOMPARE(s.endCodeToSend, quint16(0));
+    }
+
+    // The last step styles the chart, link or not, with the points option as ticked.
+    void chartStyleFollowsThePointsOption()
+    {
+        StationState s = instrument(false);
+        s.chartLineColour = 0x0000FF;
+        PanelInputs in = readyInputs();
+        in.chartPoints = true;
+        const chart::ChartAppearance appearance = pass(s, in).chartPage.appearance;
+        QVERIFY(appearance.markersShown);
+        QCOMPARE(appearance.lineColourPanel, Red);
+        in.chartPoints = false;
+        QVERIFY(!pass(s, in).chartPage.appearance.markersShown);
     }
 
     void resultsFile_data()
@@ -573,7 +688,7 @@ private slots:
         QFETCH(QString, text);
         StationState s = instrument(false);
         s.resultsFileName = file;
-        QCOMPARE(pass(s, readyInputs()).labels.value(QStringLiteral("LabelSelfRezFile")).text, text);
+        QCOMPARE(pass(s, readyInputs()).controlPage.resultsFile, text);
     }
 };
 

@@ -1,4 +1,9 @@
+#include "shell/ClientSocket.h"
 #include "shell/SettingsFile.h"
+#include "shell/window/ColourSwatch.h"
+#include "shell/window/ResultsLogView.h"
+#include "shell/window/SelfDischargeChart.h"
+#include "shell/window/SettingsPage.h"
 #include "shell/window/StationWindow.h"
 #include "shell/window/WidgetPrompts.h"
 
@@ -13,9 +18,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -515,6 +523,197 @@ private slots:
         QCOMPARE(lines->value(0), QString("10.1.2.3"));
         QCOMPARE(lines->value(11), QString("2"));
         QCOMPARE(m_prompts.messages.size(), 1); // only the start-up one
+    }
+
+    // Every object name of the design stands on a control of its kind.
+    void designObjectNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        const auto kind = [](const char *className, std::initializer_list<const char *> names) {
+            for (const char *name : names)
+                QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className);
+        };
+        kind("QLabel",
+            {"LabelIP", "Label12", "LabelUState", "Label3", "LabelModeState", "Label_Tevra_1", "Label_Tevra_2",
+                "Label_Date", "Label4", "Label201", "Label202", "Label159", "Label227", "LabelSelfRezFile",
+                "LabelTstFName", "Label15", "Label208", "LabelTEST1", "Label2", "Label63", "Label207", "LabelTEST2",
+                "Label234", "Label230", "Label233", "Label_Server_IP", "Label_Client_IP", "Label19", "Label20",
+                "Label_KU", "Label77", "Label_Div5", "Label114", "Label_Div25", "Label115", "Label_Div125", "Label73",
+                "Label74", "Label9", "LabelEEKpCnt", "LabelEEKpCntPnt", "Label10", "LabelEEKp80Pnt", "Label1",
+                "LabelEEKpOvf", "Label67", "LabelLabelEEKpBftOvf", "Label66", "Label5", "Label6", "Label68",
+                "Label_AdcU", "Label_U", "Label21", "Label46", "Label_UScale", "Label11", "Label_UScale5", "Label14",
+                "Label_UScale25", "Label16", "Label_UScale125", "Label17", "Label224", "LabelTEST4", "Label117",
+                "Label_UEnd", "Label7", "Label_TEnd", "Label110", "Label_Time", "Label70", "LabelPntTmStp", "Label8",
+                "Label_MesPrd", "Label13", "Label_OPERTime"});
+        kind("QTabWidget", {"PageControl"});
+        kind("QWidget", {"TabSheet2", "TabSheet3", "TabSheetSettings"});
+        kind("QGroupBox",
+            {"GroupBoxDCHSelf", "GroupBox18", "GroupBox30", "GroupBox28", "GroupBox19", "GroupBox29", "GroupBoxTCP",
+                "GroupBox2", "GroupBox1", "GroupBox13", "GroupBox3", "GroupBox8", "GroupBox23", "GroupBox15"});
+        kind("QComboBox", {"ComboBoxURange", "ComboBoxDCHSelfEndT"});
+        kind("QLineEdit",
+            {"EditDCHSelfEndU", "EditDCHSelfEndT", "EditOBJName", "Edit_Server_IP", "EditPASSWORD", "Edit_UScale",
+                "Edit_UScale5", "Edit_UScale25", "Edit_UScale125"});
+        kind("QPushButton",
+            {"ButtonSelfRezFile", "ButtonSTART1", "ButtonSTOP1", "ButtonSTART2", "ButtonSTOP2",
+                "ButtonSaveChartCHDCHPct", "BConnect", "BDisconnect", "ButtonKU_On", "ButtonKU_Off", "ButtonDiv5_On",
+                "ButtonDiv5_Off", "ButtonDiv25_On", "ButtonDiv25_Off", "ButtonDiv125_On", "ButtonDiv125_Off",
+                "Button_UScale", "Button_UScale5", "Button_UScale25", "Button_UScale125", "ButtonSTART4",
+                "ButtonSTOP4"});
+        kind("QPlainTextEdit", {"MemoSelfRez", "Memo_Settings"});
+        kind("SelfDischargeChart", {"ChartCHDCH"});
+        kind("QCheckBox", {"CheckBoxChartCHDCHPoins", "CheckBoxAutoConnect"});
+        kind("ColourSwatch", {"PanelColorLineSeriesCHDCHU", "PanelColor_ChartBackGround", "PanelColor_ChartGrid"});
+        kind("QRadioButton", {"RadioB_AUTO", "RadioB_HAND"});
+        kind("QProgressBar", {"ProgressBarEEKp"});
+        kind("QTimer", {"Timer_100Hz", "TimerRdr", "TimerDTest", "TimerConnect"});
+        kind("ClientSocket", {"ClientSocket"});
+    }
+    void designObjectNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QList<QObject *> found = m_window->findChildren<QObject *>(name);
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.first()->inherits(qPrintable(kind)), found.first()->metaObject()->className());
+    }
+
+    void windowAndSeriesNames()
+    {
+        QCOMPARE(m_window->objectName(), QString("MF"));
+        QCOMPARE(control<SelfDischargeChart>("ChartCHDCH")->series()->objectName(), QString("LineSeriesCHDCHU"));
+    }
+
+    // A whole pass on the window: manual mode, then the code leaves the password field.
+    void manualModeEndsOnTheWindow()
+    {
+        m_state.linkAlive = 1;
+        m_state.watchdogCount = 0;
+        auto *password = control<QLineEdit>("EditPASSWORD");
+        auto *manual = control<QRadioButton>("RadioB_HAND");
+        password->setText("8093");
+        m_window->refreshPanel();
+        QCOMPARE(m_window->windowTitle(), QString("IP РЕГИСТРАТОР САМОРАЗРЯДА"));
+        QVERIFY(manual->isEnabled());
+        // Automatic mode with the link alive: no coefficient can be typed or sent.
+        for (const char *name : {"Edit_UScale", "Button_UScale", "Edit_UScale125", "Button_UScale125"})
+            QVERIFY2(!control(name)->isEnabled(), name);
+
+        manual->setChecked(true);
+        control<QLineEdit>("Edit_UScale5")->setText("0");
+        m_window->refreshPanel();
+        QVERIFY(control("ButtonKU_On")->isEnabled());
+        QVERIFY(control("Edit_UScale5")->isEnabled());
+        QVERIFY(!control("Button_UScale5")->isEnabled());
+        QVERIFY(control("Button_UScale25")->isEnabled());
+        QCOMPARE(control("Edit_UScale5")->palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0));
+        QCOMPARE(control<QLabel>("LabelTEST1")->text(), QString("ВРУЧНУЮ"));
+
+        password->setText("809");
+        m_window->refreshPanel();
+        QVERIFY(control<QRadioButton>("RadioB_AUTO")->isChecked());
+        QVERIFY(!manual->isChecked());
+        QVERIFY(!manual->isEnabled());
+        QVERIFY(!control("ButtonKU_On")->isEnabled());
+        QCOMPARE(control<QLabel>("LabelTEST1")->text(), QString("ОСТАНОВЛЕНО"));
+        // In the same pass the coefficients close, so "Задать" sends nothing.
+        for (const char *name : {"Edit_UScale", "Edit_UScale5", "Edit_UScale25", "Edit_UScale125", "Button_UScale",
+                 "Button_UScale5", "Button_UScale25", "Button_UScale125"})
+            QVERIFY2(!control(name)->isEnabled(), name);
+        QTest::mouseClick(control("Button_UScale25"), Qt::LeftButton);
+        QCOMPARE(m_state.requestCoefficientDiv25, StationState::Flag(0));
+    }
+
+    void resultsPathFitsTheLabelsFont()
+    {
+        m_state.resultsFileName =
+            QStringLiteral("C:\\Documents and Settings\\operator\\measurements of the year\\cell-42.txt");
+        m_window->refreshPanel();
+        auto *label = control<QLabel>("LabelSelfRezFile");
+        QCOMPARE(label->text(), QStringLiteral("C:\\ ...\\cell-42.txt"));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= ResultsFileLabelWidth);
+    }
+
+    // The widest value each figure of " Дополнительно " can take is shown whole,
+    // beside its caption and within the group.
+    void additionalFiguresShowInFull_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("ru_RU") << "ru_RU";
+    }
+    void additionalFiguresShowInFull()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        m_state.linkAlive = 1;
+        m_state.watchdogCount = 0;
+        m_state.testActive = 1;
+        m_state.endCodeEcho = 65535;
+        m_state.endTimeTicksEcho = 0xFFFF'FFFF'FFFFll; // the widest the frame carries
+        m_state.clockStepAverage = -36028797018.0f; // the clock ran back a whole 48-bit turn
+        m_state.measurePeriodTicks = 674999992; // 23:59:59
+        m_state.deviceClock = 0xFFFF'FFFF'FFFFll;
+        m_state.operatingHours = 0xFF'FFFF * 0.03728250222;
+        m_window->refreshPanel();
+        m_window->settingsPage().showDeviceClock(deviceClockText(m_state));
+        m_window->settingsPage().showOperatingHours(operatingHoursText(m_state));
+        QLocale::setDefault(QLocale::c());
+
+        auto *group = control<QGroupBox>("GroupBox15");
+        const std::pair<const char *, const char *> rows[] = {
+            {"Label117", "Label_UEnd"},
+            {"Label7", "Label_TEnd"},
+            {"Label110", "Label_Time"},
+            {"Label70", "LabelPntTmStp"},
+            {"Label8", "Label_MesPrd"},
+            {"Label13", "Label_OPERTime"},
+        };
+        for (const auto &[captionName, valueName] : rows) {
+            auto *caption = control<QLabel>(captionName);
+            auto *value = control<QLabel>(valueName);
+            QVERIFY2(value->text().size() > 1, valueName);
+            QVERIFY2(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->width(), captionName);
+            QVERIFY2(
+                value->fontMetrics().horizontalAdvance(value->text()) <= value->width(), qPrintable(value->text()));
+            QVERIFY2(caption->geometry().right() < value->geometry().left(), valueName);
+            QVERIFY2(value->geometry().right() <= group->contentsRect().right(), valueName); // inside the frame
+        }
+        QCOMPARE(control<QLabel>("Label_TEnd")->text(), QString("281474976710655"));
+    }
+
+    // Lines that arrive after a start-up that loaded the results file stay in view.
+    void resultsBoxFollowsTheLastLineAfterStartUp()
+    {
+        QStringList lines{"Объект: Элемент", "Саморазряд до 1В или 1ч", "Начало", "Время,сут.   U,В"};
+        for (int i = 1; i <= 200; ++i)
+            lines.append(QString("%1 4,000").arg(i * 0.001, 0, 'f', 8));
+        QVERIFY(textfile::writeLines(m_dir->filePath("results.txt"), lines));
+        QStringList settings = *textfile::readLines(m_dir->filePath("Settings.bin"));
+        settings[10] = m_dir->filePath("results.txt");
+        QVERIFY(textfile::writeLines(m_dir->filePath("Settings.bin"), settings));
+        m_window.reset();
+        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        control<QTabWidget>("PageControl")->setCurrentIndex(0);
+
+        auto *box = control<QPlainTextEdit>("MemoSelfRez");
+        QCOMPARE(m_window->session().log().lineCount(), 204);
+        const auto lastLineInView = [box] {
+            const QRect cursorAtEnd = [box] {
+                QTextCursor end(box->document());
+                end.movePosition(QTextCursor::End);
+                return box->cursorRect(end);
+            }();
+            return box->viewport()->rect().contains(cursorAtEnd);
+        };
+        QVERIFY(lastLineInView());
+        m_window->session().log().append("0,20100000 3,990");
+        QCoreApplication::processEvents();
+        QVERIFY(lastLineInView());
+        QCOMPARE(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
     }
 
     void filtersFromPairs_data()

@@ -98,6 +98,36 @@ private slots:
         QCOMPARE(textfile::readLines(settingsPath()), everyLine);
     }
 
+    // A field holds at most 32767 characters unless told otherwise; a settings line
+    // is kept whole, whatever its length (typing keeps its limits: tst_mainwindow).
+    void longLinesComeBackWhole_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("address") << 0 << "Edit_Server_IP";
+        QTest::newRow("end voltage") << 3 << "EditDCHSelfEndU";
+        QTest::newRow("coefficient 1:125") << 15 << "Edit_UScale125";
+        QTest::newRow("Object name") << 16 << "EditOBJName";
+    }
+    void longLinesComeBackWhole()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, field);
+        QStringList lines = everyValueChanged(resultsPath());
+        lines[line] = QString(40000, u'Ж') + QStringLiteral("конец");
+        writeSettings(lines);
+        StationState state;
+        FakePrompts prompts;
+        StationWindow window(state, prompts);
+        QVERIFY(prompts.messages.isEmpty());
+        auto *edit = window.findChild<QLineEdit *>(field);
+        QCOMPARE(edit->text(), lines[line]);
+
+        QVERIFY(QFile::remove(settingsPath()));
+        window.saveSettings();
+        QCOMPARE(textfile::readLines(settingsPath()), lines);
+    }
+
     void indexesOutsideTheirListsSelectNothing()
     {
         QStringList lines = everyValueChanged(resultsPath());

@@ -15,12 +15,6 @@ MakerMarkOrnament::MakerMarkOrnament(QWidget *markLabel) : QWidget(markLabel->pa
     show();
 }
 
-MakerMarkOrnament *MakerMarkOrnament::attach(QWidget *window)
-{
-    auto *mark = window->findChild<QWidget *>(QStringLiteral("Label_Tevra_1"));
-    return mark && mark->parentWidget() ? new MakerMarkOrnament(mark) : nullptr;
-}
-
 void MakerMarkOrnament::place()
 {
     if (!m_mark)

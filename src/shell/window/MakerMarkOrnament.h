@@ -10,11 +10,8 @@ class MakerMarkOrnament : public QWidget {
     Q_OBJECT
 
 public:
-    // `markLabel` is Label_Tevra_1; the ornament lives in the label's parent.
+    // `markLabel` is the mark's first label; the ornament lives in the label's parent.
     explicit MakerMarkOrnament(QWidget *markLabel);
-
-    // Finds Label_Tevra_1 under `window` and adds the ornament; nullptr when absent.
-    static MakerMarkOrnament *attach(QWidget *window);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -3,34 +3,29 @@
 #include "shell/ConnectionControl.h"
 #include "shell/InstrumentSession.h"
 #include "shell/SettingsFile.h"
-#include "shell/window/PanelApplier.h"
 
 #include "panel/AccessCode.h"
+#include "panel/PanelRefresh.h"
 #include "results/ChartColours.h"
 
 #include <QWidget>
 
 #include <memory>
 
+class ChartPage;
+class ControlPage;
 class LocalAddressWatcher;
-class MemoResultsLog;
 class OperatorPrompts;
-class SelfDischargeChart;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QRadioButton;
 class QTabWidget;
 class QTimer;
+class ResultsLogView;
+class SettingsPage;
+class StatusLine;
 struct StationState;
 
 // The station's one window: it shows the instrument session and forwards the
 // operator's intent to it. The session owns the link and the results file; the
-// window owns the controls, the settings file and the 200 ms panel refresh.
+// window owns the three pages, the settings file and the 200 ms panel refresh.
 class StationWindow : public QWidget, private SessionInputs {
     Q_OBJECT
 
@@ -48,6 +43,9 @@ public:
     void centreOnScreen();
 
     InstrumentSession &session() { return *m_session; }
+    ControlPage &controlPage() const { return *m_controlPage; }
+    ChartPage &chartPage() const { return *m_chartPage; }
+    SettingsPage &settingsPage() const { return *m_settingsPage; }
 
     // Settings.bin.
     void saveSettings() override;
@@ -62,8 +60,6 @@ public:
 protected:
     // Closing saves the settings; nothing is sent to the instrument.
     void closeEvent(QCloseEvent *event) override;
-    // The numeric fields' key filter; clicks on the colour panels.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // SessionInputs
@@ -71,48 +67,27 @@ private:
     bool autoConnect() const override;
     bool manualModeSelected() const override;
 
-    void buildWindow();
-    void buildStatusLine();
-    void buildControlPage(QWidget *page);
-    void buildChartPage(QWidget *page);
-    void buildSettingsPage(QWidget *page);
-    void wireControls();
+    void buildPages();
+    void wirePages();
+    void wireSession();
+    PanelInputs panelInputs() const;
+    void showPanel(const PanelView &view);
     void startTest();
     void chooseColour(chart::ColourPanel panel);
     void saveChartPicture();
-    void applyChartStyle();
     void showTelemetry(bool live);
 
     StationState &m_state;
     OperatorPrompts &m_prompts;
     SettingsFile m_settingsFile;
-    PanelApplier m_panel;
-    AccessCode m_accessCode; // loaded beside the settings file
+    AccessCode m_accessCode; // of manual mode; loaded beside the settings file
     LocalAddressWatcher *m_localAddress = nullptr;
-    MemoResultsLog *m_log = nullptr;
+    QTabWidget *m_pages = nullptr;
+    ControlPage *m_controlPage = nullptr;
+    ChartPage *m_chartPage = nullptr;
+    SettingsPage *m_settingsPage = nullptr;
+    std::unique_ptr<StatusLine> m_statusLine;
+    ResultsLogView *m_resultsLog = nullptr;
     InstrumentSession *m_session = nullptr;
     QTimer *m_refreshTimer = nullptr;
-
-    // The controls the window reads and writes; the panel refresh finds the rest by name.
-    QTabWidget *PageControl = nullptr;
-    QComboBox *ComboBoxURange = nullptr;
-    QLineEdit *EditDCHSelfEndU = nullptr;
-    QLineEdit *EditDCHSelfEndT = nullptr;
-    QComboBox *ComboBoxDCHSelfEndT = nullptr;
-    QLineEdit *EditOBJName = nullptr;
-    QPlainTextEdit *MemoSelfRez = nullptr;
-    SelfDischargeChart *ChartCHDCH = nullptr;
-    QCheckBox *CheckBoxChartCHDCHPoins = nullptr;
-    QFrame *PanelColorLineSeriesCHDCHU = nullptr;
-    QFrame *PanelColor_ChartBackGround = nullptr;
-    QFrame *PanelColor_ChartGrid = nullptr;
-    QLineEdit *Edit_Server_IP = nullptr;
-    QCheckBox *CheckBoxAutoConnect = nullptr;
-    QRadioButton *RadioB_HAND = nullptr;
-    QLineEdit *Edit_UScale = nullptr;
-    QLineEdit *Edit_UScale5 = nullptr;
-    QLineEdit *Edit_UScale25 = nullptr;
-    QLineEdit *Edit_UScale125 = nullptr;
-    QLabel *Label_Time = nullptr;
-    QLabel *Label_OPERTime = nullptr;
 };

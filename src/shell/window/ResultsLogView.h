@@ -6,16 +6,16 @@
 
 class QPlainTextEdit;
 
-// The results log is the text of `MemoSelfRez` itself: what the operator edits
+// The results log is the text of the results box itself: what the operator edits
 // there is part of the log. Each block of the document is one line, however the
 // control wraps it. A copy of the lines is kept for the frequent reads (every
 // measurement saves the file and redraws the chart) and is taken again from the
 // control only after the operator has changed the text.
-class MemoResultsLog : public QObject, public ResultsLog {
+class ResultsLogView : public QObject, public ResultsLog {
     Q_OBJECT
 
 public:
-    explicit MemoResultsLog(QPlainTextEdit &memo);
+    explicit ResultsLogView(QPlainTextEdit &box);
 
     QStringList lines() const override;
     qsizetype lineCount() const override;
@@ -28,7 +28,7 @@ public:
 private:
     template<typename Change> void changeText(Change change);
 
-    QPlainTextEdit &m_memo;
+    QPlainTextEdit &m_box;
     mutable QStringList m_lines;
     mutable bool m_linesCurrent = false; // the control may hold text already
     bool m_changingText = false;

@@ -1,16 +1,16 @@
-#include "shell/window/MemoResultsLog.h"
+#include "shell/window/ResultsLogView.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
 
-class MemoLogTest : public QObject {
+class ResultsLogViewTest : public QObject {
     Q_OBJECT
 
 private slots:
     void listOperationsShowInTheControl()
     {
         QPlainTextEdit memo;
-        MemoResultsLog log(memo);
+        ResultsLogView log(memo);
         QCOMPARE(log.lineCount(), 0);
 
         log.append(QStringLiteral("Объект: А"));
@@ -32,7 +32,7 @@ private slots:
     void textAlreadyInTheControlIsTheLog()
     {
         QPlainTextEdit memo(QStringLiteral("a\nb"));
-        MemoResultsLog log(memo);
+        ResultsLogView log(memo);
         QCOMPARE(log.lines(), (QStringList{"a", "b"}));
         log.append(QStringLiteral("c"));
         QCOMPARE(log.lineCount(), 3);
@@ -41,7 +41,7 @@ private slots:
     void operatorEditsArePartOfTheLog()
     {
         QPlainTextEdit memo;
-        MemoResultsLog log(memo);
+        ResultsLogView log(memo);
         log.setLines({"Объект: А", "0,00100000 4,000"});
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
@@ -73,7 +73,7 @@ private slots:
         QPlainTextEdit memo;
         memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
         memo.resize(80, 200);
-        MemoResultsLog log(memo);
+        ResultsLogView log(memo);
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
         const QString longLine = QStringLiteral("Объект: ") + QString(200, u'Ж');
@@ -86,7 +86,7 @@ private slots:
     void stationLinesCannotBeUndoneByTheOperator()
     {
         QPlainTextEdit memo;
-        MemoResultsLog log(memo);
+        ResultsLogView log(memo);
         log.setLines({"a"});
         log.append(QStringLiteral("b"));
         QVERIFY(!memo.document()->isUndoAvailable());
@@ -96,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MemoLogTest)
-#include "tst_memo_log.moc"
+QTEST_MAIN(ResultsLogViewTest)
+#include "tst_results_log_view.moc"

@@ -1,0 +1,75 @@
+#include "ChartPage.h"
+
+#include "shell/window/ColourSwatch.h"
+#include "shell/window/Controls.h"
+#include "shell/window/SelfDischargeChart.h"
+#include "shell/window/TestRunRow.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+using namespace controls;
+
+ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TabSheet3"));
+    QGroupBox *charts =
+        group(this, "GroupBox28", QStringLiteral(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
+    m_chart = named(new SelfDischargeChart(charts), "ChartCHDCH", QRect(5, 13, 590, 432));
+
+    QGroupBox *testRun = group(this, "GroupBox19", QStringLiteral(" Управление "), QRect(4, 449, 257, 59));
+    m_testRun = new TestRunRow(testRun,
+        {"Label207", {8, 15}, "LabelTEST2", 110, "ButtonSTART2", QRect(8, 30, 117, 24), "ButtonSTOP2",
+            QRect(132, 30, 117, 24)});
+
+    QGroupBox *options = group(this, "GroupBox29", QStringLiteral(" График "), QRect(267, 449, 336, 59));
+    m_points = named(new QCheckBox(QStringLiteral("Точки"), options), "CheckBoxChartCHDCHPoins", QRect(8, 14, 60, 17));
+    auto *savePicture =
+        button(options, "ButtonSaveChartCHDCHPct", QStringLiteral("Сохранить как картинку..."), QRect(8, 32, 160, 23));
+    const auto swatch = [options](const char *name, int x, const QString &hint) {
+        auto *result = named(new ColourSwatch(options), name, QRect(x, 34, ColourSwatch::Side, ColourSwatch::Side));
+        result->setToolTip(hint);
+        return result;
+    };
+    label(options, "Label234", QStringLiteral("U:"), 182, 36);
+    m_curveColour = swatch("PanelColorLineSeriesCHDCHU", 197, QString());
+    label(options, "Label230", QStringLiteral("Фон:"), 222, 36);
+    m_backgroundColour =
+        swatch("PanelColor_ChartBackGround", 250, QStringLiteral("Выбор цвета фона области построения графиков"));
+    label(options, "Label233", QStringLiteral("Сетка:"), 274, 36);
+    m_gridColour = swatch(
+        "PanelColor_ChartGrid", 312, QStringLiteral("Выбор цвета координатной сетки области построения графиков"));
+
+    connect(m_testRun, &TestRunRow::startRequested, this, &ChartPage::startRequested);
+    connect(m_testRun, &TestRunRow::stopRequested, this, &ChartPage::stopRequested);
+    connect(m_points, &QCheckBox::clicked, this, &ChartPage::pointsClicked);
+    connect(savePicture, &QPushButton::clicked, this, &ChartPage::savePictureRequested);
+    const std::pair<ColourSwatch *, chart::ColourPanel> swatches[] = {
+        {m_curveColour, chart::ColourPanel::Line},
+        {m_backgroundColour, chart::ColourPanel::Background},
+        {m_gridColour, chart::ColourPanel::Grid},
+    };
+    for (const auto &[shown, panel] : swatches)
+        connect(shown, &ColourSwatch::clicked, this, [this, panel = panel] { emit colourClicked(panel); });
+}
+
+bool ChartPage::pointsShown() const
+{
+    return m_points->isChecked();
+}
+
+void ChartPage::setPointsShown(bool shown)
+{
+    m_points->setChecked(shown);
+}
+
+void ChartPage::showPanel(const ChartPageView &view, const TestRunView &testRun)
+{
+    const auto &[appearance] = view;
+    m_chart->applyAppearance(appearance);
+    m_curveColour->setColour(appearance.lineColourPanel);
+    m_backgroundColour->setColour(appearance.backColourPanel);
+    m_gridColour->setColour(appearance.gridColourPanel);
+    m_testRun->show(testRun);
+}

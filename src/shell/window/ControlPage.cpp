@@ -1,0 +1,177 @@
+#include "ControlPage.h"
+
+#include "shell/window/ControlUpdates.h"
+#include "shell/window/Controls.h"
+#include "shell/window/TestRunRow.h"
+#include "shell/window/TypingRules.h"
+
+#include "results/ResultsLines.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace controls;
+
+namespace {
+constexpr int EndFieldMaxLength = 5;
+constexpr int ObjectNameMaxLength = 80;
+} // namespace
+
+ControlPage::ControlPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TabSheet2"));
+    buildTask();
+    buildTestRun();
+    buildResults();
+}
+
+void ControlPage::buildTask()
+{
+    QGroupBox *task = group(this, "GroupBoxDCHSelf", QStringLiteral(" Задачи "), QRect(2, -1, 239, 98));
+    label(task, "Label4", QStringLiteral("Диапазон напряжения:"), 8, 22);
+    m_voltageRange = list(task, "ComboBoxURange",
+        {QStringLiteral("3В"), QStringLiteral("15В"), QStringLiteral("75В"), QStringLiteral("370В")},
+        QRect(140, 18, 60, EditHeight));
+    m_voltageRange->setCurrentIndex(0);
+    label(task, "Label201", QStringLiteral("Конечное напряжение:"), 8, 46);
+    m_endVoltage = field(task, "EditDCHSelfEndU", QStringLiteral("1"), QRect(140, 42, 60, EditHeight));
+    typing::limitLength(m_endVoltage, EndFieldMaxLength);
+    label(task, "Label202", QStringLiteral("В"), 205, 46);
+    label(task, "Label159", QStringLiteral("Конечное время:"), 8, 70);
+    m_endTime = field(task, "EditDCHSelfEndT", QStringLiteral("1"), QRect(140, 66, 40, EditHeight));
+    typing::limitLength(m_endTime, EndFieldMaxLength);
+    m_endTimeUnit = list(task, "ComboBoxDCHSelfEndT",
+        {QStringLiteral("с"), QStringLiteral("мин"), QStringLiteral("ч"), QStringLiteral("сут"), QStringLiteral("нед"),
+            QStringLiteral("мес"), QStringLiteral("лет")},
+        QRect(183, 66, 50, EditHeight));
+    // "ч" selected, not merely shown: the end time then has the unit the operator sees.
+    m_endTimeUnit->setCurrentIndex(2);
+    QWidget::setTabOrder(m_endTime, m_endTimeUnit);
+    QWidget::setTabOrder(m_endTimeUnit, m_endVoltage);
+    QWidget::setTabOrder(m_endVoltage, m_voltageRange);
+    typing::numbersOnly(m_endVoltage);
+    typing::numbersOnly(m_endTime);
+}
+
+void ControlPage::buildTestRun()
+{
+    QGroupBox *test =
+        group(this, "GroupBox18", QStringLiteral(" Управление тестированием Объекта "), QRect(3, 102, 238, 187));
+    label(test, "Label227", QStringLiteral("Данные саморазряда:"), 8, 20);
+    m_resultsFile = label(test, "LabelSelfRezFile", QStringLiteral("Файл не выбран!"), 8, 36, ResultsFileLabelWidth);
+    // The design's measuring label; widths come from the font metrics of the one above.
+    label(test, "LabelTstFName", QStringLiteral("Файл не выбран!"), 8, 36)->setVisible(false);
+    m_chooseResultsFile = button(test, "ButtonSelfRezFile", QStringLiteral("Файл..."), QRect(8, 54, 75, ButtonHeight));
+    label(test, "Label15", QStringLiteral("Название Объекта:"), 8, 88);
+    m_testObjectName = field(test, "EditOBJName", QString(), QRect(8, 104, 222, EditHeight));
+    typing::limitLength(m_testObjectName, ObjectNameMaxLength);
+    m_testObjectName->setEnabled(false);
+    m_testRun = new TestRunRow(test,
+        {"Label208", {8, 134}, "LabelTEST1", 92, "ButtonSTART1", QRect(8, 153, 107, ButtonHeight), "ButtonSTOP1",
+            QRect(123, 153, 107, ButtonHeight)});
+
+    connect(m_chooseResultsFile, &QPushButton::clicked, this, &ControlPage::chooseResultsFileRequested);
+    connect(m_testRun, &TestRunRow::startRequested, this, &ControlPage::startRequested);
+    connect(m_testRun, &TestRunRow::stopRequested, this, &ControlPage::stopRequested);
+}
+
+void ControlPage::buildResults()
+{
+    QGroupBox *results = group(this, "GroupBox30", QStringLiteral(" Результаты "), QRect(250, -1, 353, 290));
+    const QString heading = columnHeader();
+    QLabel *above = label(results, "Label2", heading, 8, 18);
+    m_resultsBox = named(new QPlainTextEdit(results), "MemoSelfRez", QRect(8, 34, 337, 234));
+    m_resultsBox->setFont(monospaceFont());
+    m_resultsBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_resultsBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QLabel *below = label(results, "Label63", heading, 8, 272);
+    for (QLabel *headingLabel : {above, below}) {
+        headingLabel->setFont(monospaceFont());
+        headingLabel->adjustSize();
+    }
+}
+
+int ControlPage::voltageRange() const
+{
+    return m_voltageRange->currentIndex();
+}
+
+void ControlPage::setVoltageRange(int index)
+{
+    m_voltageRange->setCurrentIndex(index); // outside the list: none
+}
+
+QString ControlPage::endVoltage() const
+{
+    return m_endVoltage->text();
+}
+
+void ControlPage::setEndVoltage(const QString &volts)
+{
+    m_endVoltage->setText(volts);
+}
+
+QString ControlPage::endTime() const
+{
+    return m_endTime->text();
+}
+
+void ControlPage::setEndTime(const QString &time)
+{
+    m_endTime->setText(time);
+}
+
+int ControlPage::endTimeUnit() const
+{
+    return m_endTimeUnit->currentIndex();
+}
+
+void ControlPage::setEndTimeUnit(int index)
+{
+    m_endTimeUnit->setCurrentIndex(index);
+}
+
+QString ControlPage::testObjectName() const
+{
+    return m_testObjectName->text();
+}
+
+void ControlPage::setTestObjectName(const QString &name)
+{
+    m_testObjectName->setText(name);
+}
+
+void ControlPage::clearTestObjectName()
+{
+    m_testObjectName->clear();
+}
+
+TestFields ControlPage::testFields() const
+{
+    return {m_testObjectName->text(), m_endVoltage->text(), m_endTime->text(), m_endTimeUnit->currentText()};
+}
+
+TextWidth ControlPage::resultsFileWidth() const
+{
+    const QFontMetrics metrics(m_resultsFile->font());
+    return [metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+}
+
+void ControlPage::showPanel(const ControlPageView &view, const TestRunView &testRun)
+{
+    const auto &[taskFieldsEnabled, endVoltageColour, endTimeColour, resultsFileEnabled, objectNameEnabled,
+        resultsFile] = view;
+    for (QWidget *taskField : std::initializer_list<QWidget *>{m_voltageRange, m_endVoltage, m_endTime, m_endTimeUnit})
+        put::enabled(taskField, taskFieldsEnabled);
+    put::textColour(m_endVoltage, endVoltageColour);
+    put::textColour(m_endTime, endTimeColour);
+    put::enabled(m_chooseResultsFile, resultsFileEnabled);
+    put::enabled(m_testObjectName, objectNameEnabled);
+    put::text(m_resultsFile, resultsFile);
+    m_testRun->show(testRun);
+}

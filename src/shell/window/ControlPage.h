@@ -1,0 +1,65 @@
+#pragma once
+
+#include "panel/PanelRefresh.h"
+#include "results/TestRun.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TestRunRow;
+
+// Page "Управление": the task of a test (voltage range, end voltage, end time), the
+// results file and the Object's name, and the results box that holds the log.
+class ControlPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ControlPage(QWidget *parent = nullptr);
+
+    int voltageRange() const; // -1: none selected
+    void setVoltageRange(int index);
+    QString endVoltage() const;
+    void setEndVoltage(const QString &volts);
+    QString endTime() const;
+    void setEndTime(const QString &time);
+    int endTimeUnit() const; // -1: none selected
+    void setEndTimeUnit(int index);
+    // The Object under test; cleared when a test is over.
+    QString testObjectName() const;
+    void setTestObjectName(const QString &name);
+    void clearTestObjectName();
+
+    // What a test starts with, as typed.
+    TestFields testFields() const;
+
+    // The results log lives in this box's text.
+    QPlainTextEdit &resultsBox() const { return *m_resultsBox; }
+    // Widths in the results file label's font, as the file's path is fitted to it.
+    TextWidth resultsFileWidth() const;
+
+    void showPanel(const ControlPageView &view, const TestRunView &testRun);
+
+signals:
+    void startRequested();
+    void stopRequested();
+    void chooseResultsFileRequested();
+
+private:
+    void buildTask();
+    void buildTestRun();
+    void buildResults();
+
+    QComboBox *m_voltageRange = nullptr;
+    QLineEdit *m_endVoltage = nullptr;
+    QLineEdit *m_endTime = nullptr;
+    QComboBox *m_endTimeUnit = nullptr;
+    QLabel *m_resultsFile = nullptr;
+    QPushButton *m_chooseResultsFile = nullptr;
+    QLineEdit *m_testObjectName = nullptr;
+    TestRunRow *m_testRun = nullptr;
+    QPlainTextEdit *m_resultsBox = nullptr;
+};

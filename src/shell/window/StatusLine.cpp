@@ -1,0 +1,36 @@
+#include "StatusLine.h"
+
+#include "shell/window/ControlUpdates.h"
+#include "shell/window/Controls.h"
+#include "shell/window/MakerMarkOrnament.h"
+
+#include <QLabel>
+
+using namespace controls;
+
+StatusLine::StatusLine(QWidget *window)
+{
+    m_link = label(window, "LabelIP", QString(), 8, Y, 155);
+    label(window, "Label12", QStringLiteral("Напряжение:"), 165, Y);
+    m_voltage = boldLabel(window, "LabelUState", 236, Y, 66);
+    label(window, "Label3", QStringLiteral("Состояние:"), 304, Y);
+    m_mode = boldLabel(window, "LabelModeState", 365, Y, 150);
+    QLabel *mark = label(window, "Label_Tevra_1", QString(), 520, Y, 18);
+    label(window, "Label_Tevra_2", QString(), 540, Y, 34);
+    label(window, "Label_Date", QStringLiteral("2014г"), 578, Y);
+    new MakerMarkOrnament(mark);
+}
+
+LabelView StatusLine::mode() const
+{
+    const QColor colour = m_mode->palette().color(QPalette::Active, QPalette::WindowText);
+    return {m_mode->text(), Rgb{colour.red(), colour.green(), colour.blue()}};
+}
+
+void StatusLine::showPanel(const StatusLineView &view)
+{
+    const auto &[link, voltage, mode] = view;
+    put::text(m_link, link);
+    put::text(m_voltage, voltage);
+    put::label(m_mode, mode);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "panel/PanelRefresh.h"
+
+class QLabel;
+class QWidget;
+
+// The labels along the window's bottom edge: the link, the Object's voltage, the
+// instrument's mode, and the maker's mark with its drawing.
+class StatusLine {
+public:
+    static constexpr int Y = 543;
+
+    explicit StatusLine(QWidget *window);
+
+    // The mode as it stands: an unknown mode code keeps it.
+    LabelView mode() const;
+
+    void showPanel(const StatusLineView &view);
+
+private:
+    QLabel *m_link;
+    QLabel *m_voltage;
+    QLabel *m_mode;
+};
