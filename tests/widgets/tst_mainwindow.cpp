@@ -593,9 +593,9 @@ private slots:
         auto *password = control<QLineEdit>("EditPASSWORD");
         auto *manual = control<QRadioButton>("RadioB_HAND");
         password->setText("8093");
-        m_window->refreshPanel();
+        // The code is checked in the background; a pass after the answer opens manual mode.
+        QTRY_VERIFY((m_window->refreshPanel(), manual->isEnabled()));
         QCOMPARE(m_window->windowTitle(), QString("IP РЕГИСТРАТОР САМОРАЗРЯДА"));
-        QVERIFY(manual->isEnabled());
         // Automatic mode with the link alive: no coefficient can be typed or sent.
         for (const char *name : {"Edit_UScale", "Button_UScale", "Edit_UScale125", "Button_UScale125"})
             QVERIFY2(!control(name)->isEnabled(), name);
