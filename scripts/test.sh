@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The whole test suite: install what is missing, build, run every test through CTest.
+# The whole test suite: install what is missing, check the formatting, build with
+# warnings as errors, run every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
-cd "${STATION_BUILD_DIR:-build}"
+scripts/check-format.sh
+build_dir=${STATION_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATION_WERROR=ON >/dev/null
+cmake --build "$build_dir" -j"$(nproc)"
+cd "$build_dir"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300

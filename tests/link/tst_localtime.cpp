@@ -11,8 +11,10 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
-        QTest::newRow("russian") << "ru_RU" << "07:05:09";
-        QTest::newRow("english") << "en_US" << "7:05:09 AM";
+        QTest::newRow("russian") << "ru_RU"
+                                 << "07:05:09";
+        QTest::newRow("english") << "en_US"
+                                 << "7:05:09 AM";
     }
 
     void longTimeHasSecondsAndNoZone()

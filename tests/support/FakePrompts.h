@@ -6,8 +6,7 @@
 #include <QStringList>
 
 // Answers the operator's dialogs from a script and records every message shown.
-class FakePrompts : public OperatorPrompts
-{
+class FakePrompts : public OperatorPrompts {
 public:
     QStringList messages;
     QStringList errors;
