@@ -91,10 +91,13 @@ public:
     QList<Measurement> measurements;
     std::function<void()> onMeasurement;
 
+    int readsTaken = 0;
+
     qint64 receive(char *buffer, qint64 maxSize) override
     {
         if (reads.isEmpty())
             return 0;
+        ++readsTaken;
         QByteArray &next = reads.first();
         const qint64 count = qMin<qint64>(maxSize, next.size());
         std::memcpy(buffer, next.constData(), std::size_t(count));
@@ -238,10 +241,32 @@ private slots:
             link.receiver.receiveTick();
             ++ticks;
         }
-        QCOMPARE(ticks, 4); // 25607 bytes, at most 8192 a read
+        QCOMPARE(ticks, 1); // what waits is drained at once
+        QCOMPARE(link.port.readsTaken, 4); // 25607 bytes, at most 8192 a read
         QCOMPARE(link.port.sent.size(), 400);
         QCOMPARE(link.receiver.decodedFrames(), quint64(400));
         QCOMPARE(link.state.adcCode, quint16(400));
+    }
+
+    // A tick's work is bounded: at most eight full reads; what waits beyond them
+    // is the next tick's.
+    void tickDrainsWhatWaitsInBoundedReads()
+    {
+        Link link;
+        QByteArray stream;
+        for (int i = 1; i <= 1600; ++i) {
+            Telemetry t;
+            t.sequence = quint16(i);
+            stream += t.bytes();
+        }
+        link.port.reads.append(stream); // 102,400 bytes
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.readsTaken, Receiver::ReadsPerTick);
+        QCOMPARE(link.port.sent.size(), Receiver::ReadsPerTick * Receiver::ReadSize / frame::Size);
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 1600);
+        QVERIFY(link.port.reads.isEmpty());
+        QCOMPARE(link.receiver.decodedFrames(), quint64(1600));
     }
 
     void chunkedReadsFindWhatOneScanOfTheStreamFinds()
