@@ -107,11 +107,21 @@ void ClientSocket::send(const char *data, qint64 size)
     if (!isOpen())
         return;
     m_socket.write(data, size);
+    if (m_socket.bytesToWrite() <= MaxUnsentBytes)
+        return;
+    // Reset only when the system itself takes no more.
+    m_socket.flush();
     if (m_socket.bytesToWrite() > MaxUnsentBytes) {
         qCWarning(lcLink) << "the instrument takes no answers:" << m_socket.bytesToWrite()
                           << "bytes unsent; connection reset";
         m_socket.abort();
     }
+}
+
+void ClientSocket::flush()
+{
+    if (isOpen())
+        m_socket.flush();
 }
 
 void ClientSocket::onSocketError(QAbstractSocket::SocketError)

@@ -37,6 +37,8 @@ public:
     // does not take pile up here only to MaxUnsentBytes: then the connection is
     // reset, as lost, and the next attempt starts anew.
     void send(const char *data, qint64 size);
+    // Hands what waits to the system now, as far as it takes it; never blocks.
+    void flush();
 
     // What the socket takes in ahead of the reader; beyond it the system's buffer
     // fills and TCP slows the sender down.

@@ -103,6 +103,9 @@ void InstrumentSession::loadResultsFile()
 void InstrumentSession::receivePollTick()
 {
     m_receiver.receiveTick();
+    // A tick's answers leave together now, not one block per turn of the event
+    // loop: they keep pace with what the tick read.
+    m_socket->flush();
 }
 
 void InstrumentSession::watchdogTick()

@@ -236,6 +236,37 @@ private slots:
             static_cast<long long>(peakKb / 1024));
     }
 
+    // Frames back to back as fast as the station takes them, from a peer that reads
+    // its answers: each is answered, and the answers keep pace with the frames, so
+    // the cap on unsent answers never ends a connection whose peer reads.
+    void denseFloodIsAnsweredWhole()
+    {
+        Flood flood("127.0.73.5");
+        QVERIFY(flood.listening());
+        QByteArray frames;
+        for (int i = 0; i < 128; ++i)
+            frames += liveFrame(quint16(i + 1));
+        const qint64 total = qint64(1000000) * frame::Size;
+        flood.start(frames, total, true);
+        StationProcess station(m_dir.path());
+        QVERIFY(startStation(station, "127.0.73.5"));
+        QTRY_VERIFY_WITH_TIMEOUT(flood.connected, 20000);
+
+        qint64 peakKb = 0;
+        const bool bounded = watch(flood, station, 180000, peakKb);
+        flood.stop();
+        QVERIFY2(bounded,
+            qPrintable(QString("%1 MB resident at the most; %2 frames sent, %3 answers, connection %4")
+                           .arg(peakKb / 1024)
+                           .arg(flood.bytesSent / frame::Size)
+                           .arg(flood.answers)
+                           .arg(flood.ended ? "reset" : "kept")));
+        QVERIFY(!flood.ended);
+        QCOMPARE(flood.answers.load(), total / frame::Size);
+        qInfo("%lld frames answered in %lld ms; at most %lld MB resident", static_cast<long long>(flood.answers.load()),
+            station.sinceStartMs(), static_cast<long long>(peakKb / 1024));
+    }
+
     // A peer that sends frames as fast as it can and never reads the answers: the
     // station resets the connection once its unsent answers pass the cap, and its
     // memory stays bounded.
