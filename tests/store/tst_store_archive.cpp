@@ -393,6 +393,55 @@ private slots:
         QVERIFY(!tests[0].endedUtc.isValid());
     }
 
+    // Killed after a measurement was saved and acknowledged, before the archive took
+    // it: at the restart the results file's measurements the archive lacks come in,
+    // in order, without a record number; those it has (to the file's precision) stay once.
+    void resumeAddsWhatOnlyTheFileHolds_data()
+    {
+        QTest::addColumn<int>("storedBefore");
+        QTest::newRow("the archive has the first 3 of 5") << 3;
+        QTest::newRow("the archive has all 5") << 5;
+        QTest::newRow("the archive never saw the test") << 0;
+    }
+
+    void resumeAddsWhatOnlyTheFileHolds()
+    {
+        QFETCH(int, storedBefore);
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const TestStart start = testStart(QStringLiteral("X"), QStringLiteral("x.txt"));
+        QList<Measurement> logged; // as the results file holds them: 8 decimals of a day
+        for (int i = 0; i < 5; ++i) {
+            const QString line = measurementLine(measurement(i).days, voltsOf(i), QLocale::c());
+            logged.append(parseMeasurementLine(line, QLocale::c()).value());
+        }
+        if (storedBefore > 0) {
+            StationStore store(settings);
+            store.testStarted(start);
+            for (int i = 0; i < storedBefore; ++i)
+                store.measurementTaken(measurement(i));
+        }
+        {
+            StationStore store(settings);
+            store.resumed(start, logged);
+            store.measurementTaken(measurement(5));
+        }
+        const QList<TestSummary> tests = listed(settings.archivePath);
+        QCOMPARE(tests.size(), 1);
+        const StoredTest test = readBack(settings.archivePath, tests[0].id);
+        QCOMPARE(test.summary.measurementCount, 6);
+        QCOMPARE(test.measurements.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(test.measurements[i].volts, voltsOf(i));
+            QCOMPARE(test.measurements[i].recordNumber, i < storedBefore || i == 5 ? measurement(i).recordNumber : 0);
+        }
+        // Received when it was measured, as near as the file tells.
+        if (storedBefore < 5) {
+            const qint64 offBy = test.measurements[4].receivedUtc.msecsTo(start.startedUtc.addSecs(4 * 60));
+            QVERIFY2(qAbs(offBy) < 5, qPrintable(QString::number(offBy)));
+        }
+    }
+
     // The results file names another test: the open one ended unseen, and the file's
     // test is made when its first measurement comes (not for a file nothing follows).
     void resumeWithAnotherFile()
