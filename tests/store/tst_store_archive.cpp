@@ -136,17 +136,27 @@ private slots:
         QTest::addColumn<int>("database");
         QTest::addColumn<qint64>("waiting");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tooltip"); // a part of it
         using A = StoreStatus::Archive;
         using D = StoreStatus::Database;
-        QTest::newRow("all off") << int(A::Off) << int(D::Off) << 0ll << "Архив: выкл.";
-        QTest::newRow("archive only") << int(A::Writing) << int(D::Off) << 0ll << "Архив: вкл.";
-        QTest::newRow("connected") << int(A::Writing) << int(D::Connected) << 0ll << "База: на связи";
-        QTest::newRow("catching up") << int(A::Writing) << int(D::Connected) << 12ll << "База: ждут 12";
-        QTest::newRow("outage") << int(A::Writing) << int(D::Unreachable) << 3ll << "База: ждут 3";
-        QTest::newRow("outage, nothing waits") << int(A::Off) << int(D::Unreachable) << 0ll << "База: нет связи";
-        QTest::newRow("refused") << int(A::Writing) << int(D::Refused) << 7ll << "База: отказ";
-        QTest::newRow("a failing archive first")
-            << int(A::Failing) << int(D::Connected) << 0ll << "Архив: ошибка записи";
+        QTest::newRow("all off") << int(A::Off) << int(D::Off) << 0ll << "Архив: выкл."
+                                 << "выключены";
+        QTest::newRow("archive only") << int(A::Writing) << int(D::Off) << 0ll << "Архив: вкл."
+                                      << "пишутся в архив";
+        QTest::newRow("connected") << int(A::Writing) << int(D::Connected) << 0ll << "База: на связи"
+                                   << "все измерения";
+        QTest::newRow("catching up") << int(A::Writing) << int(D::Connected) << 12ll << "База: ждут 12"
+                                     << "12 изм. ждут";
+        QTest::newRow("outage") << int(A::Writing) << int(D::Unreachable) << 3ll << "База: ждут 3"
+                                << "Нет связи";
+        QTest::newRow("outage, nothing waits") << int(A::Off) << int(D::Unreachable) << 0ll << "База: нет связи"
+                                               << "Нет связи";
+        QTest::newRow("refused") << int(A::Writing) << int(D::Refused) << 7ll << "База: отказ"
+                                 << "не используется";
+        QTest::newRow("a failing archive first") << int(A::Failing) << int(D::Connected) << 0ll << "Архив: ошибка"
+                                                 << "не удаётся записать";
+        QTest::newRow("connecting") << int(A::Writing) << int(D::Connecting) << 0ll << "База: подкл."
+                                    << "Подключение";
     }
 
     void labelTexts()
@@ -155,11 +165,16 @@ private slots:
         QFETCH(int, database);
         QFETCH(qint64, waiting);
         QFETCH(QString, text);
+        QFETCH(QString, tooltip);
         StoreStatus status;
         status.archive = StoreStatus::Archive(archive);
         status.database = StoreStatus::Database(database);
         status.waiting = waiting;
         QCOMPARE(storeLabelText(status), text);
+        QVERIFY2(storeLabelTooltip(status).contains(tooltip), qPrintable(storeLabelTooltip(status)));
+        // A problem is what the tooltip says first.
+        status.problem = QStringLiteral("Схема базы данных версии 2 новее");
+        QCOMPARE(storeLabelTooltip(status), status.problem);
     }
 
     void stationIdentityIsMadeOnceAndKept()
@@ -341,7 +356,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(watch.status.archive, StoreStatus::Archive::Failing, 10000);
             QVERIFY2(watch.status.problem.contains(QStringLiteral("новее")), qPrintable(watch.status.problem));
             QVERIFY(watch.eventContains(QStringLiteral("новее")));
-            QCOMPARE(storeLabelText(watch.status), QStringLiteral("Архив: ошибка записи"));
+            QCOMPARE(storeLabelText(watch.status), QStringLiteral("Архив: ошибка"));
         }
         const auto tables = archiveRows(settings.archivePath, QStringLiteral("SELECT name FROM sqlite_master"));
         QVERIFY(tables);
