@@ -2,6 +2,11 @@
 #include "store/postgres_fixture.h"
 #include "store/store_fixture.h"
 
+#include "report/tools/StoredTests.h"
+
+#include "analysis/AnalysisTexts.h"
+#include "analysis/SelfDischargeFigures.h"
+#include "analysis/SelfDischargeSeries.h"
 #include "results/ResultsLines.h"
 #include "store/StationStore.h"
 #include "store/StoreReader.h"
@@ -16,6 +21,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace reportfixture;
 
@@ -80,9 +87,11 @@ class StationReportStoreTest : public QObject {
 
     QString m_program;
     QTemporaryDir m_station; // a station's directory with its archive and Station.ini
+    QString m_relaxingArchive; // another station's, with one long test
     QUuid m_falling; // 1 mV a minute: БРАК
     QUuid m_steady; // ГОДЕН
     QUuid m_short; // too few measurements for a rate
+    QUuid m_relaxing; // three days of a cell that relaxes, then loses steadily
 
 private slots:
     void initTestCase()
@@ -99,6 +108,62 @@ private slots:
         m_falling = feed(store, {QStringLiteral("АКБ №117"), November, 40, 1.0}, QStringLiteral("117.txt"));
         m_steady = feed(store, {QStringLiteral("АКБ №118"), December, 40, 0.0}, QStringLiteral("118.txt"));
         m_short = feed(store, {QStringLiteral("Элемент 5"), December.addDays(1), 3, 0.0}, QStringLiteral("5.txt"));
+
+        QTemporaryDir relaxing;
+        m_relaxingArchive = QDir(m_station.path()).filePath(QStringLiteral("relaxing.sqlite"));
+        StoreSettings settings = storetest::stationSettings(relaxing.path());
+        settings.archivePath = m_relaxingArchive;
+        StationStore other(settings);
+        TestStart start{{}, QStringLiteral("Элемент 6"), QStringLiteral("Саморазряд до 10,5В или 30сут"),
+            QStringLiteral("6.txt"), November};
+        m_relaxing = other.testStarted(start);
+        quint32 noise = 17;
+        for (int i = 0; i < 3 * 1440; ++i) {
+            const long double days = (long double)(i)*468750.0L / TicksPerDay;
+            noise = noise * 1664525u + 1013904223u;
+            const double volts = 12.6 - 0.004 * double(days) - 0.003 * (1.0 - std::exp(-double(days) / 0.5)) +
+                (double(noise >> 8) / double(1u << 24) - 0.5) * 0.001;
+            other.measurementTaken({quint16(i + 1), days, volts, November.addSecs(60 * i)});
+        }
+    }
+
+    // --list reads a test only from where the analysis window can begin: the rate and the
+    // verdict are still those of the whole test, whatever the window.
+    void listedFiguresAreTheWholeTests_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("value");
+        QTest::newRow("the last quarter") << int(WindowMode::LastQuarter) << 0.0;
+        QTest::newRow("the last 6 hours") << int(WindowMode::LastHours) << 6.0;
+        QTest::newRow("the last day") << int(WindowMode::LastDays) << 1.0;
+        QTest::newRow("longer than the test") << int(WindowMode::LastDays) << 100.0;
+        QTest::newRow("from day 1.5") << int(WindowMode::FromDay) << 1.5;
+        QTest::newRow("after the last measurement") << int(WindowMode::FromDay) << 10.0;
+        QTest::newRow("hours that are no number") << int(WindowMode::LastHours) << std::nan("");
+    }
+    void listedFiguresAreTheWholeTests()
+    {
+        QFETCH(int, mode);
+        QFETCH(double, value);
+        AnalysisSettings settings;
+        settings.window = {WindowMode(mode), value};
+        StoreReader reader(m_relaxingArchive);
+        QString error;
+        QVERIFY2(reader.open(&error), qPrintable(error));
+        const auto listed = reader.listTests({}, &error, analysisFigureSource(settings, russian()));
+        QVERIFY2(listed && listed->size() == 1, qPrintable(error));
+
+        const auto whole = reader.readTest(m_relaxing, &error);
+        QVERIFY2(whole && whole->measurements.size() == 3 * 1440, qPrintable(error));
+        QList<Measurement> measurements;
+        for (const StoredMeasurement &measurement : whole->measurements)
+            measurements.append({measurement.days, measurement.volts});
+        SelfDischargeSeries series(settings.window);
+        series.setMeasurements(measurements);
+        const AnalysisFigures figures = computeFigures(series, ExponentialFit{}, TestContext{}, settings.limits);
+        const QString rate = figures.rateMillivoltsPerDay ? rateText(figures, russian()) : QStringLiteral("—");
+        QCOMPARE(listed->at(0).figures.value(0).text, rate);
+        QCOMPARE(listed->at(0).figures.value(1).text, verdictText(figures.verdict));
     }
 
     // Every test with its station, start, length, count, U₀, U, rate and verdict; by start time.

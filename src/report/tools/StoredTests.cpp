@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,21 +31,46 @@ QString cell(QString text)
     return text;
 }
 
+// Where the analysis window can begin, in instrument days: earlier measurements never
+// count for the rate. Reading from there (with the first measurement, which fixes the
+// test's length, and at least the last MinimumWindowPoints) gives the rate and the
+// verdict the whole test gives, at a quarter of the reading by default.
+double windowFloorDays(const AnalysisWindow &window, double firstDays, double lastDays)
+{
+    double start = -1.0;
+    switch (window.mode) {
+    case WindowMode::LastQuarter: start = lastDays - DefaultWindowShare * (lastDays - firstDays); break;
+    case WindowMode::LastHours: start = lastDays - window.value / 24.0; break;
+    case WindowMode::LastDays: start = lastDays - window.value; break;
+    case WindowMode::FromDay: start = window.value; break;
+    }
+    // A millisecond of room for rounding; a window that is no number reads everything.
+    return std::isfinite(start) ? start - 1e-8 : -1.0;
+}
+
 } // namespace
 
 FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocale &locale)
 {
     return [settings, locale](const TestSummary &summary, StoreReader &reader) -> QList<TestFigure> {
         QString error;
-        const std::optional<StoredTest> test = reader.readTest(summary.id, &error);
-        if (!test)
+        std::optional<QList<Measurement>> measurements;
+        if (summary.firstDays && summary.firstVolts && summary.lastDays) {
+            const double floor = windowFloorDays(settings.window, *summary.firstDays, *summary.lastDays);
+            measurements = reader.readMeasurements(summary.id, floor, &error);
+            if (measurements && measurements->size() >= MinimumWindowPoints) {
+                if (measurements->constFirst().days > *summary.firstDays)
+                    measurements->prepend({*summary.firstDays, *summary.firstVolts});
+            } else {
+                measurements.reset();
+            }
+        }
+        if (!measurements && error.isEmpty())
+            measurements = reader.readMeasurements(summary.id, -1.0, &error);
+        if (!measurements)
             return {{QStringLiteral("rate"), Dash}, {QStringLiteral("verdict"), error}};
-        QList<Measurement> measurements;
-        measurements.reserve(test->measurements.size());
-        for (const StoredMeasurement &measurement : test->measurements)
-            measurements.append({measurement.days, measurement.volts});
         SelfDischargeSeries series(settings.window);
-        series.setMeasurements(std::move(measurements));
+        series.setMeasurements(std::move(*measurements));
         // The straight line over the window: the rate and the verdict need no exponential fit.
         const AnalysisFigures figures = computeFigures(series, ExponentialFit{}, TestContext{}, settings.limits);
         const QString rate = figures.rateMillivoltsPerDay ? rateText(figures, locale) : Dash;
