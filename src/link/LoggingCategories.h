@@ -9,3 +9,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcLink) // station.link: connection, link alive and l
 Q_DECLARE_LOGGING_CATEGORY(lcResults) // station.results: tests, measurements, the results file
 Q_DECLARE_LOGGING_CATEGORY(lcSettings) // station.settings: Settings.bin and Station.ini
 Q_DECLARE_LOGGING_CATEGORY(lcWindow) // station.window: the operator's actions
+Q_DECLARE_LOGGING_CATEGORY(lcStore) // station.store: the archive and the lab's database: outages, refusals
