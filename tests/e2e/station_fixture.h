@@ -57,6 +57,8 @@ public:
     bool catches(int signalNumber) const;
     void send(int signalNumber) const;
     qint64 sinceStartMs() const { return m_sinceStart.elapsed(); }
+    // A field of /proc/<pid>/status in kB ("VmRSS:", "VmHWM:" for the peak), or -1.
+    qint64 memoryKb(const char *field) const;
 
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     int exitCode() const { return m_process.exitCode(); }

@@ -148,7 +148,7 @@ private slots:
             QString("Выбор цвета координатной сетки области построения графиков"));
         auto *memo = control<QPlainTextEdit>("MemoSelfRez");
         QVERIFY(!memo->isReadOnly());
-        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap); // a long line costs its length once
         const QFontMetrics monospace(memo->font());
         QCOMPARE(monospace.horizontalAdvance("i"), monospace.horizontalAdvance("Ж"));
     }
