@@ -1,8 +1,10 @@
 #include "ChartModel.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace chart {
 
@@ -111,6 +113,14 @@ double referenceSecondsOf(QStringView lastLine, const NumberReader &reader)
 
 } // namespace
 
+float referenceValue(double value)
+{
+    // Beyond float's range the value is no ladder's: infinite, so the axis stays.
+    if (std::isnan(value) || std::abs(value) > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    return float(value);
+}
+
 std::optional<TimeAxisScale> scaleTimeAxis(float value)
 {
     if (!std::isfinite(value))
@@ -153,7 +163,7 @@ ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const 
     const double reference = referenceSecondsOf(logLines.last(), reader);
     const TimeUnit unit = timeUnitFor(reference);
     content.timeTitle = unit.title;
-    content.scale = scaleTimeAxis(float(reference / unit.secondsPerUnit));
+    content.scale = scaleTimeAxis(referenceValue(reference / unit.secondsPerUnit));
 
     // Each line from the fifth gives one point; what does not read keeps the
     // previous line's value, so a foreign line repeats the point before it.
@@ -167,6 +177,8 @@ ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const 
         volts = reader.read(blank >= 0 ? line.mid(blank + 1) : line).value_or(volts);
         content.points.append(QPointF(days * unit.unitsPerDay, volts));
     }
+    // The curve runs forward in time, also where the log's times go back.
+    std::stable_sort(content.points.begin(), content.points.end(), earlierPoint);
     return content;
 }
 

@@ -10,7 +10,6 @@ namespace chart {
 
 VoltageScale automaticVoltageScale(const QList<QPointF> &points, int maxIntervals)
 {
-    maxIntervals = std::max(1, maxIntervals);
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     for (const QPointF &p : points) {
@@ -19,29 +18,44 @@ VoltageScale automaticVoltageScale(const QList<QPointF> &points, int maxInterval
             hi = std::max(hi, p.y());
         }
     }
-    if (lo > hi)
-        return {};
+    return automaticVoltageScale(lo, hi, maxIntervals);
+}
 
-    const bool nonNegative = lo >= 0.0;
-    const double margin = hi > lo ? (hi - lo) * 0.02 : 0.005;
-    lo -= margin;
-    hi += margin;
+VoltageScale automaticVoltageScale(double lowest, double highest, int maxIntervals, double minimumStep)
+{
+    if (!(lowest <= highest) || !std::isfinite(lowest) || !std::isfinite(highest) || !(minimumStep > 0))
+        return {};
+    // Two at least: a span across zero has no single step with labelled ends.
+    maxIntervals = std::clamp(maxIntervals, 2, 1000);
+    // Far beyond anything measured, and small enough that no sum below overflows.
+    lowest = std::clamp(lowest, -VoltageAxisLimit, VoltageAxisLimit);
+    highest = std::clamp(highest, -VoltageAxisLimit, VoltageAxisLimit);
+
+    const bool nonNegative = lowest >= 0.0;
+    const double margin = highest > lowest ? (highest - lowest) * 0.02 : minimumStep / 2;
+    double lo = lowest - margin;
+    double hi = highest + margin;
     // A curve above zero keeps its axis above zero.
     if (nonNegative)
         lo = std::max(lo, 0.0);
 
-    // Steps in hundredths of a volt: 1, 2, 5, 10, 20, 50, ...
-    for (double decade = 1.0;; decade *= 10.0) {
+    // Steps of 1, 2 and 5 times a power of ten, in units of the minimum step; the search
+    // starts near the step the span needs, and never below what the magnitude can resolve.
+    const double resolution = std::max(std::abs(lo), std::abs(hi)) * 1e-12 / minimumStep;
+    const double needed = std::max((hi - lo) / minimumStep / maxIntervals, resolution);
+    double decade = needed > 1.0 ? std::pow(10.0, std::floor(std::log10(needed))) : 1.0;
+    for (; std::isfinite(decade * 10.0); decade *= 10.0) {
         for (const double factor : {1.0, 2.0, 5.0}) {
-            const double hundredths = factor * decade;
-            const double first = std::floor(lo * 100.0 / hundredths);
-            double last = std::ceil(hi * 100.0 / hundredths);
+            const double step = factor * decade * minimumStep;
+            const double first = std::floor(lo / step);
+            double last = std::ceil(hi / step);
             if (last <= first)
                 last = first + 1;
-            if (last - first <= maxIntervals || !std::isfinite(last - first))
-                return {first * hundredths / 100.0, last * hundredths / 100.0, hundredths / 100.0, int(last - first)};
+            if (last - first <= maxIntervals)
+                return {first * step, last * step, step, int(last - first)};
         }
     }
+    return {lo, hi, hi - lo, 1}; // not reached for values within the limit
 }
 
 int PixelAxis::slotOf(double value) const

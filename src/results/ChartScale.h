@@ -9,7 +9,7 @@ namespace chart {
 
 // The automatic voltage scale: from the lowest to the highest point with a small
 // margin, ends on labelled ticks, a step of 1, 2 or 5 times a power of ten and
-// never below 0.01 V, at most `maxIntervals` steps.
+// never below 0.01 V, at most `maxIntervals` steps (2 at least). Only finite values are taken.
 struct VoltageScale {
     double minimum = 0.0;
     double maximum = 1.0;
@@ -18,6 +18,10 @@ struct VoltageScale {
     friend bool operator==(const VoltageScale &, const VoltageScale &) = default;
 };
 VoltageScale automaticVoltageScale(const QList<QPointF> &points, int maxIntervals);
+// The same from the lowest and highest value, with steps of 1, 2 and 5 times a power of
+// ten times `minimumStep`. Values beyond ±VoltageAxisLimit are held at it.
+VoltageScale automaticVoltageScale(double lowest, double highest, int maxIntervals, double minimumStep = 0.01);
+inline constexpr double VoltageAxisLimit = 1e300;
 
 // Where values land on the screen: pixel = origin + (value - low) * perUnit, for
 // pixels 0 to count - 1 (a negative perUnit runs upwards, as the voltage does).

@@ -93,8 +93,8 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     styleAxis(m_time, QString::fromUtf8(chart::InitialTimeTitle), chart::TimeAxisScale().minorTickCount);
     m_time->setTickType(QValueAxis::TicksDynamic);
     m_time->setTickAnchor(0.0);
-    m_time->setRange(0.0, chart::TimeAxisScale().maximum);
     m_time->setTickInterval(chart::TimeAxisScale().desiredIncrement);
+    m_time->setRange(0.0, chart::TimeAxisScale().maximum);
     c->addAxis(m_time, Qt::AlignBottom);
     m_series->attachAxis(m_time);
 
@@ -135,11 +135,12 @@ void SelfDischargeChart::apply(const chart::ChartContent &content)
     if (!content.timeTitle.isEmpty())
         m_time->setTitleText(content.timeTitle);
     if (content.scale) {
-        m_time->setRange(0.0, content.scale->maximum);
         m_desiredIncrement = content.scale->desiredIncrement;
         m_time->setMinorTickCount(content.scale->minorTickCount);
+        setTimeAxis(0.0, content.scale->maximum);
+    } else {
+        fitTimeLabels();
     }
-    fitTimeLabels();
     m_points = content.points;
     rescaleVoltage();
     showPoints();
@@ -184,17 +185,17 @@ QRectF SelfDischargeChart::plotInPixels() const
     return QRectF(area.topLeft() * ratio, area.size() * ratio);
 }
 
-void SelfDischargeChart::fitTimeLabels()
+double SelfDischargeChart::timeLabelInterval(double min, double max) const
 {
-    const double range = m_time->max() - m_time->min();
+    const double range = max - min;
     const qreal width = chart()->plotArea().width();
     double interval = m_desiredIncrement;
     if (width >= 1 && range > 0 && interval > 0) {
         // The widest label is the maximum or the one before it ("9,5" beside "10").
         const QFontMetricsF metrics(m_time->labelsFont());
         const QLocale locale = chart()->locale();
-        const qreal label = std::max(metrics.horizontalAdvance(locale.toString(m_time->max(), 'g', 15)),
-            metrics.horizontalAdvance(locale.toString(m_time->max() - interval, 'g', 15)));
+        const qreal label = std::max(metrics.horizontalAdvance(locale.toString(max, 'g', 15)),
+            metrics.horizontalAdvance(locale.toString(max - interval, 'g', 15)));
         const qreal needed = label + metrics.averageCharWidth();
         // Like the desired increment but wider where its labels would not fit: 2, 5, 10, 20 ... times.
         for (double decade = 1.0; width * interval / range < needed && interval < range; decade *= 10.0) {
@@ -205,6 +206,29 @@ void SelfDischargeChart::fitTimeLabels()
             }
         }
     }
+    // Qt makes an item for every tick: their number stays bounded whatever the range.
+    if (!(interval >= range / MaxTimeTicks))
+        interval = range > 0 ? range / MaxTimeTicks : 1.0;
+    return interval;
+}
+
+void SelfDischargeChart::setTimeAxis(double min, double max)
+{
+    const double interval = timeLabelInterval(min, max);
+    // Qt lays out one tick per interval across the range at each change, so the wider
+    // interval goes first: no step between holds more ticks than the start or the end.
+    if (interval >= m_time->tickInterval()) {
+        m_time->setTickInterval(interval);
+        m_time->setRange(min, max);
+    } else {
+        m_time->setRange(min, max);
+        m_time->setTickInterval(interval);
+    }
+}
+
+void SelfDischargeChart::fitTimeLabels()
+{
+    const double interval = timeLabelInterval(m_time->min(), m_time->max());
     if (m_time->tickInterval() != interval)
         m_time->setTickInterval(interval);
 }

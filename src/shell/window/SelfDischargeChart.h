@@ -36,12 +36,16 @@ public:
     const QList<QPointF> &modelPoints() const { return m_points; }
 
     static constexpr qreal MarkerDiameter = 5;
+    // The most label steps the time axis takes across its range.
+    static constexpr int MaxTimeTicks = 100;
 
 private:
     void showPoints();
     void rescaleVoltage();
     int voltageLabelRoom() const;
     QRectF plotInPixels() const;
+    double timeLabelInterval(double min, double max) const;
+    void setTimeAxis(double min, double max);
     void fitTimeLabels();
     void setMarkers(bool shown);
 
