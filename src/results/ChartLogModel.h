@@ -47,6 +47,8 @@ public:
     const std::optional<TimeAxisScale> &scale() const { return m_scale; }
     // x in the title's unit, y in volts, in time order.
     const QList<QPointF> &points() const { return m_points; }
+    // The points' times in days, in the same order.
+    const std::vector<double> &days() const { return m_days; }
     // A point's x is its days times this.
     double unitsPerDay() const { return m_unitsPerDay; }
     // The lowest and highest voltage (all finite); empty without points.
