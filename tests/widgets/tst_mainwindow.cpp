@@ -303,6 +303,8 @@ private slots:
             "Button_UScale5",
             "Button_UScale25",
             "Button_UScale125",
+            // Nothing is laid over the chart yet.
+            "ButtonChartCompareClear",
         };
         for (QWidget *widget : m_window->findChildren<QWidget *>()) {
             if (widget->objectName().isEmpty() || widget->isWindow())

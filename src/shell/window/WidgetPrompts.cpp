@@ -109,6 +109,17 @@ OperatorPrompts::SaveChoice WidgetPrompts::chooseSaveFile(const SaveDialog &requ
     return {chosen, int(qMax<qsizetype>(0, filters.indexOf(dialog->selectedNameFilter())))};
 }
 
+QStringList WidgetPrompts::chooseOpenFiles(const OpenDialog &request)
+{
+    QFileDialog dialog(nullptr, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(nameFiltersFromPairs(request.filter));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 std::optional<quint32> WidgetPrompts::chooseColour()
 {
     const QColor chosen = QColorDialog::getColor(m_lastColour);

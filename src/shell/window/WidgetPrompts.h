@@ -16,6 +16,7 @@ public:
     void showMessage(const QString &text) override;
     void showError(const QString &text) override;
     SaveChoice chooseSaveFile(const SaveDialog &dialog) override;
+    QStringList chooseOpenFiles(const OpenDialog &dialog) override;
     // Opens with the colour last confirmed in it, black the first time.
     std::optional<quint32> chooseColour() override;
 
