@@ -9,6 +9,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   tzdata poppler-utils python3
   libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
+  dpkg-dev file help2man lintian desktop-file-utils appstream systemd
 )
 if [[ "${STATION_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"$STATION_EXTRA_PACKAGES"
