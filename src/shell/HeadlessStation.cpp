@@ -16,7 +16,8 @@ HeadlessStation::HeadlessStation(
       m_state(state),
       m_events(events),
       m_settingsFile(prompts),
-      m_session(state, m_log, *this, prompts, instrumentPort, this)
+      m_session(state, m_log, *this, prompts, instrumentPort, this),
+      m_storeFeed(m_session, m_settingsFile.workingDirectory())
 {
     m_settings = m_settingsFile.load(StationSettings{});
     m_state.chartBackColour = m_settings.chartBackColor;
@@ -25,6 +26,7 @@ HeadlessStation::HeadlessStation(
     m_state.resultsFileName = m_settings.resultsFileName;
     listen();
     m_session.loadResultsFile();
+    m_storeFeed.resume();
     m_session.messages().flush();
 
     // The task values the control frame carries, kept up to date as the window's
@@ -40,6 +42,7 @@ HeadlessStation::HeadlessStation(
                   m_settings.autoConnect ? QStringLiteral("автоматическое") : QStringLiteral("выключено")));
     if (!m_state.resultsFileName.isEmpty())
         event(QStringLiteral("файл результатов: %1, строк: %2").arg(m_state.resultsFileName).arg(m_log.lineCount()));
+    listenToStore();
 }
 
 void HeadlessStation::event(const QString &text)
@@ -66,6 +69,31 @@ void HeadlessStation::listen()
     connect(&m_session, &InstrumentSession::resultsFileClosed, this,
         [this] { event(QStringLiteral("тест завершён: файл результатов закрыт")); });
     connect(&m_session, &InstrumentSession::objectNameCleared, this, [this] { m_settings.objectName.clear(); });
+}
+
+// The store's state when its kind changes (not at every count of what waits), and its events.
+void HeadlessStation::listenToStore()
+{
+    StationStore &store = m_storeFeed.store();
+    const auto show = [this](const StoreStatus &status) {
+        const QString label = storeLabelText(status);
+        event(status.problem.isEmpty() ? QStringLiteral("хранилище: %1").arg(label)
+                                       : QStringLiteral("хранилище: %1 (%2)").arg(label, status.problem));
+    };
+    const auto kindOf = [](StoreStatus status) {
+        status.waiting = 0;
+        return status;
+    };
+    show(store.status());
+    connect(&store, &StationStore::statusChanged, this,
+        [show, kindOf, shown = kindOf(store.status())](const StoreStatus &status) mutable {
+            if (kindOf(status) == shown)
+                return;
+            shown = kindOf(status);
+            show(status);
+        });
+    connect(&store, &StationStore::eventOccurred, this,
+        [this](const QString &text) { event(QStringLiteral("хранилище: %1").arg(text)); });
 }
 
 void HeadlessStation::refreshTaskValues()

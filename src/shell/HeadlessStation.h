@@ -3,6 +3,7 @@
 #include "ConnectionControl.h"
 #include "InstrumentSession.h"
 #include "SettingsFile.h"
+#include "StoreFeed.h"
 
 #include "results/ResultsLog.h"
 
@@ -28,6 +29,7 @@ public:
         quint16 instrumentPort = ConnectionControl::InstrumentPort, QObject *parent = nullptr);
 
     InstrumentSession &session() { return m_session; }
+    StationStore &store() { return m_storeFeed.store(); }
     // Written on the way out, as the window does when it closes.
     void saveSettings() override;
     const StationSettings &settings() const { return m_settings; }
@@ -41,6 +43,7 @@ private:
     bool manualModeSelected() const override { return false; }
     void refreshTaskValues();
     void listen();
+    void listenToStore();
 
     StationState &m_state;
     QTextStream &m_events;
@@ -48,6 +51,7 @@ private:
     StationSettings m_settings;
     LineListLog m_log;
     InstrumentSession m_session;
+    StoreFeed m_storeFeed;
     QTimer m_refresh;
 };
 

@@ -1,6 +1,7 @@
 #include "StationWindow.h"
 
 #include "shell/LocalAddressWatcher.h"
+#include "shell/StoreFeed.h"
 #include "shell/window/ChartPage.h"
 #include "shell/window/ChartPicture.h"
 #include "shell/window/ControlPage.h"
@@ -30,6 +31,7 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
     // Built first: a start-up message box runs the event loop, and the link's
     // timers tick behind it.
     m_session = new InstrumentSession(m_state, *m_resultsLog, *this, prompts, instrumentPort, this);
+    m_storeFeed = new StoreFeed(*m_session, workingDirectory(), this);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("TimerRdr"));
     m_refreshTimer->setInterval(RefreshMs);
@@ -42,6 +44,7 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
     applySettings(m_settingsFile.load(currentSettings()));
     m_accessCode = AccessCode::load(workingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
     m_session->loadResultsFile();
+    m_storeFeed->resume();
     // Start-up messages come before the window shows.
     m_session->messages().flush();
     rebuildChart();
@@ -49,9 +52,12 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
 
 StationWindow::~StationWindow()
 {
-    // The session goes before the controls it reports to.
+    // The session goes before the controls it reports to; the store after it, once
+    // what it was told is written.
     delete m_session;
     m_session = nullptr;
+    delete m_storeFeed;
+    m_storeFeed = nullptr;
 }
 
 void StationWindow::buildPages()
@@ -99,6 +105,8 @@ void StationWindow::wireSession()
     connect(m_session, &InstrumentSession::telemetryDecoded, this, &StationWindow::showTelemetry);
     connect(m_session, &InstrumentSession::measurementLogged, this, &StationWindow::rebuildChart);
     connect(m_session, &InstrumentSession::objectNameCleared, this, [this] { m_controlPage->clearTestObjectName(); });
+    connect(&m_storeFeed->store(), &StationStore::statusChanged, this, &StationWindow::showStoreState);
+    showStoreState(m_storeFeed->store().status());
 }
 
 void StationWindow::centreOnScreen()
@@ -250,6 +258,13 @@ void StationWindow::showPanel(const PanelView &view)
     m_controlPage->showPanel(controlPage, testRun);
     m_chartPage->showPanel(chartPage, testRun);
     m_settingsPage->showPanel(settingsPage, testRun);
+}
+
+void StationWindow::showStoreState(const StoreStatus &status)
+{
+    const bool problem = !status.problem.isEmpty() || status.archive == StoreStatus::Archive::Failing ||
+        status.database == StoreStatus::Database::Unreachable;
+    m_settingsPage->showStoreState(storeLabelText(status), storeLabelTooltip(status), problem);
 }
 
 // The decoder's figures arrive with every frame, between passes of the refresh.

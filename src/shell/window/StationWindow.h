@@ -21,6 +21,8 @@ class QTimer;
 class ResultsLogView;
 class SettingsPage;
 class StatusLine;
+class StoreFeed;
+struct StoreStatus;
 struct StationState;
 
 // The station's one window: it shows the instrument session and forwards the
@@ -43,6 +45,7 @@ public:
     void centreOnScreen();
 
     InstrumentSession &session() { return *m_session; }
+    StoreFeed &storeFeed() { return *m_storeFeed; }
     ControlPage &controlPage() const { return *m_controlPage; }
     ChartPage &chartPage() const { return *m_chartPage; }
     SettingsPage &settingsPage() const { return *m_settingsPage; }
@@ -76,6 +79,7 @@ private:
     void chooseColour(chart::ColourPanel panel);
     void saveChartPicture();
     void showTelemetry(bool live);
+    void showStoreState(const StoreStatus &status);
 
     StationState &m_state;
     OperatorPrompts &m_prompts;
@@ -89,5 +93,6 @@ private:
     std::unique_ptr<StatusLine> m_statusLine;
     ResultsLogView *m_resultsLog = nullptr;
     InstrumentSession *m_session = nullptr;
+    StoreFeed *m_storeFeed = nullptr;
     QTimer *m_refreshTimer = nullptr;
 };
