@@ -40,6 +40,11 @@ QString simulatorExecutable()
     return builtExecutable({QStringLiteral("sim/instrument-sim")});
 }
 
+QString accessCodeExecutable()
+{
+    return builtExecutable({QStringLiteral("src/station-access-code")});
+}
+
 QStringList settingsLines(
     const QString &address, bool autoConnect, const QString &resultsFile, const QString &objectName)
 {

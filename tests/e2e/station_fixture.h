@@ -19,6 +19,7 @@ constexpr quint16 InstrumentPort = 5003;
 // Where the build put the executables; empty when they are not built.
 QString stationExecutable();
 QString simulatorExecutable();
+QString accessCodeExecutable();
 
 // The 17 lines of Settings.bin as the window writes them, with the fields a test cares about.
 QStringList settingsLines(const QString &address, bool autoConnect, const QString &resultsFile = QString(),
