@@ -64,6 +64,9 @@ public:
     ClientSocket &socket() { return *m_socket; }
     ConnectionControl &connection() { return *m_connection; }
     DeferredMessages &messages() { return m_messages; }
+    // The results file the log on screen belongs to: the open one, or the one STOP,
+    // the test's end or a cancelled choice closed last; empty when there was none.
+    QString lastResultsFileName() const;
 
     // The timers' work, also for tests that drive time themselves.
     void receivePollTick();
@@ -87,6 +90,8 @@ signals:
     void objectNameCleared();
     void testStarted();
     void testStopped();
+    // The log was read from its file or begun anew in a chosen one.
+    void logReplaced();
 
 private:
     // LinkPort
@@ -98,6 +103,7 @@ private:
     void linkSilent() override;
     bool measurementTaken(long double days, double volts) override;
     void frameDecoded(bool live) override;
+    void noteResultsFile();
 
     StationState &m_state;
     ResultsLog &m_log;
@@ -112,4 +118,5 @@ private:
     QTimer m_reconnect;
     bool m_wasAlive = false;
     bool m_wasRunning = false;
+    QString m_lastResultsFileName;
 };

@@ -149,10 +149,12 @@ StationSettings SettingsFile::load(const StationSettings &designValues)
     return read.values;
 }
 
-void SettingsFile::save(const StationSettings &values)
+bool SettingsFile::save(const StationSettings &values)
 {
     if (m_workingDirectory.isEmpty())
-        return; // not loaded yet: there is no start-up directory to write to
-    if (!textfile::writeLines(path(), settings::settingsLines(values)))
-        m_prompts.showMessage(WriteFailedMessage);
+        return false; // not loaded yet: there is no start-up directory to write to
+    if (textfile::writeLines(path(), settings::settingsLines(values)))
+        return true;
+    m_prompts.showMessage(WriteFailedMessage);
+    return false;
 }
