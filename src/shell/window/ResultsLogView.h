@@ -25,6 +25,10 @@ public:
     QString lastLine() const override;
     void removeLast() override;
 
+signals:
+    // The operator changed the text; the station's own changes do not count.
+    void editedByOperator();
+
 private:
     template<typename Change> void changeText(Change change);
 
