@@ -4,14 +4,21 @@
 //   response latency over many live frames, beside the plain loopback round trip;
 //   CPU while connected at 10 frames a second;
 //   one stored measurement answered with a results log of 1,000 / 10,000 / 100,000
-//   lines, and the resident memory with that log loaded.
+//   lines, and the resident memory with that log loaded;
+//   both again with the store of tests and measurements off, writing its archive,
+//   with the lab's database away, and feeding a PostgreSQL server of this program's.
 // Options: --smoke (short run), --frames N, --cpu-seconds S, --dump FILE (the
-// latencies), --floors (the same frames answered by a bare Qt loop, for comparison).
+// latencies), --floors (the same frames answered by a bare Qt loop, for comparison),
+// --store-only (the store's comparison alone), --rounds N (of it).
+#include "store/postgres_fixture.h"
+
 #include "link/Frame.h"
 #include "link/TextFile.h"
 #include "results/ResultsLines.h"
 #include "shell/ConnectionControl.h"
 #include "shell/SettingsFile.h"
+#include "store/StoreReader.h"
+#include "store/StoreSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -350,12 +357,18 @@ struct Session {
     Telemetry telemetry;
     std::mt19937 random{7};
 
-    bool start(const QHostAddress &address, const QString &resultsFile = {})
+    // `stationIni`: Station.ini's text; empty leaves the station's defaults (its archive on).
+    bool start(const QHostAddress &address, const QString &resultsFile = {}, const QByteArray &stationIni = {})
     {
         if (!folder.isValid() || !peer.listen(address, ConnectionControl::InstrumentPort))
             return false;
         const StationSettings settings = benchSettings(address, resultsFile);
         textfile::writeLines(folder.filePath(SettingsFile::FileName), settings::settingsLines(settings));
+        if (!stationIni.isEmpty()) {
+            QFile ini(folder.filePath(QString::fromLatin1(StationIniName)));
+            if (!ini.open(QIODevice::WriteOnly) || ini.write(stationIni) != stationIni.size())
+                return false;
+        }
         station.emplace(folder.path(), stationBinary());
         return connected(address);
     }
@@ -447,6 +460,9 @@ struct Options {
     int cpuSeconds = 20;
     int records = 15;
     bool floors = false;
+    bool smoke = false;
+    bool storeOnly = false;
+    int rounds = 3; // of the store's comparison, its settings taking turns
 };
 
 // Live frames at random moments 1 to 6 ms apart, unrelated to the station's tick
@@ -566,6 +582,33 @@ QString resultsFileOf(const QString &folder, int lines)
     return textfile::writeLines(path, log) ? path : QString();
 }
 
+// Record frames of a running test into a log of `lines` lines, `records` of them,
+// with live frames between: how long each waits for its answer, which comes after
+// the line was appended, the file saved, the chart rebuilt and the store told.
+std::optional<std::vector<double>> recordAnswers(Session &session, int lines, int records, int first = 1)
+{
+    std::vector<double> answers;
+    for (int r = first; r < first + records; ++r) {
+        Telemetry record = session.telemetry;
+        record.sequence = ++session.telemetry.sequence;
+        record.recordNumber = quint16(r);
+        record.clock = quint64((lines - 4 + r) * 60 * 7812.5);
+        record.adcCode = 7700;
+        const std::size_t index = session.peer.sentCount();
+        if (!session.peer.send(telemetryFrame(record)) || !session.peer.awaitAnswers(10000))
+            return std::nullopt;
+        answers.push_back(session.peer.latenciesFrom(index).front());
+        if (session.peer.lastAcknowledged() != r) {
+            std::printf("  RECORD %d NOT ACKNOWLEDGED (%u)\n", r, session.peer.lastAcknowledged());
+            return std::nullopt;
+        }
+        // Live frames between records give the window its time to paint.
+        if (!session.sendLiveFrames(3, [] { return std::chrono::milliseconds(100); }))
+            return std::nullopt;
+    }
+    return answers;
+}
+
 // Record frames of a running test into a log of `lines` lines: each answer comes
 // after the line was appended, the file saved and the chart rebuilt.
 bool storedMeasurements(const Options &options, int lines, const QHostAddress &address, bool measureCpu)
@@ -581,25 +624,9 @@ bool storedMeasurements(const Options &options, int lines, const QHostAddress &a
         return false;
     const double loadedMb = session.station->memoryMb("VmRSS:");
 
-    std::vector<double> answers;
-    for (int r = 1; r <= options.records; ++r) {
-        Telemetry record = session.telemetry;
-        record.sequence = ++session.telemetry.sequence;
-        record.recordNumber = quint16(r);
-        record.clock = quint64((lines - 4 + r) * 60 * 7812.5);
-        record.adcCode = 7700;
-        const std::size_t index = session.peer.sentCount();
-        if (!session.peer.send(telemetryFrame(record)) || !session.peer.awaitAnswers(10000))
-            return false;
-        answers.push_back(session.peer.latenciesFrom(index).front());
-        if (session.peer.lastAcknowledged() != r) {
-            std::printf("  RECORD %d NOT ACKNOWLEDGED (%u)\n", r, session.peer.lastAcknowledged());
-            return false;
-        }
-        // Live frames between records give the window its time to paint.
-        if (!session.sendLiveFrames(3, [] { return std::chrono::milliseconds(100); }))
-            return false;
-    }
+    const auto answers = recordAnswers(session, lines, options.records);
+    if (!answers)
+        return false;
     // Every record must have become a line of the file, after the whole log loaded at start.
     const auto saved = textfile::readLines(results);
     if (!saved || saved->size() != lines + options.records) {
@@ -607,7 +634,7 @@ bool storedMeasurements(const Options &options, int lines, const QHostAddress &a
             lines + options.records);
         return false;
     }
-    const Spread answer = spreadOf(answers);
+    const Spread answer = spreadOf(*answers);
     std::printf("record frame, %6d-line log  median %6.2f ms  max %6.2f ms  (resident %5.1f MB loaded, %5.1f MB "
                 "after, peak %5.1f MB)\n",
         lines, answer.median, answer.max, loadedMb, session.station->memoryMb("VmRSS:"),
@@ -625,6 +652,99 @@ bool storedMeasurements(const Options &options, int lines, const QHostAddress &a
     return session.peer.malformedAnswers() == 0;
 }
 
+// The store of tests and measurements as the station can run it.
+struct StoreSetting {
+    const char *name;
+    QByteArray stationIni;
+    bool keepsArchive;
+};
+
+// Answer latency and the cost of a stored measurement with each store setting, the
+// settings taking turns round after round so the machine's other work falls on all of
+// them alike. The store only queues on the link's path; what it costs beyond that is
+// its threads' share of the two cores and the disk.
+bool storeComparison(const Options &options)
+{
+    std::vector<StoreSetting> settings{
+        {"store off", "[store]\narchive=false\n", false},
+        {"archive", {}, true},
+    };
+    std::unique_ptr<pgtest::TemporaryPostgres> server;
+    if (!options.smoke)
+        settings.push_back({"archive, database away", "[store]\nurl=postgresql://bench@127.0.0.1:1/none\n", true});
+    if (!options.smoke && pgtest::TemporaryPostgres::unavailableReason().isEmpty()) {
+        server = std::make_unique<pgtest::TemporaryPostgres>();
+        if (server->start() && server->createRole(QStringLiteral("bench"), QStringLiteral("bench-password")) &&
+            server->createDatabase(QStringLiteral("lab"), QStringLiteral("bench"))) {
+            server->usePassFile(); // the station inherits PGPASSFILE
+            settings.push_back({"archive + PostgreSQL",
+                "[store]\nurl=" + server->url(QStringLiteral("bench"), QStringLiteral("lab")).toUtf8() + '\n', true});
+        } else {
+            std::printf("(no PostgreSQL server: %s)\n", qPrintable(server->error()));
+        }
+    }
+    constexpr int Lines = 10000;
+    const int frames = std::max(100, options.frames / 5);
+    const int records = std::max(3, options.records * 2);
+    struct Figures {
+        std::vector<double> live;
+        std::vector<double> stored;
+    };
+    std::vector<Figures> figures(settings.size());
+    int address = 1;
+    for (int round = 0; round < options.rounds; ++round) {
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            QTemporaryDir logFolder;
+            const QString results = resultsFileOf(logFolder.path(), Lines);
+            Session session;
+            if (results.isEmpty() ||
+                !session.start(
+                    QHostAddress(QStringLiteral("127.0.62.%1").arg(address++)), results, settings[i].stationIni))
+                return false;
+            session.telemetry.mode = 2;
+            session.telemetry.recordCount = 1;
+            if (!session.sendLiveFrames(10, [] { return std::chrono::milliseconds(100); }))
+                return false;
+            // The first record makes the store's test, which takes the results file's
+            // measurements in: a one-time import the figures leave out.
+            if (!recordAnswers(session, Lines, 1) ||
+                !session.sendLiveFrames(30, [] { return std::chrono::milliseconds(100); }))
+                return false;
+            const auto live = frameLatencies(session, frames);
+            const auto stored = recordAnswers(session, Lines, records, 2);
+            if (!live || !stored)
+                return false;
+            figures[i].live.insert(figures[i].live.end(), live->begin(), live->end());
+            figures[i].stored.insert(figures[i].stored.end(), stored->begin(), stored->end());
+            const QString archive = session.folder.filePath(QString::fromLatin1(ArchiveFileName));
+            session.station.reset(); // closed as the operator closes it: the store writes what it holds
+            if (settings[i].keepsArchive) {
+                StoreReader reader(archive);
+                QString error;
+                const auto tests = reader.open(&error) ? reader.listTests({}, &error) : std::nullopt;
+                if (!tests || tests->size() != 1 || tests->front().measurementCount != Lines - 4 + 1 + records) {
+                    std::printf("  %s: THE ARCHIVE LACKS THE RECORDS (%s)\n", settings[i].name, qPrintable(error));
+                    return false;
+                }
+            }
+        }
+    }
+    const Spread liveOff = spreadOf(figures[0].live);
+    const Spread storedOff = spreadOf(figures[0].stored);
+    std::printf("store of tests and measurements, %d rounds: %zu live frames and %zu record frames (%d-line log) "
+                "per setting\n",
+        options.rounds, figures[0].live.size(), figures[0].stored.size(), Lines);
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const Spread live = spreadOf(figures[i].live);
+        const Spread stored = spreadOf(figures[i].stored);
+        std::printf("  %-24s live frame median %6.3f ms p99 %6.3f ms (%+5.1f %%)   record frame median %6.2f ms "
+                    "p99 %6.2f ms (%+5.1f %%)\n",
+            settings[i].name, live.median, live.p99, 100.0 * (live.median / liveOff.median - 1.0), stored.median,
+            stored.p99, 100.0 * (stored.median / storedOff.median - 1.0));
+    }
+    return true;
+}
+
 Options parseOptions(const QStringList &arguments)
 {
     Options options;
@@ -635,6 +755,8 @@ Options parseOptions(const QStringList &arguments)
             options.frames = 500;
             options.cpuSeconds = 3;
             options.records = 3;
+            options.rounds = 1;
+            options.smoke = true;
         } else if (a == QStringLiteral("--frames")) {
             options.frames = std::max(1, value.toInt());
             ++i;
@@ -642,6 +764,11 @@ Options parseOptions(const QStringList &arguments)
             options.floors = true;
         } else if (a == QStringLiteral("--dump")) {
             options.dumpPath = value;
+            ++i;
+        } else if (a == QStringLiteral("--store-only")) {
+            options.storeOnly = true;
+        } else if (a == QStringLiteral("--rounds")) {
+            options.rounds = std::max(1, value.toInt());
             ++i;
         } else if (a == QStringLiteral("--cpu-seconds")) {
             options.cpuSeconds = std::max(1, value.toInt());
@@ -664,6 +791,8 @@ int main(int argc, char **argv)
     std::printf("bench_station: %s against a peer on loopback; %d live frames, CPU over %d s\n",
         qPrintable(stationBinary()), options.frames, options.cpuSeconds);
 
+    if (options.storeOnly)
+        return storeComparison(options) ? 0 : 1;
     bool ok = true;
     const Spread loopback = loopbackRoundTrip(std::min(options.frames, 10000));
     ok = latencyAndCpu(options, loopback) && ok;
@@ -674,5 +803,6 @@ int main(int argc, char **argv)
         const QHostAddress at(QStringLiteral("127.0.61.%1").arg(address++));
         ok = storedMeasurements(options, lines, at, lines == 100000) && ok;
     }
+    ok = storeComparison(options) && ok;
     return ok ? 0 : 1;
 }

@@ -11,6 +11,8 @@
 #include "store/StoreReader.h"
 #include "store/StoredTestExport.h"
 
+#include "report/tools/StoredTests.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -223,6 +225,15 @@ void timeListing(const QString &label, const QString &location, const Options &o
                 " one test read back: %.1f ms (+%.1f ms to a document of %lld)\n",
         qPrintable(label), options.tests, options.perTest, qlonglong(listed), percentile(all, 0.5), qlonglong(matched),
         percentile(filtered, 0.5), readMs, documentMs, qlonglong(document.measurements.size()));
+
+    // station-report --list: the rate and the verdict of every test from its measurements.
+    const FigureSource figures = analysisFigureSource(AnalysisSettings{}, QLocale());
+    timer.restart();
+    const auto withFigures = reader.listTests({}, &error, figures);
+    const double withFiguresMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf(
+        "listing, %-10s with the rate and the verdict of each (station-report --list): %.0f ms for %lld tests\n",
+        qPrintable(label), withFiguresMs, qlonglong(withFigures ? withFigures->size() : -1));
 }
 
 // (c) PostgreSQL: tests and measurements made in the database itself (through the

@@ -13,6 +13,9 @@ set(allowed_alarms alarms link)
 set(allowed_report report results link)
 set(allowed_shell shell panel results link alarms analysis store)
 set(allowed_window shell panel results link alarms analysis store report)
+# Command-line tools (<folder>/tools/) are programs beside their folder's library: they
+# put libraries together, the station's shell and window excepted.
+set(allowed_tools tools report results link panel analysis store alarms)
 
 set(violations "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
@@ -20,6 +23,8 @@ foreach(source IN LISTS sources)
   string(REGEX MATCH "^[a-z]+" folder "${source}")
   if(source MATCHES "^shell/window/")
     set(folder window)
+  elseif(source MATCHES "^[a-z]+/tools/")
+    set(folder tools)
   elseif(source MATCHES "^shell/(main|headless_main)\\.cpp$")
     continue() # the programs put everything together
   endif()

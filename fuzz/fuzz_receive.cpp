@@ -28,7 +28,7 @@ public:
     }
     void sendFrame(const frame::Bytes &) override { }
     bool manualModeSelected() const override { return m_pos % 2; }
-    bool measurementTaken(long double days, double volts) override
+    bool measurementTaken(long double days, double volts, quint16) override
     {
         (void)measurementLine(days, volts, QLocale::c());
         return m_pos % 3 != 0; // now and then a measurement that could not be kept

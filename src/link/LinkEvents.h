@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // What the receive path tells the station beyond the state record, and the one
 // thing it asks. Every member has a quiet default, so a test listens only to what
 // it checks.
@@ -16,10 +18,12 @@ public:
     // A stored measurement not taken before. True when it is taken (logged, or there
     // is no results file to log it in): the instrument may then forget it. False
     // when it could not be kept: it is not acknowledged and comes again.
-    virtual bool measurementTaken(long double days, double volts)
+    // `recordNumber` is the instrument's (it wraps past 65535).
+    virtual bool measurementTaken(long double days, double volts, quint16 recordNumber)
     {
         (void)days;
         (void)volts;
+        (void)recordNumber;
         return true;
     }
     // After each decoded frame, before its answer goes out; `live` for a live

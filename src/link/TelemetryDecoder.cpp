@@ -63,7 +63,7 @@ void recordBranch(StationState &s, const quint8 *f, quint16 recordNumber, LinkEv
     const long double days = static_cast<long double>(seconds) * units::DaysPerSecond;
     // Acknowledged only once kept: a measurement the station could not keep stays in
     // the instrument, which offers it again.
-    if (events.measurementTaken(days, volts))
+    if (events.measurementTaken(days, volts, recordNumber))
         s.lastRecordNumber = recordNumber;
 }
 

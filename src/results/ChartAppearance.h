@@ -15,9 +15,9 @@ struct ChartAppearance {
     Rgb curve;
     Rgb markerOutline;
     Rgb markerFill;
-    Rgb lineColourPanel; // PanelColorLineSeriesCHDCHU
-    Rgb backColourPanel; // PanelColor_ChartBackGround
-    Rgb gridColourPanel; // PanelColor_ChartGrid
+    Rgb lineColourPanel; // the swatch beside "U:"
+    Rgb backColourPanel; // beside "Фон:"
+    Rgb gridColourPanel; // beside "Сетка:"
     friend bool operator==(const ChartAppearance &, const ChartAppearance &) = default;
 };
 

@@ -8,9 +8,9 @@ namespace chart {
 
 // The three colour panels below the chart, each bound to one colour of the state.
 enum class ColourPanel {
-    Line, // PanelColorLineSeriesCHDCHU -> ChartLineColor
-    Background, // PanelColor_ChartBackGround -> ChartBackColor
-    Grid, // PanelColor_ChartGrid -> ChartGridColor
+    Line, // "U:" -> chartLineColour
+    Background, // "Фон:" -> chartBackColour
+    Grid, // "Сетка:" -> chartGridColour
 };
 
 StationState::Colour &colourOf(StationState &state, ColourPanel panel);

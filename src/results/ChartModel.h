@@ -41,7 +41,7 @@ struct TimeUnit {
 };
 TimeUnit timeUnitFor(double seconds);
 
-// RebuildChart's rules; `hasResultsFile` is whether ResultsFileName is set.
+// The chart rebuilt from the log; `hasResultsFile` is whether a results file is chosen.
 ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale = QLocale());
 
 // The start state of the chart, before any rebuild.

@@ -13,7 +13,7 @@ class ResultsFile {
 public:
     ResultsFile(StationState &state, ResultsLog &log, OperatorPrompts &prompts);
 
-    // Writes the whole log to ResultsFileName; nothing without a name. The file is
+    // Writes the whole log to the results file; nothing without a name. The file is
     // replaced atomically, so a failed save leaves the previous complete file.
     void save();
     // Replaces the log by the file's lines; nothing without a name.

@@ -9,10 +9,10 @@ struct StationState;
 
 // The task as the operator typed it, copied into the header without conversion.
 struct TestFields {
-    QString objectName; // EditOBJName
-    QString endVoltage; // EditDCHSelfEndU
-    QString endTime; // EditDCHSelfEndT
-    QString endTimeUnit; // ComboBoxDCHSelfEndT
+    QString objectName;
+    QString endVoltage; // volts, as typed
+    QString endTime; // in its unit, as typed
+    QString endTimeUnit; // "с", "мин", "ч", "сут", "нед", "мес" or "лет"
 };
 
 // START: a new log with its header, written to the results file, and the divider

@@ -19,7 +19,8 @@ HeadlessStation::HeadlessStation(
     : QObject(parent),
       m_state(state),
       m_settingsFile(prompts),
-      m_session(state, m_log, *this, prompts, instrumentPort, this)
+      m_session(state, m_log, *this, prompts, instrumentPort, this),
+      m_storeFeed(m_session, m_settingsFile.workingDirectory())
 {
     m_settings = m_settingsFile.load(StationSettings{});
     m_state.chartBackColour = m_settings.chartBackColor;
@@ -34,6 +35,7 @@ HeadlessStation::HeadlessStation(
                   m_settings.serverAddress.isEmpty() ? QStringLiteral("не задан") : m_settings.serverAddress,
                   m_settings.autoConnect ? QStringLiteral("автоматическое") : QStringLiteral("выключено")));
     m_session.loadResultsFile();
+    m_storeFeed.resume();
     m_session.messages().flush();
     if (!m_state.resultsFileName.isEmpty())
         event(QStringLiteral("файл результатов: %1, строк: %2").arg(m_state.resultsFileName).arg(m_log.lineCount()));
@@ -44,12 +46,38 @@ HeadlessStation::HeadlessStation(
     connect(&m_refresh, &QTimer::timeout, this, &HeadlessStation::refreshTaskValues);
     m_refresh.start();
     refreshTaskValues();
+    listenToStore();
     m_watch->start();
 }
 
 void HeadlessStation::event(const QString &text)
 {
     m_watch->journal().record(text);
+}
+
+// The store's state when its kind changes (not at every count of what waits), and its events.
+void HeadlessStation::listenToStore()
+{
+    StationStore &store = m_storeFeed.store();
+    const auto show = [this](const StoreStatus &status) {
+        const QString label = storeLabelText(status);
+        event(status.problem.isEmpty() ? QStringLiteral("хранилище: %1").arg(label)
+                                       : QStringLiteral("хранилище: %1 (%2)").arg(label, status.problem));
+    };
+    const auto kindOf = [](StoreStatus status) {
+        status.waiting = 0;
+        return status;
+    };
+    show(store.status());
+    connect(&store, &StationStore::statusChanged, this,
+        [show, kindOf, shown = kindOf(store.status())](const StoreStatus &status) mutable {
+            if (kindOf(status) == shown)
+                return;
+            shown = kindOf(status);
+            show(status);
+        });
+    connect(&store, &StationStore::eventOccurred, this,
+        [this](const QString &text) { event(QStringLiteral("хранилище: %1").arg(text)); });
 }
 
 void HeadlessStation::refreshTaskValues()

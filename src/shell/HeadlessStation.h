@@ -3,6 +3,7 @@
 #include "ConnectionControl.h"
 #include "InstrumentSession.h"
 #include "SettingsFile.h"
+#include "StoreFeed.h"
 
 #include "results/ResultsLog.h"
 
@@ -30,6 +31,7 @@ public:
 
     InstrumentSession &session() { return m_session; }
     StationWatch &watch() { return *m_watch; }
+    StationStore &store() { return m_storeFeed.store(); }
     // Written on the way out, as the window does when it closes.
     void saveSettings() override;
     const StationSettings &settings() const { return m_settings; }
@@ -42,12 +44,14 @@ private:
     bool autoConnect() const override { return m_settings.autoConnect; }
     bool manualModeSelected() const override { return false; }
     void refreshTaskValues();
+    void listenToStore();
 
     StationState &m_state;
     SettingsFile m_settingsFile;
     StationSettings m_settings;
     LineListLog m_log;
     InstrumentSession m_session;
+    StoreFeed m_storeFeed;
     StationWatch *m_watch = nullptr;
     QTimer m_refresh;
 };

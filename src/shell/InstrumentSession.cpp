@@ -70,7 +70,7 @@ void InstrumentSession::startTest(const TestFields &fields, const QDateTime &now
 {
     ::startTest(m_state, m_log, m_resultsFile, fields, now);
     qCInfo(lcResults) << "START" << fields.objectName;
-    emit testStarted();
+    emit testStarted(now);
     m_inputs.saveSettings();
 }
 
@@ -79,7 +79,7 @@ void InstrumentSession::stopTest(const QDateTime &now)
     noteResultsFile();
     ::stopTest(m_state, m_log, now);
     qCInfo(lcResults) << "STOP";
-    emit testStopped();
+    emit testStopped(now);
     m_inputs.saveSettings();
 }
 
@@ -153,12 +153,13 @@ void InstrumentSession::linkSilent()
     }
 }
 
-bool InstrumentSession::measurementTaken(long double days, double volts)
+bool InstrumentSession::measurementTaken(long double days, double volts, quint16 recordNumber)
 {
     switch (m_resultsFile.appendMeasurement(days, volts)) {
     case ResultsFile::Outcome::Logged:
         qCDebug(lcResults) << "logged" << m_log.lastLine();
         emit measurementLogged(m_log.lastLine());
+        emit measurementRecorded(days, volts, recordNumber);
         return true;
     case ResultsFile::Outcome::AlreadyLogged:
         qCInfo(lcResults) << "a measurement logged before came again";

@@ -82,14 +82,17 @@ signals:
     void testRunningChanged(bool running);
     // A measurement line was appended to the log and saved.
     void measurementLogged(const QString &line);
+    // The same measurement as the instrument gave it: its time since START at full
+    // precision and its record number. Not for one the log held already.
+    void measurementRecorded(long double days, double volts, quint16 recordNumber);
     // A measurement could not be saved; it stays in the instrument.
     void measurementNotSaved();
     // The test is over on the station's side: the results file name was dropped.
     void resultsFileClosed();
     // Once per busy period, when the test is over: the Object name is cleared.
     void objectNameCleared();
-    void testStarted();
-    void testStopped();
+    void testStarted(const QDateTime &at);
+    void testStopped(const QDateTime &at);
     // The log was read from its file or begun anew in a chosen one.
     void logReplaced();
 
@@ -101,7 +104,7 @@ private:
     bool manualModeSelected() const override;
     void linkHeard() override;
     void linkSilent() override;
-    bool measurementTaken(long double days, double volts) override;
+    bool measurementTaken(long double days, double volts, quint16 recordNumber) override;
     void frameDecoded(bool live) override;
     void noteResultsFile();
 

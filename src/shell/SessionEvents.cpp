@@ -31,7 +31,7 @@ SessionEvents::SessionEvents(InstrumentSession &session, EventJournal &journal, 
         [this] { m_journal.record(QStringLiteral("STOP: тест прерван пользователем, файл результатов закрыт")); });
     connect(
         &session, &InstrumentSession::measurementLogged, this, [this](const QString &line) { m_loggedLine = line; });
-    connect(&session, &InstrumentSession::telemetryDecoded, this, &SessionEvents::frameDecoded);
+    connect(&session, &InstrumentSession::measurementRecorded, this, &SessionEvents::measurementRecorded);
     connect(&session, &InstrumentSession::measurementNotSaved, this, [this] {
         m_journal.record(QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе"));
     });
@@ -64,14 +64,12 @@ void SessionEvents::testStarted()
                          .arg(header.objectName, header.taskText, file.isEmpty() ? QStringLiteral("не выбран") : file));
 }
 
-// The record number is the instrument's, kept once the frame is through.
-void SessionEvents::frameDecoded(bool live)
+// The line as the log holds it (the operator's decimal separator), with the
+// instrument's record number that comes right after it.
+void SessionEvents::measurementRecorded(long double, double, quint16 recordNumber)
 {
-    if (live || m_loggedLine.isEmpty())
-        return;
     const QString line = std::exchange(m_loggedLine, QString());
     const QStringList parts = line.split(u' ');
     const QString text = parts.size() == 2 ? QStringLiteral("%1 сут, %2 В").arg(parts[0], parts[1]) : line;
-    m_journal.record(
-        QStringLiteral("измерение записано: запись %1, %2").arg(m_session.state().lastRecordNumber).arg(text));
+    m_journal.record(QStringLiteral("измерение записано: запись %1, %2").arg(recordNumber).arg(text));
 }

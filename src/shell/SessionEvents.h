@@ -19,11 +19,11 @@ public:
 private:
     void linkChanged(bool alive);
     void testStarted();
-    void frameDecoded(bool live);
+    void measurementRecorded(long double days, double volts, quint16 recordNumber);
 
     InstrumentSession &m_session;
     EventJournal &m_journal;
     bool m_heardBefore = false;
     QElapsedTimer m_silentFor;
-    QString m_loggedLine; // waits for the frame's end, when its record number is kept
+    QString m_loggedLine; // as the log wrote it, told just before its record number
 };

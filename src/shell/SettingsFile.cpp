@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include "link/LoggingCategories.h"
+
 #include "link/OperatorPrompts.h"
 #include "link/TextFile.h"
 
@@ -135,6 +137,7 @@ StationSettings SettingsFile::load(const StationSettings &designValues)
 
     const auto lines = textfile::readLines(path(), MaxFileBytes);
     if (!lines) {
+        qCWarning(lcSettings) << "cannot read" << path();
         m_prompts.showMessage(OpenFailedMessage);
         save(designValues);
         return designValues;
@@ -142,6 +145,7 @@ StationSettings SettingsFile::load(const StationSettings &designValues)
     const settings::ParseResult read = settings::parseSettingsLines(*lines, designValues);
     if (!read.ok()) {
         // The message promises every value back at its default, not a mix.
+        qCWarning(lcSettings) << path() << "line" << read.failedLine << "is not a number";
         m_prompts.showMessage(ReadFailedMessage);
         save(designValues);
         return designValues;
@@ -155,6 +159,7 @@ bool SettingsFile::save(const StationSettings &values)
         return false; // not loaded yet: there is no start-up directory to write to
     if (textfile::writeLines(path(), settings::settingsLines(values)))
         return true;
+    qCWarning(lcSettings) << "cannot write" << path();
     m_prompts.showMessage(WriteFailedMessage);
     return false;
 }

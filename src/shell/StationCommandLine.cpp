@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
@@ -85,4 +86,12 @@ std::optional<int> settleStationOptions(const StationOptions &options, QTextStre
         return 1;
     }
     return std::nullopt;
+}
+
+QString stationLanguage(const StationOptions &options)
+{
+    if (!options.language.isEmpty())
+        return options.language;
+    const QSettings ini(QStringLiteral("Station.ini"), QSettings::IniFormat);
+    return ini.value(QStringLiteral("language")).toString() == u"en" ? QStringLiteral("en") : QStringLiteral("ru");
 }

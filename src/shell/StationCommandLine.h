@@ -22,6 +22,10 @@ StationOptions parseStationCommandLine(const QStringList &arguments);
 
 QString stationUsage();
 
+// The window's language: --lang, else `language=` in Station.ini in the current
+// directory, else Russian. Only "ru" and "en" exist; anything else reads as Russian.
+QString stationLanguage(const StationOptions &options);
+
 // What every form of the station does first with its options: refuses a bad command
 // line (2), answers --help and --version (0), moves into --dir, creating it, and
 // refuses a working directory that is gone (1). Empty: go on and start.

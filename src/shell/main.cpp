@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
         return *done;
 
     StationApplication application(argc, argv);
+    application.useLanguage(stationLanguage(options));
     WidgetPrompts prompts;
     application.setErrorDisplay(&prompts);
     StationState state;

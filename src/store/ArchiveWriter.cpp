@@ -8,6 +8,9 @@ namespace {
 
 constexpr int RetryMs = 2000;
 constexpr size_t BatchLimit = 2000;
+// The results file keeps 8 decimals of a day (0.43 ms either way, 3.4 clock ticks):
+// a line that close to a stored measurement is that measurement.
+constexpr qint64 FileLineToleranceTicks = 8;
 
 QString uuidText(const QUuid &id)
 {
@@ -191,19 +194,19 @@ bool ArchiveWriter::apply(const StoreCommand &command, TestState &state)
         const QString &path = resume->running.resultsFilePath;
         state.resumable.reset();
         if (state.current && !path.isEmpty() && state.current->resultsFile == path)
-            return true;
+            return addLogged(*resume, state);
         // The test the archive had open ended while the station was away.
         if (!endCurrent(resume->atUtc, EndReason::Unknown, state))
             return false;
         if (!path.isEmpty())
-            state.resumable = resume->running;
+            state.resumable = *resume;
         return true;
     }
     const auto &measurement = std::get<MeasurementRecord>(command);
     if (!state.current && state.resumable) {
-        TestStart start = *state.resumable;
+        const ResumeCommand resume = *state.resumable;
         state.resumable.reset();
-        if (!startTest(start, state))
+        if (!startTest(resume.running, state) || !addLogged(resume, state))
             return false;
     }
     if (!state.current) {
@@ -242,6 +245,47 @@ bool ArchiveWriter::startTest(const TestStart &start, TestState &state)
         return false;
     }
     state.current = OpenTest{uuidText(id), start.resultsFilePath};
+    return true;
+}
+
+// The results file's measurements past the last one the archive has of its test:
+// those saved and acknowledged just before the station was killed, before the
+// archive took them (or all of them, for a test the archive did not know).
+bool ArchiveWriter::addLogged(const ResumeCommand &resume, const TestState &state)
+{
+    if (resume.logged.isEmpty() || !state.current)
+        return true;
+    QSqlQuery last(m_archive.db());
+    last.prepare(QStringLiteral("SELECT last_ticks FROM tests WHERE id = ?"));
+    last.addBindValue(state.current->id);
+    if (!last.exec()) {
+        m_error = sqlErrorText(last.lastError());
+        return false;
+    }
+    std::optional<qint64> lastTicks;
+    if (last.next() && !last.value(0).isNull())
+        lastTicks = last.value(0).toLongLong();
+    const QDateTime &started = resume.running.startedUtc;
+    QSqlQuery &insert = *m_insertMeasurement;
+    for (const Measurement &measurement : resume.logged) {
+        const qint64 ticks = instrumentTicks(measurement.days);
+        if (lastTicks && ticks <= *lastTicks + FileLineToleranceTicks)
+            continue;
+        // When it was received is not in the file: when it was measured comes closest.
+        const QDateTime received =
+            started.isValid() ? started.addMSecs(qint64(measurement.days * 86400000.0)) : resume.atUtc;
+        insert.addBindValue(state.current->id);
+        insert.addBindValue(ticks);
+        insert.addBindValue(0); // the file keeps no record number
+        insert.addBindValue(measurement.days);
+        insert.addBindValue(measurement.volts);
+        insert.addBindValue(timeText(received));
+        if (!insert.exec()) {
+            m_error = sqlErrorText(insert.lastError());
+            return false;
+        }
+        lastTicks = std::max(lastTicks.value_or(ticks), ticks);
+    }
     return true;
 }
 

@@ -24,7 +24,7 @@ private:
     // What a batch changes, applied only when it commits.
     struct TestState {
         std::optional<OpenTest> current;
-        std::optional<TestStart> resumable; // the results file's test, made on its first measurement
+        std::optional<ResumeCommand> resumable; // the results file's test, made on its first measurement
     };
 
     bool open();
@@ -33,6 +33,7 @@ private:
     void committed(bool changed);
     bool apply(const StoreCommand &command, TestState &state);
     bool startTest(const TestStart &start, TestState &state);
+    bool addLogged(const ResumeCommand &resume, const TestState &state);
     bool endCurrent(const QDateTime &endedUtc, EndReason reason, TestState &state);
     void failed(const QString &problem);
     void discard(std::deque<StoreCommand> &batch);

@@ -133,9 +133,9 @@ void StationStore::testEnded(const QDateTime &endedUtc, EndReason reason)
     push(TestEndCommand{endedUtc, reason});
 }
 
-void StationStore::resumed(const TestStart &running)
+void StationStore::resumed(const TestStart &running, const QList<Measurement> &logged)
 {
-    push(ResumeCommand{running, QDateTime::currentDateTimeUtc()});
+    push(ResumeCommand{running, QDateTime::currentDateTimeUtc(), logged});
 }
 
 void StationStore::updateStatus()

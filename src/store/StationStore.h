@@ -4,6 +4,9 @@
 #include "StoreStatus.h"
 #include "StoreTypes.h"
 
+#include "results/ResultsDocument.h"
+
+#include <QList>
 #include <QObject>
 
 #include <memory>
@@ -35,7 +38,12 @@ public:
     // At start-up, once the results file is loaded: the test it holds goes on (its
     // id is kept when the store knows that file's test, else the test is made on its
     // first measurement). An empty path: no test goes on, and one left open ends.
-    void resumed(const TestStart &running);
+    // `logged`: the file's measurements. Those the store lacks (a station killed
+    // after saving and acknowledging a measurement, before the archive took it) are
+    // added from the file, at its precision and without a record number; so a
+    // measurement the instrument offers again after a restart, which the results file
+    // already holds, must not be passed on again.
+    void resumed(const TestStart &running, const QList<Measurement> &logged = {});
 
     StoreStatus status() const { return m_status; }
 

@@ -3,6 +3,9 @@
 #include "StoreStatus.h"
 #include "StoreTypes.h"
 
+#include "results/ResultsDocument.h"
+
+#include <QList>
 #include <QMutex>
 #include <QWaitCondition>
 
@@ -17,10 +20,12 @@ struct TestEndCommand {
     EndReason reason = EndReason::Unknown;
 };
 
-// At start-up: the results file the station goes on with (empty path: none).
+// At start-up: the results file the station goes on with (empty path: none), and
+// the measurements it holds.
 struct ResumeCommand {
     TestStart running;
     QDateTime atUtc;
+    QList<Measurement> logged;
 };
 
 using StoreCommand = std::variant<TestStart, MeasurementRecord, TestEndCommand, ResumeCommand>;

@@ -8,7 +8,7 @@ namespace {
 QString summaryColumns(SqlDialect dialect)
 {
     return QStringLiteral("SELECT t.id, t.station_id, s.name, t.object_name, t.task_text, t.results_file, %1, %2,"
-                          " t.end_reason, t.measurement_count, t.first_volts, t.last_days, t.last_volts"
+                          " t.end_reason, t.measurement_count, t.first_volts, t.last_days, t.last_volts, t.first_days"
                           " FROM tests t JOIN stations s ON s.id = t.station_id")
         .arg(utcColumn(QStringLiteral("t.started_at"), dialect), utcColumn(QStringLiteral("t.ended_at"), dialect));
 }
@@ -35,6 +35,7 @@ TestSummary summaryFrom(const QSqlQuery &query)
     summary.firstVolts = optionalDouble(query.value(10));
     summary.lastDays = optionalDouble(query.value(11));
     summary.lastVolts = optionalDouble(query.value(12));
+    summary.firstDays = optionalDouble(query.value(13));
     return summary;
 }
 
@@ -141,4 +142,21 @@ std::optional<StoredTest> StoreReader::readTest(const QUuid &id, QString *error)
             query.value(2).toDouble(), query.value(3).toDouble(), utcFromSql(query.value(4))});
     }
     return test;
+}
+
+std::optional<QList<Measurement>> StoreReader::readMeasurements(const QUuid &id, double fromDays, QString *error)
+{
+    QSqlQuery query(m_connection.db());
+    // Qt's PostgreSQL driver fetches a forward-only query a row at a time, a third slower.
+    query.setForwardOnly(m_connection.dialect() == SqlDialect::Sqlite);
+    query.prepare(QStringLiteral("SELECT days, volts FROM measurements WHERE test_id = ? AND instrument_ticks >= ?"
+                                 " ORDER BY instrument_ticks"));
+    query.addBindValue(id.toString(QUuid::WithoutBraces));
+    query.addBindValue(instrumentTicks(fromDays));
+    if (!query.exec())
+        return failed<QList<Measurement>>(error, sqlErrorText(query.lastError()));
+    QList<Measurement> measurements;
+    while (query.next())
+        measurements.append({query.value(0).toDouble(), query.value(1).toDouble()});
+    return measurements;
 }

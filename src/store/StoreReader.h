@@ -3,6 +3,8 @@
 #include "StoreConnection.h"
 #include "StoreTypes.h"
 
+#include "results/ResultsDocument.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -31,6 +33,7 @@ struct TestSummary {
     QDateTime endedUtc; // invalid while the test runs
     std::optional<EndReason> endReason;
     qint64 measurementCount = 0;
+    std::optional<double> firstDays; // instrument time of the first measurement
     std::optional<double> firstVolts; // U0
     std::optional<double> lastVolts; // U now
     std::optional<double> lastDays; // instrument time of the last measurement: the test's length so far
@@ -73,6 +76,9 @@ public:
     std::optional<QList<TestSummary>> listTests(
         const TestListFilter &filter, QString *error, const FigureSource &figures = {});
     std::optional<StoredTest> readTest(const QUuid &id, QString *error);
+    // Only the time and the voltage of the test's measurements from `fromDays` on, in
+    // instrument time: what figures are computed from, at a fraction of readTest's cost.
+    std::optional<QList<Measurement>> readMeasurements(const QUuid &id, double fromDays, QString *error);
 
 private:
     std::optional<TestSummary> readSummary(const QUuid &id, QString *error);

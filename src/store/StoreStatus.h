@@ -18,3 +18,5 @@ struct StoreStatus {
 
 // "Архив: вкл.", "База: на связи", "База: ждут 12", "База: нет связи", ...
 QString storeLabelText(const StoreStatus &status);
+// The label's tooltip: the problem, or what the label's words mean.
+QString storeLabelTooltip(const StoreStatus &status);

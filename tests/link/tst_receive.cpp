@@ -89,6 +89,7 @@ public:
         double volts;
     };
     QList<Measurement> measurements;
+    QList<quint16> offeredRecords; // the record number of each measurement offered
     std::function<void()> onMeasurement;
 
     qint64 receive(char *buffer, qint64 maxSize) override
@@ -116,9 +117,10 @@ public:
         if (endOfTestRule(m_state))
             ++objectNameClears;
     }
-    bool measurementTaken(long double days, double volts) override
+    bool measurementTaken(long double days, double volts, quint16 recordNumber) override
     {
         measurements.append({days, volts});
+        offeredRecords.append(recordNumber);
         if (onMeasurement)
             onMeasurement();
         return true;
@@ -522,6 +524,8 @@ private slots:
             QCOMPARE(acknowledgedRecord(link.port.sent.last()), link.state.lastRecordNumber);
         }
         QCOMPARE(link.port.measurements.size(), measurements);
+        QCOMPARE(link.port.offeredRecords.size(), measurements);
+        QCOMPARE(link.port.offeredRecords.last(), quint16(7));
         QCOMPARE(link.state.lastRecordNumber, quint16(7));
         QCOMPARE(acknowledgedRecord(link.port.sent.first()), quint16(7));
     }

@@ -1,5 +1,8 @@
 #include "shell/StationCommandLine.h"
 
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 class CommandLineTest : public QObject {
@@ -49,6 +52,27 @@ private slots:
         QCOMPARE(options.headless, headless);
         QCOMPARE(options.directory, directory);
         QCOMPARE(options.language, language);
+    }
+
+    // --lang, else Station.ini's language=, else Russian.
+    void languageComesFromTheCommandLineThenStationIni()
+    {
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QCOMPARE(stationLanguage(parseStationCommandLine({})), QString("ru"));
+        {
+            QSettings ini(QStringLiteral("Station.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("language"), QStringLiteral("en"));
+        }
+        QCOMPARE(stationLanguage(parseStationCommandLine({})), QString("en"));
+        QCOMPARE(stationLanguage(parseStationCommandLine({"--lang", "ru"})), QString("ru"));
+        {
+            QSettings ini(QStringLiteral("Station.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("language"), QStringLiteral("klingon"));
+        }
+        QCOMPARE(stationLanguage(parseStationCommandLine({})), QString("ru"));
+        QVERIFY(QDir::setCurrent(before));
     }
 
     void helpAndVersionAnswerWithoutStarting()

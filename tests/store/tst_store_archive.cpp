@@ -136,17 +136,27 @@ private slots:
         QTest::addColumn<int>("database");
         QTest::addColumn<qint64>("waiting");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tooltip"); // a part of it
         using A = StoreStatus::Archive;
         using D = StoreStatus::Database;
-        QTest::newRow("all off") << int(A::Off) << int(D::Off) << 0ll << "Архив: выкл.";
-        QTest::newRow("archive only") << int(A::Writing) << int(D::Off) << 0ll << "Архив: вкл.";
-        QTest::newRow("connected") << int(A::Writing) << int(D::Connected) << 0ll << "База: на связи";
-        QTest::newRow("catching up") << int(A::Writing) << int(D::Connected) << 12ll << "База: ждут 12";
-        QTest::newRow("outage") << int(A::Writing) << int(D::Unreachable) << 3ll << "База: ждут 3";
-        QTest::newRow("outage, nothing waits") << int(A::Off) << int(D::Unreachable) << 0ll << "База: нет связи";
-        QTest::newRow("refused") << int(A::Writing) << int(D::Refused) << 7ll << "База: отказ";
-        QTest::newRow("a failing archive first")
-            << int(A::Failing) << int(D::Connected) << 0ll << "Архив: ошибка записи";
+        QTest::newRow("all off") << int(A::Off) << int(D::Off) << 0ll << "Архив: выкл."
+                                 << "выключены";
+        QTest::newRow("archive only") << int(A::Writing) << int(D::Off) << 0ll << "Архив: вкл."
+                                      << "пишутся в архив";
+        QTest::newRow("connected") << int(A::Writing) << int(D::Connected) << 0ll << "База: на связи"
+                                   << "все измерения";
+        QTest::newRow("catching up") << int(A::Writing) << int(D::Connected) << 12ll << "База: ждут 12"
+                                     << "12 изм. ждут";
+        QTest::newRow("outage") << int(A::Writing) << int(D::Unreachable) << 3ll << "База: ждут 3"
+                                << "Нет связи";
+        QTest::newRow("outage, nothing waits") << int(A::Off) << int(D::Unreachable) << 0ll << "База: нет связи"
+                                               << "Нет связи";
+        QTest::newRow("refused") << int(A::Writing) << int(D::Refused) << 7ll << "База: отказ"
+                                 << "не используется";
+        QTest::newRow("a failing archive first") << int(A::Failing) << int(D::Connected) << 0ll << "Архив: ошибка"
+                                                 << "не удаётся записать";
+        QTest::newRow("connecting") << int(A::Writing) << int(D::Connecting) << 0ll << "База: подкл."
+                                    << "Подключение";
     }
 
     void labelTexts()
@@ -155,11 +165,16 @@ private slots:
         QFETCH(int, database);
         QFETCH(qint64, waiting);
         QFETCH(QString, text);
+        QFETCH(QString, tooltip);
         StoreStatus status;
         status.archive = StoreStatus::Archive(archive);
         status.database = StoreStatus::Database(database);
         status.waiting = waiting;
         QCOMPARE(storeLabelText(status), text);
+        QVERIFY2(storeLabelTooltip(status).contains(tooltip), qPrintable(storeLabelTooltip(status)));
+        // A problem is what the tooltip says first.
+        status.problem = QStringLiteral("Схема базы данных версии 2 новее");
+        QCOMPARE(storeLabelTooltip(status), status.problem);
     }
 
     void stationIdentityIsMadeOnceAndKept()
@@ -341,7 +356,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(watch.status.archive, StoreStatus::Archive::Failing, 10000);
             QVERIFY2(watch.status.problem.contains(QStringLiteral("новее")), qPrintable(watch.status.problem));
             QVERIFY(watch.eventContains(QStringLiteral("новее")));
-            QCOMPARE(storeLabelText(watch.status), QStringLiteral("Архив: ошибка записи"));
+            QCOMPARE(storeLabelText(watch.status), QStringLiteral("Архив: ошибка"));
         }
         const auto tables = archiveRows(settings.archivePath, QStringLiteral("SELECT name FROM sqlite_master"));
         QVERIFY(tables);
@@ -391,6 +406,55 @@ private slots:
         QCOMPARE(tests[0].id, id);
         QCOMPARE(tests[0].measurementCount, 5);
         QVERIFY(!tests[0].endedUtc.isValid());
+    }
+
+    // Killed after a measurement was saved and acknowledged, before the archive took
+    // it: at the restart the results file's measurements the archive lacks come in,
+    // in order, without a record number; those it has (to the file's precision) stay once.
+    void resumeAddsWhatOnlyTheFileHolds_data()
+    {
+        QTest::addColumn<int>("storedBefore");
+        QTest::newRow("the archive has the first 3 of 5") << 3;
+        QTest::newRow("the archive has all 5") << 5;
+        QTest::newRow("the archive never saw the test") << 0;
+    }
+
+    void resumeAddsWhatOnlyTheFileHolds()
+    {
+        QFETCH(int, storedBefore);
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const TestStart start = testStart(QStringLiteral("X"), QStringLiteral("x.txt"));
+        QList<Measurement> logged; // as the results file holds them: 8 decimals of a day
+        for (int i = 0; i < 5; ++i) {
+            const QString line = measurementLine(measurement(i).days, voltsOf(i), QLocale::c());
+            logged.append(parseMeasurementLine(line, QLocale::c()).value());
+        }
+        if (storedBefore > 0) {
+            StationStore store(settings);
+            store.testStarted(start);
+            for (int i = 0; i < storedBefore; ++i)
+                store.measurementTaken(measurement(i));
+        }
+        {
+            StationStore store(settings);
+            store.resumed(start, logged);
+            store.measurementTaken(measurement(5));
+        }
+        const QList<TestSummary> tests = listed(settings.archivePath);
+        QCOMPARE(tests.size(), 1);
+        const StoredTest test = readBack(settings.archivePath, tests[0].id);
+        QCOMPARE(test.summary.measurementCount, 6);
+        QCOMPARE(test.measurements.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(test.measurements[i].volts, voltsOf(i));
+            QCOMPARE(test.measurements[i].recordNumber, i < storedBefore || i == 5 ? measurement(i).recordNumber : 0);
+        }
+        // Received when it was measured, as near as the file tells.
+        if (storedBefore < 5) {
+            const qint64 offBy = test.measurements[4].receivedUtc.msecsTo(start.startedUtc.addSecs(4 * 60));
+            QVERIFY2(qAbs(offBy) < 5, qPrintable(QString::number(offBy)));
+        }
     }
 
     // The results file names another test: the open one ended unseen, and the file's

@@ -2,6 +2,9 @@
 
 #include "support/FakePrompts.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +37,21 @@ class ApplicationTest : public QObject {
 
 private slots:
     void title() { QCOMPARE(QCoreApplication::applicationName(), QString("Саморазряд")); }
+
+    // Qt's own dialogs speak the window's language, whatever LANG says.
+    void qtDialogsSpeakRussian()
+    {
+        auto *application = static_cast<StationApplication *>(QCoreApplication::instance());
+        QVERIFY(application->useLanguage(QStringLiteral("ru")));
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString("Отмена"));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(dialog.labelText(QFileDialog::Accept), QString("&Открыть"));
+        application->useLanguage(QStringLiteral("en"));
+        QDialogButtonBox english(QDialogButtonBox::Cancel);
+        QCOMPARE(english.button(QDialogButtonBox::Cancel)->text(), QString("Cancel"));
+    }
 
     void escapedErrorIsShownAndTheStationGoesOn_data()
     {

@@ -1,6 +1,7 @@
 // station-report: the CSV, the JSON metadata and the PDF test report of a results
-// file, without a window, for batch work over a folder of old results files. Runs
-// on a machine without a display.
+// file, without a window, for batch work over a folder of old results files; and the
+// lab's view of the store: its tests listed, and one of them exported the same way.
+// Runs on a machine without a display.
 
 #include "report/AtomicFile.h"
 #include "report/CsvExport.h"
@@ -8,8 +9,11 @@
 #include "report/ResultsSource.h"
 #include "report/TestRecord.h"
 #include "report/pdf/PdfReport.h"
+#include "report/tools/StoredTests.h"
 
 #include "link/Version.h"
+#include "store/PostgresUrl.h"
+#include "store/StoreSettings.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -80,6 +84,35 @@ QString saveFailed(const QString &path)
     return QStringLiteral("  Файл %1 не удалось сохранить!").arg(shown(path));
 }
 
+// A database by user@host:port/db, never with what else its address carries.
+QString storeShown(const QString &location)
+{
+    if (!isPostgresUrl(location))
+        return shown(location);
+    QString ignored;
+    const auto target = parsePostgresUrl(location, &ignored);
+    return target ? shown(target->displayName()) : QStringLiteral("базы данных");
+}
+
+std::optional<QDate> parseDay(const QString &text)
+{
+    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy")}) {
+        const QDate day = QDate::fromString(text, format);
+        if (day.isValid())
+            return day;
+    }
+    return std::nullopt;
+}
+
+bool openStore(StoreReader &reader, const QString &location)
+{
+    QString error;
+    if (reader.open(&error))
+        return true;
+    printError(QStringLiteral("  Хранилище %1 не открыто: %2").arg(storeShown(location), error));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -96,8 +129,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("Экспорт файла результатов саморазряда в CSV (UTF-8, точка в числах, запятая между полями),\n"
                        "метаданные испытания в JSON и отчёт об испытании в PDF (A4).\n"
-                       "Коды выхода: 0 — готово, 1 — файл результатов не прочитан или выходной файл не сохранён,\n"
-                       "2 — неверные параметры."));
+                       "Или испытания из хранилища станций: --list перечисляет их, --test UUID экспортирует одно.\n"
+                       "Коды выхода: 0 — готово, 1 — файл результатов или хранилище не прочитаны либо выходной файл\n"
+                       "не сохранён, 2 — неверные параметры."));
     const QCommandLineOption help(
         {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку."));
     const QCommandLineOption version(
@@ -116,7 +150,28 @@ int main(int argc, char *argv[])
         QStringLiteral("Часовой пояс станции, в котором записано начало испытания (например Europe/Moscow); "
                        "по умолчанию пояс системы."),
         QStringLiteral("ZONE"));
-    parser.addOptions({help, version, csv, json, pdf, locale, timeZone});
+    const QCommandLineOption list(QStringLiteral("list"),
+        QStringLiteral("Перечислить испытания всех станций из хранилища: номер испытания, Объект, станция, начало, "
+                       "длительность, измерений, U₀, U, скорость потери и вердикт."));
+    const QCommandLineOption test(QStringLiteral("test"),
+        QStringLiteral("Испытание из хранилища по его номеру (из --list) вместо файла результатов."),
+        QStringLiteral("UUID"));
+    const QCommandLineOption store(QStringLiteral("store"),
+        QStringLiteral(
+            "Хранилище: postgresql://пользователь@сервер:порт/база (пароль из ~/.pgpass) или файл архива "
+            "станции; по умолчанию то, что называет Station.ini в каталоге станции, иначе её archive.sqlite."),
+        QStringLiteral("URL"));
+    const QCommandLineOption directory(QStringLiteral("dir"),
+        QStringLiteral("Каталог станции: её Station.ini (хранилище, окно анализа и пределы вердикта); "
+                       "по умолчанию текущий."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption object(QStringLiteral("object"),
+        QStringLiteral("С --list: только Объекты, в названии которых есть этот текст (без учёта регистра)."),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption since(QStringLiteral("since"),
+        QStringLiteral("С --list: только испытания, начатые в этот день или позже (2026-11-30 или 30.11.2026)."),
+        QStringLiteral("DATE"));
+    parser.addOptions({help, version, csv, json, pdf, locale, timeZone, list, test, store, directory, object, since});
     parser.addPositionalArgument(QStringLiteral("RESULTS.txt"), QStringLiteral("Файл результатов саморазряда."));
 
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -136,15 +191,37 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << "station-report " << StationVersion << '\n';
         return Success;
     }
+    const bool listing = parser.isSet(list);
+    const bool fromStore = listing || parser.isSet(test);
+    const bool anyOutput = parser.isSet(csv) || parser.isSet(json) || parser.isSet(pdf);
     const QStringList inputs = parser.positionalArguments();
-    if (inputs.size() != 1)
-        return badOptions(QStringLiteral("нужен ровно один файл результатов"));
-    const QString input = inputs.front();
-    if (!parser.isSet(csv) && !parser.isSet(json) && !parser.isSet(pdf))
+    QString input;
+    if (listing && parser.isSet(test))
+        return badOptions(QStringLiteral("--list и --test не задаются вместе"));
+    if (fromStore) {
+        if (!inputs.isEmpty())
+            return badOptions(QStringLiteral("файл результатов не задаётся вместе с --list или --test"));
+        if (listing && anyOutput)
+            return badOptions(QStringLiteral("--list не записывает файлы; испытание экспортирует --test"));
+        if (!listing && (parser.isSet(object) || parser.isSet(since)))
+            return badOptions(QStringLiteral("--object и --since только с --list"));
+    } else {
+        for (const QCommandLineOption *storeOnly : {&store, &directory, &object, &since}) {
+            if (parser.isSet(*storeOnly))
+                return badOptions(
+                    QStringLiteral("--%1 только с --list или --test").arg(storeOnly->names().constFirst()));
+        }
+        if (inputs.size() != 1)
+            return badOptions(QStringLiteral("нужен ровно один файл результатов"));
+        input = inputs.front();
+    }
+    if (!listing && !anyOutput)
         return badOptions(QStringLiteral("не задан ни один выходной файл (--csv, --json, --pdf)"));
 
     // An output must never replace the results file, nor another output.
-    QStringList seen{sameFileKey(input)};
+    QStringList seen;
+    if (!input.isEmpty())
+        seen.append(sameFileKey(input));
     for (const QCommandLineOption *output : {&csv, &json, &pdf}) {
         if (!parser.isSet(*output))
             continue;
@@ -175,15 +252,61 @@ int main(int argc, char *argv[])
         zone = StationZone(named);
     }
 
-    const SourceReading reading = readResultsSource(input);
-    if (!reading.source) {
-        printError(readingProblem(reading.problem, input));
-        return Failed;
-    }
-    const TestRecord record = makeTestRecord(*reading.source, fileLocale, zone);
-    if (!record.recognisable()) {
-        printError(QStringLiteral("  В файле %1 нет ни заголовка, ни измерений саморазряда!").arg(shown(input)));
-        return Failed;
+    TestRecord record;
+    if (fromStore) {
+        const QString stationDirectory = parser.isSet(directory) ? parser.value(directory) : QStringLiteral(".");
+        if (!QFileInfo(stationDirectory).isDir())
+            return badOptions(QStringLiteral("каталог станции %1 не найден").arg(shown(stationDirectory)));
+        const QString location = parser.isSet(store) ? parser.value(store) : defaultStoreLocation(stationDirectory);
+        if (location.isEmpty())
+            return badOptions(QStringLiteral("пустое имя хранилища"));
+        QUuid id;
+        TestListFilter filter;
+        if (listing) {
+            filter.objectContains = parser.value(object);
+            if (parser.isSet(since)) {
+                filter.since = parseDay(parser.value(since));
+                if (!filter.since)
+                    return badOptions(QStringLiteral("неверная дата %1").arg(shown(parser.value(since))));
+            }
+        } else {
+            id = QUuid::fromString(parser.value(test));
+            if (id.isNull())
+                return badOptions(QStringLiteral("неверный номер испытания %1").arg(shown(parser.value(test))));
+        }
+        StoreReader reader(location);
+        if (!openStore(reader, location))
+            return Failed;
+        QString error;
+        if (listing) {
+            const AnalysisSettings analysis =
+                AnalysisSettings::load(AnalysisSettings::pathIn(QDir(stationDirectory).absolutePath()));
+            const auto tests = reader.listTests(filter, &error, analysisFigureSource(analysis, fileLocale));
+            if (!tests) {
+                printError(QStringLiteral("  Хранилище %1 не прочитано: %2").arg(storeShown(location), error));
+                return Failed;
+            }
+            QTextStream out(stdout);
+            writeTestList(*tests, fileLocale, out);
+            return Success;
+        }
+        const auto stored = reader.readTest(id, &error);
+        if (!stored) {
+            printError(QStringLiteral("  Хранилище %1: %2").arg(storeShown(location), error));
+            return Failed;
+        }
+        record = storedTestRecord(*stored, fileLocale, zone);
+    } else {
+        const SourceReading reading = readResultsSource(input);
+        if (!reading.source) {
+            printError(readingProblem(reading.problem, input));
+            return Failed;
+        }
+        record = makeTestRecord(*reading.source, fileLocale, zone);
+        if (!record.recognisable()) {
+            printError(QStringLiteral("  В файле %1 нет ни заголовка, ни измерений саморазряда!").arg(shown(input)));
+            return Failed;
+        }
     }
 
     int result = Success;

@@ -42,6 +42,10 @@ void SettingsPage::buildConnection()
     m_disconnect->setEnabled(false);
     m_autoConnect = named(
         new QCheckBox(QStringLiteral("Подключаться автоматически"), tcp), "CheckBoxAutoConnect", QRect(8, 61, 200, 17));
+    // Not in the design: the store of tests and measurements, under the buttons in the
+    // corner the check box leaves free.
+    m_storeState = label(tcp, "LabelStore", QString(), 188, 63, 98);
+    m_storeState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(m_connect, &QPushButton::clicked, this, &SettingsPage::connectRequested);
     connect(m_disconnect, &QPushButton::clicked, this, &SettingsPage::disconnectRequested);
 
@@ -286,6 +290,14 @@ void SettingsPage::showDeviceClock(const QString &ticks)
 void SettingsPage::showOperatingHours(const QString &hours)
 {
     m_additional.operatingHours->setText(hours);
+}
+
+void SettingsPage::showStoreState(const QString &text, const QString &why, bool problem)
+{
+    put::text(m_storeState, text);
+    if (m_storeState->toolTip() != why)
+        m_storeState->setToolTip(why);
+    put::textColour(m_storeState, problem ? Rgb{255, 0, 0} : Rgb{0, 0, 0});
 }
 
 void SettingsPage::showPanel(const SettingsPageView &view, const TestRunView &testRun)

@@ -39,6 +39,9 @@ public:
     void showOperatingHours(const QString &hours);
 
     void showPanel(const SettingsPageView &view, const TestRunView &testRun);
+    // The store of tests and measurements in a few words; `why` as its tooltip, and
+    // in red while there is a problem.
+    void showStoreState(const QString &text, const QString &why, bool problem);
 
 signals:
     void connectRequested();
@@ -98,6 +101,7 @@ private:
     QPushButton *m_connect = nullptr;
     QPushButton *m_disconnect = nullptr;
     QCheckBox *m_autoConnect = nullptr;
+    QLabel *m_storeState = nullptr;
     QLineEdit *m_password = nullptr;
     QRadioButton *m_automatic = nullptr;
     QRadioButton *m_manual = nullptr;

@@ -2,8 +2,10 @@
 
 #include "link/OperatorPrompts.h"
 
+#include <QLibraryInfo>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include <exception>
 
@@ -17,6 +19,29 @@ StationApplication::StationApplication(int &argc, char **argv) : QApplication(ar
     // tabs, as the window was designed; any other style keeps every control usable.
     if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows")))
         setStyle(classic);
+}
+
+StationApplication::~StationApplication() = default;
+
+bool StationApplication::useLanguage(const QString &language)
+{
+    for (const auto &translator : m_translators)
+        removeTranslator(translator.get());
+    m_translators.clear();
+    // The station's texts are written in Russian; Qt's own dialogs (files, colours,
+    // questions) need Qt's translation to say the same, whatever LANG is.
+    const QStringList wanted = language == u"en"
+        ? QStringList{QStringLiteral(":/i18n/station_en")}
+        : QStringList{QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru")};
+    bool loaded = true;
+    for (const QString &file : wanted) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(file) && installTranslator(translator.get()))
+            m_translators.push_back(std::move(translator));
+        else
+            loaded = false;
+    }
+    return loaded;
 }
 
 void StationApplication::showError(const QString &text) const

@@ -3,6 +3,10 @@
 #include <QApplication>
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+class QTranslator;
 
 class OperatorPrompts;
 
@@ -12,6 +16,11 @@ class OperatorPrompts;
 class StationApplication : public QApplication {
 public:
     StationApplication(int &argc, char **argv);
+    ~StationApplication() override;
+
+    // The language of the window: "ru" (the station's own texts, and Qt's dialogs in
+    // Russian too) or "en". False when a translation could not be loaded.
+    bool useLanguage(const QString &language);
 
     // Where escaped errors are shown; without one they are dropped.
     void setErrorDisplay(OperatorPrompts *prompts) { m_errorDisplay = prompts; }
@@ -33,4 +42,5 @@ public:
 
 private:
     OperatorPrompts *m_errorDisplay = nullptr;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
 };

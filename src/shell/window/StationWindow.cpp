@@ -3,6 +3,7 @@
 #include "shell/EventJournal.h"
 #include "shell/LocalAddressWatcher.h"
 #include "shell/StationWatch.h"
+#include "shell/StoreFeed.h"
 #include "shell/TestAnalysis.h"
 #include "shell/window/AlarmDisplay.h"
 #include "shell/window/AlarmSettingsGroup.h"
@@ -67,6 +68,7 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
     // Built first: a start-up message box runs the event loop, and the link's
     // timers tick behind it.
     m_session = new InstrumentSession(m_state, *m_resultsLog, *this, prompts, instrumentPort, this);
+    m_storeFeed = new StoreFeed(*m_session, workingDirectory(), this);
     // Before the results file is loaded: its log is analysed and the start journalled.
     m_watch = new StationWatch(
         *m_session, QDir::currentPath(), [this] { return m_controlPage->testObjectName(); }, -1, this);
@@ -83,6 +85,7 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
     applySettings(m_settingsFile.load(currentSettings()));
     m_accessCode = AccessCode::load(workingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
     m_session->loadResultsFile();
+    m_storeFeed->resume();
     // Start-up messages come before the window shows.
     m_session->messages().flush();
     rebuildChart();
@@ -91,12 +94,15 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
 
 StationWindow::~StationWindow()
 {
-    // What watches the session goes first, then the session before the controls it reports to.
+    // What watches the session goes first, then the session before the controls it
+    // reports to; the store after it, once what it was told is written.
     m_watch->journal().record(QStringLiteral("станция остановлена"));
     delete m_watch;
     m_watch = nullptr;
     delete m_session;
     m_session = nullptr;
+    delete m_storeFeed;
+    m_storeFeed = nullptr;
 }
 
 void StationWindow::buildPages()
@@ -149,6 +155,8 @@ void StationWindow::wireSession()
     connect(m_session, &InstrumentSession::telemetryDecoded, this, &StationWindow::showTelemetry);
     connect(m_session, &InstrumentSession::measurementLogged, this, &StationWindow::rebuildChart);
     connect(m_session, &InstrumentSession::objectNameCleared, this, [this] { m_controlPage->clearTestObjectName(); });
+    connect(&m_storeFeed->store(), &StationStore::statusChanged, this, &StationWindow::showStoreState);
+    showStoreState(m_storeFeed->store().status());
 }
 
 void StationWindow::wireWatch()
@@ -185,6 +193,8 @@ void StationWindow::wireWatch()
     connect(m_controlPage, &ControlPage::reportRequested, m_reports, &ResultsReports::saveReport);
     connect(
         m_reports, &ResultsReports::busyChanged, this, [this](bool busy) { m_controlPage->setReportsEnabled(!busy); });
+    connect(&m_storeFeed->store(), &StationStore::eventOccurred, &journal,
+        [&journal](const QString &text) { journal.record(QStringLiteral("хранилище: %1").arg(text)); });
     connect(m_reports, &ResultsReports::finished, &journal, [&journal](const QString &path, bool written) {
         journal.record((written ? QStringLiteral("записан файл: %1") : QStringLiteral("не удалось записать файл: %1"))
                            .arg(QDir::toNativeSeparators(path)));
@@ -375,6 +385,13 @@ void StationWindow::showPanel(const PanelView &view)
     m_controlPage->showPanel(controlPage, testRun);
     m_chartPage->showPanel(chartPage, testRun);
     m_settingsPage->showPanel(settingsPage, testRun);
+}
+
+void StationWindow::showStoreState(const StoreStatus &status)
+{
+    const bool problem = !status.problem.isEmpty() || status.archive == StoreStatus::Archive::Failing ||
+        status.database == StoreStatus::Database::Unreachable;
+    m_settingsPage->showStoreState(storeLabelText(status), storeLabelTooltip(status), problem);
 }
 
 // The decoder's figures arrive with every frame, between passes of the refresh.

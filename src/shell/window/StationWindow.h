@@ -27,6 +27,8 @@ class ResultsReports;
 class SettingsPage;
 class StationWatch;
 class StatusLine;
+class StoreFeed;
+struct StoreStatus;
 struct StationState;
 
 // The station's one window: it shows the instrument session and forwards the
@@ -49,6 +51,7 @@ public:
     void centreOnScreen();
 
     InstrumentSession &session() { return *m_session; }
+    StoreFeed &storeFeed() { return *m_storeFeed; }
     ControlPage &controlPage() const { return *m_controlPage; }
     ChartPage &chartPage() const { return *m_chartPage; }
     SettingsPage &settingsPage() const { return *m_settingsPage; }
@@ -89,6 +92,7 @@ private:
     void chooseColour(chart::ColourPanel panel);
     void saveChartPicture();
     void showTelemetry(bool live);
+    void showStoreState(const StoreStatus &status);
 
     StationState &m_state;
     OperatorPrompts &m_prompts;
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<StatusLine> m_statusLine;
     ResultsLogView *m_resultsLog = nullptr;
     InstrumentSession *m_session = nullptr;
+    StoreFeed *m_storeFeed = nullptr;
     QTimer *m_refreshTimer = nullptr;
     StationWatch *m_watch = nullptr;
     AlarmDisplay *m_alarmDisplay = nullptr;
