@@ -305,6 +305,8 @@ private slots:
             "Button_UScale125",
             // The default analysis window is the last quarter of the test: no length to type.
             "EditAnalysisWindowValue",
+            // No alarm to acknowledge yet.
+            "AlarmAcknowledgeAll",
         };
         for (QWidget *widget : m_window->findChildren<QWidget *>()) {
             if (widget->objectName().isEmpty() || widget->isWindow())
