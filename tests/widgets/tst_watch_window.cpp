@@ -6,7 +6,9 @@
 #include "shell/window/AlarmBanner.h"
 #include "shell/window/AlarmDisplay.h"
 #include "shell/window/AlarmListPanel.h"
+#include "shell/window/ChartPage.h"
 #include "shell/window/ResultsReports.h"
+#include "shell/window/SelfDischargeChart.h"
 #include "shell/window/StationWindow.h"
 
 #include "analysis/AnalysisTexts.h"
@@ -162,6 +164,20 @@ private slots:
         QCOMPARE(AnalysisSettings::load(m_dir->filePath("Station.ini")).limits.pass, 4.0);
         QVERIFY(journalTexts().contains(QStringLiteral("настройки сохранены в Station.ini")));
         QVERIFY(journalTexts().contains(QStringLiteral("настройки сохранены в Settings.bin")));
+    }
+
+    // "Показывать аппроксимацию и прогноз" draws the fitted curve on the chart, and
+    // unticking it takes the curve away.
+    void fitCurveFollowsItsCheckBox()
+    {
+        openWithLog(3);
+        QLineSeries *fitted = m_window->chartPage().chart().fitSeries();
+        QCOMPARE(fitted->count(), 0);
+        auto *show = control<QCheckBox>("CheckBoxAnalysisShowFit");
+        show->click();
+        QTRY_VERIFY_WITH_TIMEOUT(fitted->count() > 1, Timeout);
+        show->click();
+        QTRY_COMPARE_WITH_TIMEOUT(fitted->count(), 0, Timeout);
     }
 
     // "Экспорт..." and "Отчёт PDF..." on page "Управление": the dialog first, the

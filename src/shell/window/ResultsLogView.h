@@ -31,7 +31,6 @@ public:
     QString lastLine() const override;
     void removeLast() override;
 
-<<<<<<< HEAD
     // How a line appears in the box.
     static QString shownText(const QString &line);
     // The lines before the first one in the box.
@@ -39,11 +38,10 @@ public:
 
     static const QString CutLineHint;
     static const QString HiddenLinesHint;
-=======
+
 signals:
     // The operator changed the text; the station's own changes do not count.
     void editedByOperator();
->>>>>>> wiring
 
 private:
     template<typename Change> void changeText(Change change);

@@ -21,6 +21,7 @@
 #include "shell/window/StatusLine.h"
 
 #include "analysis/AnalysisTexts.h"
+#include "analysis/FitCurve.h"
 #include "link/OperatorPrompts.h"
 #include "link/StationState.h"
 #include "results/ChartModel.h"
@@ -172,6 +173,10 @@ void StationWindow::wireWatch()
     const auto showFigures = [this](const AnalysisFigures &figures) {
         m_analysisPage->showFigures(figures);
         m_statusLine->showRate(statusLineRateText(figures));
+        SelfDischargeChart &chart = m_chartPage->chart();
+        chart.setFitCurve(m_watch->analysis().settings().showFitOnChart
+                ? sampleFitCurve(figures, chart.timeAxisEndDays())
+                : FitCurve{});
     };
     m_analysisPage->showSettings(analysis.settings());
     showFigures(analysis.figures());
