@@ -1,6 +1,9 @@
 // Cost of one new stored measurement with the window's pieces in place: the line
 // appended to the log control, the results file saved, the chart model built from
-// the whole log and handed to the chart widget, and the chart painted once.
+// the whole log and handed to the chart widget, and the chart painted once. Then one
+// zoom or pan step of the operator's: the new ranges, the series reduced for them,
+// and the chart painted once.
+// Options: --smoke (a short run for the test suite).
 #include "link/OperatorPrompts.h"
 #include "link/StationState.h"
 #include "results/ChartAppearance.h"
@@ -18,6 +21,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,6 +109,55 @@ void measureAt(int lines, bool markers, const QString &folder)
         static_cast<long long>(chart.modelPoints().size()));
 }
 
+// One step as the wheel, a drag or a key makes it, the chart painted after each.
+void navigateAt(int lines, int rounds)
+{
+    SelfDischargeChart chart;
+    chart.resize(900, 500);
+    chart.applyAppearance(chart::chartAppearance(StationState(), false));
+    chart.show();
+    const double period = 70.0 / lines; // about 70 days whatever the count
+    QStringList log = headerLines(QStringLiteral("АКБ"), QStringLiteral("10,5"), QStringLiteral("100"),
+        QStringLiteral("сут"), QDateTime::currentDateTime());
+    for (int i = 0; i < lines; ++i)
+        log.append(lineAt(i, period));
+    chart.showLog(log, true);
+    QCoreApplication::processEvents();
+
+    QImage canvas(chart.size(), QImage::Format_RGB32);
+    const auto step = [&](const chart::AxisRange &time, std::vector<double> &into) {
+        QElapsedTimer timer;
+        timer.start();
+        chart.showRanges(time, {chart.leftAxis()->min(), chart.leftAxis()->max()});
+        QCoreApplication::processEvents();
+        QPainter painter(&canvas);
+        chart.render(&painter);
+        into.push_back(millisecondsOf(timer));
+    };
+    std::vector<double> zoomIn, pan, zoomOut;
+    qsizetype deepest = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const chart::AxisRange time{chart.timeAxis()->min(), chart.timeAxis()->max()};
+        const double middle = (time.min + time.max) / 2;
+        step({middle - 0.4 * time.span(), middle + 0.4 * time.span()}, zoomIn);
+    }
+    deepest = chart.series()->count();
+    for (int round = 0; round < rounds; ++round) {
+        const chart::AxisRange time{chart.timeAxis()->min(), chart.timeAxis()->max()};
+        step({time.min + 0.1 * time.span(), time.max + 0.1 * time.span()}, pan);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        const chart::AxisRange time{chart.timeAxis()->min(), chart.timeAxis()->max()};
+        const double middle = (time.min + time.max) / 2;
+        step({middle - 0.625 * time.span(), middle + 0.625 * time.span()}, zoomOut);
+    }
+    const auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("%8d lines  zoom in %6.2f (max %6.2f)  pan %6.2f (max %6.2f)  zoom out %6.2f (max %6.2f) ms"
+                "  (series %lld points zoomed in)\n",
+        lines, median(zoomIn), worst(zoomIn), median(pan), worst(pan), median(zoomOut), worst(zoomOut),
+        static_cast<long long>(deepest));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,9 +168,14 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
     std::printf("one stored measurement, medians of 15 (milliseconds)\n");
     for (int lines : {1000, 10000, 100000})
         measureAt(lines, false, folder.path());
     measureAt(100000, true, folder.path());
+    const int rounds = smoke ? 3 : 20;
+    std::printf("one zoom or pan step with its paint, medians of %d (each zoom step x0.8, pan 10 %%)\n", rounds);
+    for (int lines : {100000, 1000000})
+        navigateAt(lines, rounds);
     return 0;
 }

@@ -28,9 +28,11 @@ class ReplayPort : public LinkPort {
 public:
     std::vector<QByteArray> reads;
     std::size_t next = 0;
+    std::size_t taken = 0;
 
     qint64 receive(char *buffer, qint64 maxSize) override
     {
+        ++taken;
         const QByteArray &read = reads[next];
         next = (next + 1) % reads.size();
         const qint64 count = std::min<qint64>(maxSize, read.size());
@@ -108,16 +110,22 @@ void noiseScan()
     }
     StationState state;
     Receiver receiver(state, port);
+    std::vector<double> perRead;
     std::vector<double> perTick;
     for (int round = 0; round < 20; ++round) {
         QElapsedTimer timer;
+        const std::size_t takenBefore = port.taken;
         timer.start();
         const int ticks = 200;
         for (int i = 0; i < ticks; ++i)
             receiver.receiveTick();
-        perTick.push_back(double(timer.nsecsElapsed()) / 1e3 / ticks);
+        const double us = double(timer.nsecsElapsed()) / 1e3;
+        perRead.push_back(us / double(port.taken - takenBefore));
+        perTick.push_back(us / ticks);
     }
-    std::printf("8192-byte noise read   %10.1f us per tick (median of 20 x 200; %llu false frames)\n", median(perTick),
+    std::printf("8192-byte noise read   %10.1f us per read, %.1f us per tick of %d reads (median of 20 x 200; %llu "
+                "false frames)\n",
+        median(perRead), median(perTick), Receiver::ReadsPerTick,
         static_cast<unsigned long long>(receiver.validFrames()));
 }
 

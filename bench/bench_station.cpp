@@ -3,10 +3,14 @@
 // telemetry frame it sends and the control frame that answers it.
 //   response latency over many live frames, beside the plain loopback round trip;
 //   CPU while connected at 10 frames a second;
-//   one stored measurement answered with a results log of 1,000 / 10,000 / 100,000
-//   lines, and the resident memory with that log loaded;
-//   both again with the store of tests and measurements off, writing its archive,
-//   with the lab's database away, and feeding a PostgreSQL server of this program's.
+//   one stored measurement answered with a results log of 1,000 / 10,000 / 100,000 /
+//   1,000,000 lines, the start-up with that log (to the first answered frame) and
+//   the resident memory with it loaded; start-up with one line of 1 / 10 MiB;
+//   a flood of frames (250,000 a second), a gibibyte of noise with a frame every
+//   8 KiB, and a peer that never reads its answers: answers, delays and memory;
+//   the stored measurement and the latency again with the store of tests and
+//   measurements off, writing its archive, with the lab's database away, and
+//   feeding a PostgreSQL server of this program's.
 // Options: --smoke (short run), --frames N, --cpu-seconds S, --dump FILE (the
 // latencies), --floors (the same frames answered by a bare Qt loop, for comparison),
 // --store-only (the store's comparison alone), --rounds N (of it).
@@ -217,6 +221,7 @@ public:
         return result;
     }
 
+    int descriptor() const { return m_station; }
     std::size_t sentCount() const { return m_sent.size(); }
     std::size_t answeredCount() const { return m_answered.size(); }
     int malformedAnswers() const { return m_malformed; }
@@ -275,6 +280,7 @@ public:
         m_process.setWorkingDirectory(folder);
         m_process.setStandardOutputFile(folder + QStringLiteral("/station.log"));
         m_process.setStandardErrorFile(folder + QStringLiteral("/station.log"), QIODevice::Append);
+        startedAt = Clock::now();
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(10000))
             std::fprintf(stderr, "cannot start %s: %s\n", qPrintable(program), qPrintable(m_process.errorString()));
@@ -292,6 +298,9 @@ public:
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }
+    double secondsSinceStart() const { return msBetween(startedAt, Clock::now()) / 1000.0; }
+
+    Clock::time_point startedAt;
 
     // "VmRSS" or "VmHWM" from /proc/<pid>/status, in megabytes.
     double memoryMb(const char *key) const
@@ -461,6 +470,8 @@ struct Options {
     int records = 15;
     bool floors = false;
     bool smoke = false;
+    int floodSeconds = 20;
+    qint64 noiseBytes = qint64(1) << 30;
     bool storeOnly = false;
     int rounds = 3; // of the store's comparison, its settings taking turns
 };
@@ -620,6 +631,12 @@ bool storedMeasurements(const Options &options, int lines, const QHostAddress &a
         return false;
     session.telemetry.mode = 2; // a test runs, so the results file stays chosen
     session.telemetry.recordCount = 1;
+    const double connectedAfter = session.station->secondsSinceStart();
+    if (!session.sendLive() || !session.peer.awaitAnswers(60000))
+        return false;
+    std::printf("start-up, %7d-line log  first frame answered %5.2f s after start (connected at %5.2f s; the "
+                "first attempt waits 3.1 s), %5.2f s of processor time by then\n",
+        lines, session.station->secondsSinceStart(), connectedAfter, session.station->cpuSeconds());
     if (!session.sendLiveFrames(10, [] { return std::chrono::milliseconds(100); }))
         return false;
     const double loadedMb = session.station->memoryMb("VmRSS:");
@@ -650,6 +667,211 @@ bool storedMeasurements(const Options &options, int lines, const QHostAddress &a
             options.cpuSeconds);
     }
     return session.peer.malformedAnswers() == 0;
+}
+
+// A results file whose Object line is `mebibytes` MiB long: the start-up to the
+// first answered frame.
+bool longLineStartUp(int mebibytes, const QHostAddress &address)
+{
+    QTemporaryDir logFolder;
+    QStringList log = headerLines(QStringLiteral("Bench"), QStringLiteral("10.5"), QStringLiteral("100"),
+        QStringLiteral("сут"), QDateTime::currentDateTime());
+    log[0] += QString(mebibytes << 20, u'x');
+    log.append(measurementLine(0.5L, 12.5));
+    const QString path = logFolder.filePath(QStringLiteral("long-line.txt"));
+    Session session;
+    if (!textfile::writeLines(path, log) || !session.start(address, path))
+        return false;
+    session.telemetry.mode = 2;
+    const double connectedAfter = session.station->secondsSinceStart();
+    if (!session.sendLive() || !session.peer.awaitAnswers(60000))
+        return false;
+    std::printf("start-up, a %2d MiB line      first frame answered %5.2f s after start (connected at %5.2f s), "
+                "%5.2f s of processor time by then, resident %5.1f MB\n",
+        mebibytes, session.station->secondsSinceStart(), connectedAfter, session.station->cpuSeconds(),
+        session.station->memoryMb("VmRSS:"));
+    return true;
+}
+
+// Writes what it can of `bytes` from `offset` without waiting; false when the station has gone.
+bool sendSome(int descriptor, const QByteArray &bytes, qsizetype &offset, qint64 &sent, qint64 limit)
+{
+    const qint64 size = std::min<qint64>(bytes.size() - offset, limit - sent);
+    if (size <= 0)
+        return true;
+    const auto put = ::send(descriptor, bytes.constData() + offset, std::size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (put < 0)
+        return errno == EAGAIN || errno == EINTR;
+    sent += put;
+    offset = (offset + put) % bytes.size();
+    return true;
+}
+
+// Reads what waits without waiting; -1 when the station has gone.
+qint64 receiveSome(int descriptor)
+{
+    static char inbox[1 << 16];
+    const auto got = ::recv(descriptor, inbox, sizeof inbox, MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+        return -1;
+    return std::max<qint64>(got, 0);
+}
+
+// Live frames numbered 1 to 65535 back to back: sent round and round, every frame
+// is decoded (the numbers wrap once a quarter second at the flood's rate).
+QByteArray numberedFrames()
+{
+    QByteArray frames;
+    Telemetry t;
+    for (int n = 1; n <= 65535; ++n) {
+        t.sequence = quint16(n);
+        t.clock += 781;
+        const frame::Bytes f = telemetryFrame(t);
+        frames.append(reinterpret_cast<const char *>(f.data()), frame::Size);
+    }
+    return frames;
+}
+
+// 250,000 frames a second for 20 s, sent in bursts every millisecond: how many
+// the station answers, how far behind it falls, its memory.
+bool flood(const Options &options, const QHostAddress &address)
+{
+    Session session;
+    if (!session.start(address))
+        return false;
+    const int descriptor = session.peer.descriptor();
+    const QByteArray frames = numberedFrames();
+    constexpr qint64 PerSecond = 250000;
+    const qint64 total = PerSecond * options.floodSeconds * frame::Size;
+    qint64 sent = 0;
+    qint64 answered = 0;
+    qsizetype offset = 0;
+    double peakMb = 0;
+    qint64 behindMost = 0; // bytes the schedule was ahead of what the station took
+    const auto start = Clock::now();
+    auto nextSample = start;
+    while (answered < total) {
+        const auto now = Clock::now();
+        const qint64 due = std::min(total, qint64(msBetween(start, now) * PerSecond / 1000.0) * frame::Size);
+        if (!sendSome(descriptor, frames, offset, sent, due))
+            break;
+        behindMost = std::max(behindMost, due - sent);
+        const qint64 got = receiveSome(descriptor);
+        if (got < 0)
+            break;
+        answered += got;
+        if (now >= nextSample) {
+            peakMb = std::max(peakMb, session.station->memoryMb("VmRSS:"));
+            nextSample = now + std::chrono::milliseconds(100);
+        }
+        if (msBetween(start, now) > options.floodSeconds * 1000.0 + 30000)
+            break;
+        pollfd ready{descriptor, short(POLLIN | (sent < due ? POLLOUT : 0)), 0};
+        ::poll(&ready, 1, 1);
+    }
+    const double seconds = msBetween(start, Clock::now()) / 1000.0;
+    std::printf("flood, 250,000 frames/s       %lld of %lld frames answered in %.1f s (%.0f frames/s), at most "
+                "%.0f ms behind; resident %.1f MB at most (%.1f MB peak of the process)\n",
+        static_cast<long long>(answered / frame::Size), static_cast<long long>(total / frame::Size), seconds,
+        double(answered / frame::Size) / seconds, double(behindMost / frame::Size) * 1000.0 / PerSecond, peakMb,
+        session.station->memoryMb("VmHWM:"));
+    return answered == total;
+}
+
+// Noise with a valid frame every 8 KiB, as fast as the station takes it: the delay
+// from each block's send to its answer, and the station's memory.
+bool noiseFlood(const Options &options, const QHostAddress &address)
+{
+    Session session;
+    if (!session.start(address))
+        return false;
+    std::mt19937 random(11);
+    QByteArray block;
+    for (;;) {
+        block = QByteArray(8192 - frame::Size, Qt::Uninitialized);
+        for (char &c : block)
+            c = char(random());
+        const frame::Bytes f = telemetryFrame({});
+        block.append(reinterpret_cast<const char *>(f.data()), frame::Size);
+        // Round and round, the noise must hold no frame of its own.
+        const QByteArray thrice = block + block + block;
+        int found = 0;
+        for (qsizetype at = 0; at + frame::Size <= thrice.size(); ++at)
+            found += frame::isValid(reinterpret_cast<const quint8 *>(thrice.constData()) + at) ? 1 : 0;
+        if (found == 3)
+            break;
+    }
+    const int descriptor = session.peer.descriptor();
+    const qint64 total = options.noiseBytes / block.size() * block.size();
+    std::vector<Clock::time_point> blockSent;
+    std::vector<double> delays;
+    blockSent.reserve(std::size_t(total / block.size()));
+    qint64 sent = 0;
+    qint64 answered = 0;
+    qsizetype offset = 0;
+    double peakMb = 0;
+    const auto start = Clock::now();
+    auto nextSample = start;
+    while (answered < total / block.size() * frame::Size) {
+        const qint64 before = sent;
+        if (!sendSome(descriptor, block, offset, sent, total))
+            break;
+        for (qint64 b = before / block.size(); b < sent / block.size(); ++b)
+            blockSent.push_back(Clock::now());
+        const qint64 got = receiveSome(descriptor);
+        if (got < 0)
+            break;
+        const auto now = Clock::now();
+        for (qint64 a = answered / frame::Size; a < (answered + got) / frame::Size; ++a)
+            delays.push_back(msBetween(blockSent[std::size_t(a)], now));
+        answered += got;
+        if (now >= nextSample) {
+            peakMb = std::max(peakMb, session.station->memoryMb("VmRSS:"));
+            nextSample = now + std::chrono::milliseconds(100);
+        }
+        if (msBetween(start, now) > 300000)
+            break;
+        pollfd ready{descriptor, short(POLLIN | (sent < total ? POLLOUT : 0)), 0};
+        ::poll(&ready, 1, 1);
+    }
+    const double seconds = msBetween(start, Clock::now()) / 1000.0;
+    const Spread delay = spreadOf(delays);
+    std::printf("noise, %4lld MiB, a frame/8 KiB %lld of %lld frames answered in %.1f s (%.0f MB/s); frame to answer "
+                "median %.1f ms, p99 %.1f ms, max %.1f ms; resident %.1f MB at most\n",
+        static_cast<long long>(total >> 20), static_cast<long long>(answered / frame::Size),
+        static_cast<long long>(total / block.size()), seconds, double(sent) / seconds / 1e6, delay.median, delay.p99,
+        delay.max, peakMb);
+    return answered == total / block.size() * frame::Size;
+}
+
+// Frames as fast as the station takes them from a peer that never reads: the
+// station's answers pile up until it resets the connection.
+bool deafPeer(const Options &options, const QHostAddress &address)
+{
+    Session session;
+    if (!session.start(address))
+        return false;
+    const int descriptor = session.peer.descriptor();
+    const int small = 4096;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const QByteArray frames = numberedFrames();
+    qint64 sent = 0;
+    qsizetype offset = 0;
+    double peakMb = 0;
+    bool reset = false;
+    const auto start = Clock::now();
+    const double limitMs = options.smoke ? 20000 : 60000;
+    while (!reset && msBetween(start, Clock::now()) < limitMs) {
+        pollfd ready{descriptor, POLLOUT, 0};
+        ::poll(&ready, 1, 10);
+        reset = (ready.revents & (POLLERR | POLLHUP)) || !sendSome(descriptor, frames, offset, sent, qint64(1) << 50);
+        peakMb = std::max(peakMb, session.station->memoryMb("VmRSS:"));
+    }
+    std::printf("a peer that never reads       connection %s after %.2f s and %lld frames; resident %.1f MB at "
+                "most\n",
+        reset ? "reset" : "NOT RESET", msBetween(start, Clock::now()) / 1000.0,
+        static_cast<long long>(sent / frame::Size), peakMb);
+    return reset;
 }
 
 // The store of tests and measurements as the station can run it.
@@ -755,8 +977,10 @@ Options parseOptions(const QStringList &arguments)
             options.frames = 500;
             options.cpuSeconds = 3;
             options.records = 3;
-            options.rounds = 1;
             options.smoke = true;
+            options.floodSeconds = 1;
+            options.noiseBytes = qint64(32) << 20;
+            options.rounds = 1;
         } else if (a == QStringLiteral("--frames")) {
             options.frames = std::max(1, value.toInt());
             ++i;
@@ -803,6 +1027,13 @@ int main(int argc, char **argv)
         const QHostAddress at(QStringLiteral("127.0.61.%1").arg(address++));
         ok = storedMeasurements(options, lines, at, lines == 100000) && ok;
     }
+    if (!options.smoke)
+        ok = storedMeasurements(options, 1000000, QHostAddress(QStringLiteral("127.0.63.1")), false) && ok;
+    for (int mebibytes : {1, 10})
+        ok = longLineStartUp(mebibytes, QHostAddress(QStringLiteral("127.0.63.%1").arg(1 + mebibytes))) && ok;
+    ok = flood(options, QHostAddress(QStringLiteral("127.0.63.20"))) && ok;
+    ok = noiseFlood(options, QHostAddress(QStringLiteral("127.0.63.21"))) && ok;
+    ok = deafPeer(options, QHostAddress(QStringLiteral("127.0.63.22"))) && ok;
     ok = storeComparison(options) && ok;
     return ok ? 0 : 1;
 }

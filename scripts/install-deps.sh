@@ -10,6 +10,7 @@ packages=(
   qt6-translations-l10n qt6-l10n-tools qt6-tools-dev
   tzdata poppler-utils python3
   libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
+  dpkg-dev file help2man lintian desktop-file-utils appstream systemd
 )
 if [[ "${STATION_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"$STATION_EXTRA_PACKAGES"

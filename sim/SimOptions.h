@@ -21,12 +21,15 @@ struct SimOptions {
 };
 
 struct ParsedSimOptions {
-    std::optional<SimOptions> options; // empty on an error or a help request
+    std::optional<SimOptions> options; // empty on an error, a help or a version request
     QString error;
     bool helpRequested = false;
-    QString helpText;
+    bool versionRequested = false;
 };
 
 // arguments as the process got them, program name first. Without --seed the
 // seed is drawn at random.
 ParsedSimOptions parseSimOptions(const QStringList &arguments);
+
+// What --help prints, and what follows the error of a bad command line.
+QString simUsage();

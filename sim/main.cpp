@@ -1,9 +1,12 @@
 #include "InstrumentServer.h"
 #include "SimOptions.h"
 
+#include "link/Version.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
+// Exit codes: 0 after --help or --version, 1 the address cannot be bound, 2 a bad command line.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -13,11 +16,15 @@ int main(int argc, char *argv[])
 
     const ParsedSimOptions parsed = parseSimOptions(QCoreApplication::arguments());
     if (parsed.helpRequested) {
-        out << parsed.helpText;
+        out << simUsage();
+        return 0;
+    }
+    if (parsed.versionRequested) {
+        out << "instrument-sim " << StationVersion << Qt::endl;
         return 0;
     }
     if (!parsed.options) {
-        err << "instrument-sim: " << parsed.error << "\nTry instrument-sim --help.\n";
+        err << "instrument-sim: " << parsed.error << Qt::endl << Qt::endl << simUsage();
         return 2;
     }
 
@@ -26,8 +33,8 @@ int main(int argc, char *argv[])
         log = [&out](const QString &line) { out << line << Qt::endl; };
     InstrumentServer server(*parsed.options, log);
     if (!server.listen()) {
-        err << "instrument-sim: cannot listen on " << parsed.options->address.toString() << ':' << parsed.options->port
-            << ": " << server.errorString() << Qt::endl;
+        err << "instrument-sim: адрес " << parsed.options->address.toString() << ':' << parsed.options->port
+            << " не занять: " << server.errorString() << Qt::endl;
         return 1;
     }
     return app.exec();

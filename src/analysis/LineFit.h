@@ -19,6 +19,12 @@ struct LineFit {
     double voltsAt(double days) const { return meanVolts + slope * (days - meanDays); }
 };
 
+// The rate of loss every display shows, in mV/day: the voltage falls, so minus the slope.
+inline double lossRateMillivoltsPerDay(const LineFit &line)
+{
+    return -line.slope * 1000.0;
+}
+
 class RunningLineSums {
 public:
     // Forgets every point and takes a new reference.

@@ -110,7 +110,7 @@ AnalysisFigures computeFigures(
     figures.rateWindow = series.rateWindow();
     if (figures.rateWindow.status == RateWindow::Status::Fitted) {
         const LineFit &line = figures.rateWindow.line;
-        const double rate = -line.slope * MillivoltsPerVolt;
+        const double rate = lossRateMillivoltsPerDay(line);
         figures.rateMillivoltsPerDay = rate;
         figures.rateStandardError = line.slopeStandardError * MillivoltsPerVolt;
         // mV/day over 30 days, as a share of U₀ in mV.

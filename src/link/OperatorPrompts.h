@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -15,6 +16,10 @@ public:
         QString defaultSuffix; // added to a name typed without one; empty: none
         bool confirmOverwrite = false;
     };
+    struct OpenDialog {
+        QString title;
+        QString filter; // as SaveDialog's
+    };
     struct SaveChoice {
         QString path; // empty when the operator cancelled
         int filterIndex = 0; // which filter entry was selected, from 0
@@ -27,6 +32,13 @@ public:
     // The application's error display: caption "Саморазряд", the error's text, error icon.
     virtual void showError(const QString &text) = 0;
     virtual SaveChoice chooseSaveFile(const SaveDialog &dialog) = 0;
+    // Existing files to read, one or several; none when the operator cancelled (and
+    // where nobody can answer a dialog).
+    virtual QStringList chooseOpenFiles(const OpenDialog &dialog)
+    {
+        Q_UNUSED(dialog);
+        return {};
+    }
     // The shared colour dialog, 0x00BBGGRR; empty when cancelled.
     virtual std::optional<quint32> chooseColour() = 0;
 };

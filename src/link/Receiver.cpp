@@ -24,15 +24,23 @@ void Receiver::receiveTick()
         return; // the bytes wait in the connection for the next tick
     const QScopedValueRollback guard(m_inTick, true);
 
-    const qint64 received = m_port.receive(reinterpret_cast<char *>(ReceiveBuffer.data()) + m_carry, ReadSize);
-    if (received < 1)
-        return;
-    const int total = m_carry + int(qMin<qint64>(received, ReadSize));
-    m_carry = 0;
+    const quint64 epoch = m_connectionEpoch;
+    for (int read = 0; read < ReadsPerTick; ++read) {
+        const qint64 received = m_port.receive(reinterpret_cast<char *>(ReceiveBuffer.data()) + m_carry, ReadSize);
+        if (received < 1)
+            return;
+        if (!scan(m_carry + int(qMin<qint64>(received, ReadSize)), epoch))
+            return; // the rest came over a connection that is gone
+        if (received < ReadSize)
+            return; // nothing more waited
+    }
+}
 
+bool Receiver::scan(int total, quint64 epoch)
+{
+    m_carry = 0;
     // The checksum window slides one byte per failed candidate, so a full read of
     // noise costs one addition per byte instead of 62.
-    const quint64 epoch = m_connectionEpoch;
     int position = 0;
     std::optional<quint32> sum;
     while (position + frame::Size <= total) {
@@ -44,7 +52,7 @@ void Receiver::receiveTick()
             Q_ASSERT(frame::isValid(candidate));
             handleValidFrame(candidate, epoch);
             if (m_connectionEpoch != epoch)
-                return; // the rest came over a connection that is gone
+                return false;
             position += frame::Size;
             sum.reset();
             continue;
@@ -56,6 +64,7 @@ void Receiver::receiveTick()
 
     m_carry = total - position;
     std::memmove(ReceiveBuffer.data(), ReceiveBuffer.data() + position, std::size_t(m_carry));
+    return true;
 }
 
 void Receiver::handleValidFrame(const quint8 *frame, quint64 epoch)

@@ -16,12 +16,16 @@ class LinkPort;
 class Receiver {
 public:
     static constexpr int ReadSize = StationState::ReceiveBufferSize;
+    // A tick drains what waits, up to this many full reads: bounded work, and as
+    // much as the connection holds ahead of the reader.
+    static constexpr int ReadsPerTick = 8;
     static constexpr int WatchdogLimit = 25;
 
     // Without `events` nothing listens: every measurement counts as taken.
     Receiver(StationState &state, LinkPort &port, LinkEvents *events = nullptr);
 
-    // The 5 ms tick: one read, then every frame found in the carried tail and the read.
+    // The 5 ms tick, also run as bytes arrive: reads until nothing waits (at most
+    // ReadsPerTick reads); every frame found in the carried tail and each read.
     void receiveTick();
     // The 100 ms tick: the link is lost after 25 ticks without a valid frame.
     void watchdogTick();
@@ -33,6 +37,8 @@ public:
     quint64 decodedFrames() const { return m_decodedFrames; }
 
 private:
+    // False when the connection went while a frame was handled.
+    bool scan(int total, quint64 epoch);
     void handleValidFrame(const quint8 *frame, quint64 epoch);
 
     StationState &m_state;

@@ -92,4 +92,9 @@ struct StationState {
     static constexpr int RingSize = 32;
     std::array<quint16, RingSize> codeRing{};
     std::array<float, RingSize> stepRing{};
+    // The codes in codeRing that count: those read through the switches of the
+    // last live frame (dividers and measuring switch, as the status byte holds
+    // them), newest at codeRingIndex.
+    quint8 codeRingFilled = 0;
+    quint8 codeRingSwitches = 0;
 };

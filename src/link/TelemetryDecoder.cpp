@@ -10,6 +10,7 @@ namespace {
 using namespace frame::telemetry;
 
 constexpr qint64 ClockWrap = qint64(1) << 48;
+constexpr quint8 ReadingSwitchBits = Div5OnBit | Div25OnBit | Div125OnBit | MeasuringSwitchOnBit;
 
 StationState::Flag bitOf(quint8 byte, quint8 bit)
 {
@@ -32,6 +33,26 @@ void averageSteps(StationState &s)
     s.clockStepAverage = sum * units::RingAveragingFactor;
 }
 
+// Codes read through another divider, or with the measuring switch open, are
+// other quantities: the average starts anew whenever the switches change, and
+// counts only the entries filled since.
+void averageCodes(StationState &s)
+{
+    const quint8 switches = s.switchStatusByte & ReadingSwitchBits;
+    if (switches != s.codeRingSwitches) {
+        s.codeRingSwitches = switches;
+        s.codeRingFilled = 0;
+    }
+    s.codeRingIndex = nextRingIndex(s.codeRingIndex);
+    s.codeRing[s.codeRingIndex] = s.adcCode;
+    if (s.codeRingFilled < StationState::RingSize)
+        ++s.codeRingFilled;
+    quint32 sum = 0;
+    for (int back = 0; back < s.codeRingFilled; ++back)
+        sum += s.codeRing[std::size_t((s.codeRingIndex - back + StationState::RingSize) % StationState::RingSize)];
+    s.adcCodeAverage = sum / s.codeRingFilled;
+}
+
 void liveBranch(StationState &s, const quint8 *f)
 {
     s.deviceClock = qint64(frame::read48(f + Clock));
@@ -44,12 +65,10 @@ void liveBranch(StationState &s, const quint8 *f)
     s.previousDeviceClock = s.deviceClock;
 
     s.adcCode = frame::read16(f + AdcCode);
-    s.codeRingIndex = nextRingIndex(s.codeRingIndex);
-    s.codeRing[s.codeRingIndex] = s.adcCode;
-    quint32 sum = 0;
-    for (quint16 code : s.codeRing)
-        sum += code;
-    s.adcCodeAverage = sum >> 5;
+    averageCodes(s);
+    // Converted here, by the switches and coefficients the codes were read with:
+    // a record frame carries those of its own measurement.
+    s.inputVoltsAverage = float(codeToVolts(s, quint16(s.adcCodeAverage & 0xFFFF)));
 
     s.operatingHours = double(s.operatingCount) * units::OperatingHoursPerCount;
 }
@@ -70,7 +89,6 @@ void recordBranch(StationState &s, const quint8 *f, quint16 recordNumber, LinkEv
 void commonTail(StationState &s)
 {
     s.testActive = (s.deviceMode == 2 || s.deviceMode == 3) ? 1 : 0;
-    s.inputVoltsAverage = float(codeToVolts(s, quint16(s.adcCodeAverage & 0xFFFF)));
 
     if (s.eepromRecordCount == 0)
         s.eepromCountPeak = 0;

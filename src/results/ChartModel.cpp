@@ -1,8 +1,11 @@
 #include "ChartModel.h"
 
+#include "results/ChartLogModel.h"
+
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace chart {
 
@@ -37,79 +40,15 @@ constexpr double DecadeRepeatFrom = 60;
 
 constexpr double SecondsPerDay = 86400;
 
-// Reads numbers the way the operator's locale writes them, group separators refused.
-// Plain "-123,456" texts, nearly all that a log holds, skip QLocale's general parser;
-// from_chars gives the same correctly rounded value.
-class NumberReader {
-public:
-    explicit NumberReader(const QLocale &locale) : m_locale(locale)
-    {
-        m_locale.setNumberOptions(QLocale::RejectGroupSeparator);
-        const QString point = m_locale.decimalPoint();
-        m_separator = point.size() == 1 ? point.at(0) : QChar();
-        m_plainMinus = m_locale.negativeSign() == QLatin1String("-");
-    }
-
-    std::optional<double> read(QStringView text) const
-    {
-        if (const auto plain = readPlain(text))
-            return plain;
-        bool ok = false;
-        const double value = m_locale.toDouble(text, &ok);
-        if (!ok || !std::isfinite(value))
-            return std::nullopt;
-        return value;
-    }
-
-private:
-    std::optional<double> readPlain(QStringView text) const
-    {
-        char plain[40];
-        if (text.isEmpty() || text.size() >= qsizetype(sizeof plain) || m_separator.isNull())
-            return std::nullopt;
-        qsizetype length = 0;
-        bool digitSeen = false;
-        bool separatorSeen = false;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c >= u'0' && c <= u'9') {
-                plain[length++] = char(c.unicode());
-                digitSeen = true;
-            } else if (c == m_separator && !separatorSeen && digitSeen) {
-                plain[length++] = '.';
-                separatorSeen = true;
-            } else if (c == u'-' && i == 0 && m_plainMinus) {
-                plain[length++] = '-';
-            } else {
-                return std::nullopt;
-            }
-        }
-        if (!digitSeen || plain[length - 1] == '.')
-            return std::nullopt;
-        double value = 0;
-        const auto result = std::from_chars(plain, plain + length, value);
-        if (result.ec != std::errc() || result.ptr != plain + length)
-            return std::nullopt;
-        return value;
-    }
-
-    QLocale m_locale;
-    QChar m_separator;
-    bool m_plainMinus = false;
-};
-
-// The reference time of the log's last line in seconds: its time text in days, read
-// before the first blank; 0 for an interruption line or a text that does not read.
-double referenceSecondsOf(QStringView lastLine, const NumberReader &reader)
-{
-    if (lastLine.startsWith(u"Пр"))
-        return 0;
-    const qsizetype blank = lastLine.indexOf(u' ');
-    const QStringView time = blank >= 0 ? lastLine.left(blank) : lastLine.chopped(qMin<qsizetype>(1, lastLine.size()));
-    return reader.read(time).value_or(0) * SecondsPerDay;
-}
-
 } // namespace
+
+float referenceValue(double value)
+{
+    // Beyond float's range the value is no ladder's: infinite, so the axis stays.
+    if (std::isnan(value) || std::abs(value) > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    return float(value);
+}
 
 std::optional<TimeAxisScale> scaleTimeAxis(float value)
 {
@@ -142,32 +81,11 @@ TimeUnit timeUnitFor(double seconds)
 
 ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale)
 {
-    ChartContent content;
     if (!hasResultsFile)
-        return content;
-    content.rebuild = true;
-    if (logLines.size() < 5)
-        return content;
-
-    const NumberReader reader(locale);
-    const double reference = referenceSecondsOf(logLines.last(), reader);
-    const TimeUnit unit = timeUnitFor(reference);
-    content.timeTitle = unit.title;
-    content.scale = scaleTimeAxis(float(reference / unit.secondsPerUnit));
-
-    // Each line from the fifth gives one point; what does not read keeps the
-    // previous line's value, so a foreign line repeats the point before it.
-    double days = 0;
-    double volts = 0;
-    content.points.reserve(logLines.size() - 4);
-    for (qsizetype i = 4; i < logLines.size(); ++i) {
-        const QStringView line = logLines.at(i);
-        days = reader.read(line.left(10)).value_or(days);
-        const qsizetype blank = line.size() >= 2 ? line.lastIndexOf(u' ', line.size() - 2) : -1;
-        volts = reader.read(blank >= 0 ? line.mid(blank + 1) : line).value_or(volts);
-        content.points.append(QPointF(days * unit.unitsPerDay, volts));
-    }
-    return content;
+        return {};
+    ChartLogModel model(locale);
+    model.update(logLines, true);
+    return model.content();
 }
 
 } // namespace chart

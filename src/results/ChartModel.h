@@ -25,8 +25,18 @@ struct ChartContent {
     // its title and scale (timeTitle empty, scale empty).
     QString timeTitle; // "Время, с", "Время, м", "Время, ч", "Время, сут"
     std::optional<TimeAxisScale> scale; // empty: the axis keeps its scale
-    QList<QPointF> points; // x in the chosen unit, y in volts, one per line from the fifth
+    QList<QPointF> points; // x in the chosen unit, y in volts, one per line from the fifth, in ascending x
 };
+
+// Orders points by time; equal times keep their order (a stable sort).
+inline bool earlierPoint(const QPointF &a, const QPointF &b)
+{
+    return a.x() < b.x();
+}
+
+// The reference value in the chosen unit as the ladder reads it, rounded to single
+// precision; a value beyond single precision's range reads as infinite.
+float referenceValue(double value);
 
 // The ladder's scale for a reference value in the chosen unit: the first bound above
 // the value. Past 600 the ladder goes on by decades; empty only for a value that is

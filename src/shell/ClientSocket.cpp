@@ -1,5 +1,7 @@
 #include "ClientSocket.h"
 
+#include "link/LoggingCategories.h"
+
 #include <QNetworkProxy>
 #include <QStringList>
 
@@ -40,6 +42,7 @@ ClientSocket::ClientSocket(QObject *parent) : QObject(parent), m_socket(this)
 {
     // The instrument sits on the local network: never through a proxy.
     m_socket.setProxy(QNetworkProxy::NoProxy);
+    m_socket.setReadBufferSize(ReadBufferBytes);
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, &ClientSocket::onSocketError);
     connect(&m_socket, &QAbstractSocket::connected, this, [this] {
         // Small frames answered one by one: do not let them wait for a full segment.
@@ -91,7 +94,9 @@ bool ClientSocket::isOpen() const
 
 qint64 ClientSocket::receive(char *buffer, qint64 maxSize)
 {
-    // Only what the event loop has already taken in: reading never waits.
+    // Only what the event loop has already taken in: reading never waits. A read
+    // that empties the capped buffer lets the socket take in more (Qt re-enables
+    // its read notifier then), so draining whole reads keeps the bytes coming.
     if (maxSize < 1 || m_socket.bytesAvailable() < 1)
         return 0;
     return m_socket.read(buffer, maxSize);
@@ -102,6 +107,21 @@ void ClientSocket::send(const char *data, qint64 size)
     if (!isOpen())
         return;
     m_socket.write(data, size);
+    if (m_socket.bytesToWrite() <= MaxUnsentBytes)
+        return;
+    // Reset only when the system itself takes no more.
+    m_socket.flush();
+    if (m_socket.bytesToWrite() > MaxUnsentBytes) {
+        qCWarning(lcLink) << "the instrument takes no answers:" << m_socket.bytesToWrite()
+                          << "bytes unsent; connection reset";
+        m_socket.abort();
+    }
+}
+
+void ClientSocket::flush()
+{
+    if (isOpen())
+        m_socket.flush();
 }
 
 void ClientSocket::onSocketError(QAbstractSocket::SocketError)

@@ -33,9 +33,17 @@ public:
     // Never blocks: the bytes read (at most maxSize), or < 1 when nothing is
     // waiting or no connection is open.
     qint64 receive(char *buffer, qint64 maxSize);
-    // Never blocks; sends nothing when no connection is open.
+    // Never blocks; sends nothing when no connection is open. Answers the peer
+    // does not take pile up here only to MaxUnsentBytes: then the connection is
+    // reset, as lost, and the next attempt starts anew.
     void send(const char *data, qint64 size);
+    // Hands what waits to the system now, as far as it takes it; never blocks.
+    void flush();
 
+    // What the socket takes in ahead of the reader; beyond it the system's buffer
+    // fills and TCP slows the sender down.
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
+    static constexpr qint64 MaxUnsentBytes = 1024 * 1024;
     static const QString RefusalText;
 
 signals:

@@ -18,6 +18,7 @@ public:
     void showMessage(const QString &text) override;
     void showError(const QString &text) override;
     SaveChoice chooseSaveFile(const SaveDialog &dialog) override { return m_target.chooseSaveFile(dialog); }
+    QStringList chooseOpenFiles(const OpenDialog &dialog) override { return m_target.chooseOpenFiles(dialog); }
     std::optional<quint32> chooseColour() override { return m_target.chooseColour(); }
 
     // Shows what waits now, in order; for start-up, whose messages come before the window.

@@ -6,6 +6,9 @@
 #include "link/StationState.h"
 #include "results/ResultsLog.h"
 
+// One tick, run as bytes arrive, empties what the socket took in ahead of it.
+static_assert(ClientSocket::ReadBufferBytes <= qint64(Receiver::ReadSize) * Receiver::ReadsPerTick);
+
 InstrumentSession::InstrumentSession(StationState &state, ResultsLog &log, SessionInputs &inputs,
     OperatorPrompts &prompts, quint16 instrumentPort, QObject *parent)
     : QObject(parent),
@@ -100,6 +103,9 @@ void InstrumentSession::loadResultsFile()
 void InstrumentSession::receivePollTick()
 {
     m_receiver.receiveTick();
+    // A tick's answers leave together now, not one block per turn of the event
+    // loop: they keep pace with what the tick read.
+    m_socket->flush();
 }
 
 void InstrumentSession::watchdogTick()

@@ -6,6 +6,7 @@
 
 #include "link/StationState.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -14,15 +15,25 @@
 
 namespace {
 
-// The headless station is a program of its own beside this one, so that it runs
-// without the window's libraries in memory.
+// The headless station is a program of its own, so that it runs without the window's
+// libraries in memory: beside this one in the build, in the directory of programs
+// not run by hand where installed (relative, so an unpacked package runs as well).
 int execHeadless(char *argv[], QTextStream &err)
 {
     const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    const QString dir = QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv[0]) : self).path();
-    const QByteArray program = QFile::encodeName(dir + QStringLiteral("/station-headless"));
-    ::execv(program.constData(), argv);
-    err << "station: " << QString::fromLocal8Bit(program) << " не запускается" << Qt::endl;
+    const QDir dir = QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv[0]) : self).dir();
+    const QString name = QStringLiteral("station-headless");
+    const QStringList candidates{
+        dir.filePath(name), QDir::cleanPath(dir.filePath(QStringLiteral(STATION_INSTALLED_HEADLESS_DIR "/") + name))};
+    for (const QString &candidate : candidates) {
+        if (!QFileInfo(candidate).isFile())
+            continue;
+        const QByteArray program = QFile::encodeName(candidate);
+        ::execv(program.constData(), argv);
+        err << "station: " << candidate << " не запускается" << Qt::endl;
+        return 1;
+    }
+    err << "station: нет программы станции без окна (" << candidates.join(QStringLiteral(", ")) << ")" << Qt::endl;
     return 1;
 }
 

@@ -40,6 +40,11 @@ QString simulatorExecutable()
     return builtExecutable({QStringLiteral("sim/instrument-sim")});
 }
 
+QString accessCodeExecutable()
+{
+    return builtExecutable({QStringLiteral("src/station-access-code")});
+}
+
 QStringList settingsLines(
     const QString &address, bool autoConnect, const QString &resultsFile, const QString &objectName)
 {
@@ -148,6 +153,18 @@ bool StationProcess::catches(int signalNumber) const
         }
     }
     return false;
+}
+
+qint64 StationProcess::memoryKb(const char *field) const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 void StationProcess::send(int signalNumber) const

@@ -19,6 +19,7 @@ constexpr quint16 InstrumentPort = 5003;
 // Where the build put the executables; empty when they are not built.
 QString stationExecutable();
 QString simulatorExecutable();
+QString accessCodeExecutable();
 
 // The 17 lines of Settings.bin as the window writes them, with the fields a test cares about.
 QStringList settingsLines(const QString &address, bool autoConnect, const QString &resultsFile = QString(),
@@ -57,6 +58,8 @@ public:
     bool catches(int signalNumber) const;
     void send(int signalNumber) const;
     qint64 sinceStartMs() const { return m_sinceStart.elapsed(); }
+    // A field of /proc/<pid>/status in kB ("VmRSS:", "VmHWM:" for the peak), or -1.
+    qint64 memoryKb(const char *field) const;
 
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     int exitCode() const { return m_process.exitCode(); }

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QRandomGenerator>
-#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <numeric>
 
@@ -30,6 +32,57 @@ QString describe(const InstrumentServer &instrument)
         .arg(c.controlFramesReceived)
         .arg(instrument.instrument().records().storedTotal())
         .arg(instrument.instrument().records().size());
+}
+
+// Stands between the station and the instrument on the station's port: passes
+// every byte, except that while told to it loses the station's answers, as a
+// link that breaks after a save and before the acknowledgement arrives.
+class AnswerLosingLink : public QObject {
+public:
+    AnswerLosingLink(const char *stationSide, const InstrumentServer &instrument)
+        : m_instrumentAddress(instrument.address()), m_instrumentPort(instrument.port())
+    {
+        m_listening = m_server.listen(QHostAddress(QString::fromLatin1(stationSide)), InstrumentPort);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *station = m_server.nextPendingConnection())
+                join(station);
+        });
+    }
+    bool listening() const { return m_listening; }
+    void loseAnswers(bool lose) { m_losing = lose; }
+    int answersLost() const { return m_lost; }
+
+private:
+    void join(QTcpSocket *station)
+    {
+        auto *instrument = new QTcpSocket(station);
+        instrument->connectToHost(m_instrumentAddress, m_instrumentPort);
+        connect(station, &QTcpSocket::readyRead, this, [this, station, instrument] {
+            const QByteArray bytes = station->readAll();
+            if (m_losing)
+                m_lost += int(bytes.size() / 64);
+            else
+                instrument->write(bytes);
+        });
+        connect(
+            instrument, &QTcpSocket::readyRead, this, [station, instrument] { station->write(instrument->readAll()); });
+        // Either end gone: the other sees the connection close, as without a link between.
+        connect(station, &QTcpSocket::disconnected, instrument, &QTcpSocket::disconnectFromHost);
+        connect(station, &QTcpSocket::disconnected, station, &QObject::deleteLater);
+        connect(instrument, &QTcpSocket::disconnected, station, &QTcpSocket::disconnectFromHost);
+    }
+
+    QTcpServer m_server;
+    QHostAddress m_instrumentAddress;
+    quint16 m_instrumentPort;
+    bool m_listening = false;
+    bool m_losing = false;
+    int m_lost = 0;
+};
+
+qsizetype linesIn(const QString &path)
+{
+    return textfile::readLines(path).value_or(QStringList()).size();
 }
 
 } // namespace
@@ -93,6 +146,63 @@ private slots:
         qInfo("%s; %lld ms", qPrintable(describe(instrument)), station.sinceStartMs());
     }
 
+    // Killed after a save whose acknowledgement never reached the instrument: the
+    // restarted station is offered that record again, acknowledges it and does not
+    // log it a second time.
+    void resendAfterAKillBeforeTheAcknowledgementLandsOnce()
+    {
+        SimOptions options = instrumentOptions("127.0.73.2");
+        options.port = 0;
+        options.framesPerSecond = 50;
+        options.speed = 60; // a record a second
+        options.instrument.measurePeriodSeconds = PeriodSeconds;
+        options.instrument.testAtPowerUpSeconds = 1e6;
+        InstrumentServer instrument(options);
+        QVERIFY(instrument.listen());
+        AnswerLosingLink link("127.0.73.1", instrument);
+        QVERIFY(link.listening());
+
+        QTemporaryDir dir;
+        const QString results = dir.filePath("cell.txt");
+        QVERIFY(textfile::writeLines(results, resultsHeader("Cell 11")));
+        textfile::writeLines(dir.filePath("Settings.bin"), settingsLines("127.0.73.1", true, results, "Cell 11"));
+        const Instrument &device = instrument.instrument();
+        // The record the instrument offers is the file's last one: saved, not let go of.
+        const auto savedButKept = [&] {
+            const StoredRecord *offered = device.records().oldest();
+            const QList<int> logged = recordIndexes(readResults(results), PeriodSeconds);
+            return offered && !logged.isEmpty() &&
+                std::lround(double(offered->ticks) * 0.000128 / PeriodSeconds) == logged.constLast();
+        };
+        {
+            StationProcess station(dir.path());
+            QVERIFY(station.start());
+            QTRY_VERIFY_WITH_TIMEOUT(linesIn(results) >= 4 + 3, 30000);
+
+            link.loseAnswers(true);
+            QTRY_VERIFY_WITH_TIMEOUT(savedButKept(), 10000);
+            station.send(SIGKILL);
+            QTRY_VERIFY_WITH_TIMEOUT(!station.running(), 10000);
+        }
+        QVERIFY(savedButKept());
+        QVERIFY(link.answersLost() > 0);
+        const qsizetype savedLines = readResults(results).days.size();
+        const quint16 resent = device.records().oldest()->number;
+
+        link.loseAnswers(false);
+        StationProcess station(dir.path());
+        QVERIFY(station.start());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            device.records().oldest() == nullptr || device.records().oldest()->number != resent, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(readResults(results).days.size() >= savedLines + 2, 30000);
+
+        const ResultsReading reading = readResults(results);
+        QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
+        QList<int> expected(reading.days.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(recordIndexes(reading, PeriodSeconds), expected);
+    }
+
     // The station killed again and again while it saves: the results file is
     // always a whole earlier or later version, the settings file always 17
     // lines, and every record the instrument let go of is in the results file.
@@ -145,19 +255,21 @@ private slots:
             QCOMPARE(settings->at(0), QString("127.0.71.2"));
         }
 
-        // A record is let go of only after the station has saved it.
+        // A record is let go of only after the station has saved it, and saved once:
+        // the lines are the released records in order, each once, and at most the
+        // one record the instrument still offers (saved, its acknowledgement lost
+        // with the last kill).
         const ResultsReading reading = readResults(results);
         const QList<int> indexes = recordIndexes(reading, PeriodSeconds).mid(earlier.size() - 4);
-        const QSet<int> logged(indexes.cbegin(), indexes.cend());
         const Instrument &device = instrument.instrument();
         QVERIFY(!device.records().overflowed()); // no gaps in the instrument's records
         const int released = int(device.records().storedTotal()) - device.records().size();
         QVERIFY(released > 10);
-        for (int i = 0; i < released; ++i)
-            QVERIFY2(logged.contains(i),
-                qPrintable(QString("record %1 of %2 released but not logged").arg(i + 1).arg(released)));
-        // Taken again after a restart at most: never out of order.
-        QVERIFY(std::is_sorted(indexes.cbegin(), indexes.cend()));
+        QVERIFY2(indexes.size() == released || indexes.size() == released + 1,
+            qPrintable(QString("%1 records released, %2 logged").arg(released).arg(indexes.size())));
+        QList<int> expected(indexes.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(indexes, expected);
         qInfo("%d records released, %lld lines logged after the earlier ones", released, indexes.size());
     }
 };

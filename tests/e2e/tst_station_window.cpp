@@ -14,13 +14,16 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <linux/capability.h>
 #include <sys/resource.h>
@@ -86,6 +89,26 @@ private:
     rlimit m_saved{};
     void (*m_previousHandler)(int) = nullptr;
     bool m_set = false;
+};
+
+// Every message box stays open for a while, its own event loop running, as
+// QMessageBox::exec does until the operator presses OK.
+class SlowOperatorPrompts : public FakePrompts {
+public:
+    int boxMs = 4000;
+    int open = 0;
+    int mostOpenAtOnce = 0;
+
+    void showMessage(const QString &text) override
+    {
+        messages.append(text);
+        ++open;
+        mostOpenAtOnce = qMax(mostOpenAtOnce, open);
+        QEventLoop box;
+        QTimer::singleShot(boxMs, &box, &QEventLoop::quit);
+        box.exec();
+        --open;
+    }
 };
 
 } // namespace
@@ -273,6 +296,60 @@ private slots:
         QVERIFY(control<QRadioButton>("RadioB_AUTO")->isChecked());
         QVERIFY(!control("ButtonDiv5_Off")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(device.mode(), quint8(Instrument::Idle), Timeout);
+    }
+
+    // A message box open while saves keep failing in a fast test: the link goes on
+    // behind it, every valid frame answered once on the one connection; repeats of
+    // the failure are counted, not stacked; once writing works again every record
+    // is in the file once.
+    void messageBoxNeverStopsTheLink()
+    {
+        const QString folder = m_dir->filePath("results");
+        QVERIFY(QDir().mkpath(folder));
+        const QString results = folder + "/cell.txt";
+        QVERIFY(textfile::writeLines(results, resultsHeader("Cell 5")));
+        SimOptions instrumentOptions = options("127.0.74.1", 600); // 10 records a second
+        instrumentOptions.framesPerSecond = 200;
+        instrumentOptions.instrument.testAtPowerUpSeconds = 1e6;
+        m_instrument = std::make_unique<InstrumentServer>(instrumentOptions);
+        QVERIFY(m_instrument->listen());
+        textfile::writeLines(m_dir->filePath("Settings.bin"), settingsLines("127.0.74.1", false, results, "Cell 5"));
+        SlowOperatorPrompts prompts;
+        m_window = std::make_unique<StationWindow>(m_state, prompts, m_instrument->port());
+        QVERIFY(clickWhenEnabled("BConnect"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_state.linkAlive == 1, Timeout);
+
+        ResultsLog &log = m_window->session().log();
+        QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
+        {
+            FileSizeLimit limit(rlim_t(QFileInfo(results).size()));
+            QVERIFY(limit.holds());
+            // Two boxes in turn, failures going on all the while.
+            QTRY_VERIFY_WITH_TIMEOUT(prompts.messages.size() >= 2, 3 * Timeout);
+            QCOMPARE(m_state.linkAlive, 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(prompts.open == 0, 3 * Timeout);
+        const qsizetype linesAfterBoxes = log.lineCount();
+        QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() > linesAfterBoxes + 3, Timeout);
+
+        m_instrument->setTelemetryPaused(true);
+        const InstrumentServer::WireCounts &counts = m_instrument->counts();
+        QTRY_COMPARE_WITH_TIMEOUT(counts.controlFramesReceived, counts.validFramesSent, Timeout);
+        QCOMPARE(counts.connections, quint64(1));
+        QVERIFY(counts.validFramesSent > 500);
+        QCOMPARE(prompts.mostOpenAtOnce, 1);
+        QCOMPARE(prompts.messages.count(ResultsFile::SaveFailedMessage), prompts.messages.size());
+        QVERIFY(m_window->session().messages().folded() > 0);
+
+        QCOMPARE(textfile::readLines(results), log.lines());
+        const ResultsReading reading = readResults(results);
+        QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
+        QList<int> expected(reading.days.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(recordIndexes(reading, 60), expected);
+        qInfo("%d boxes, %d failures folded; %llu frames answered", int(prompts.messages.size()),
+            m_window->session().messages().folded(), static_cast<unsigned long long>(counts.controlFramesReceived));
+        m_window.reset(); // before the prompts it reports to
     }
 
     void failedSaveKeepsThePreviousFile_data()

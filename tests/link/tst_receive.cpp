@@ -92,10 +92,13 @@ public:
     QList<quint16> offeredRecords; // the record number of each measurement offered
     std::function<void()> onMeasurement;
 
+    int readsTaken = 0;
+
     qint64 receive(char *buffer, qint64 maxSize) override
     {
         if (reads.isEmpty())
             return 0;
+        ++readsTaken;
         QByteArray &next = reads.first();
         const qint64 count = qMin<qint64>(maxSize, next.size());
         std::memcpy(buffer, next.constData(), std::size_t(count));
@@ -240,10 +243,32 @@ private slots:
             link.receiver.receiveTick();
             ++ticks;
         }
-        QCOMPARE(ticks, 4); // 25607 bytes, at most 8192 a read
+        QCOMPARE(ticks, 1); // what waits is drained at once
+        QCOMPARE(link.port.readsTaken, 4); // 25607 bytes, at most 8192 a read
         QCOMPARE(link.port.sent.size(), 400);
         QCOMPARE(link.receiver.decodedFrames(), quint64(400));
         QCOMPARE(link.state.adcCode, quint16(400));
+    }
+
+    // A tick's work is bounded: at most eight full reads; what waits beyond them
+    // is the next tick's.
+    void tickDrainsWhatWaitsInBoundedReads()
+    {
+        Link link;
+        QByteArray stream;
+        for (int i = 1; i <= 1600; ++i) {
+            Telemetry t;
+            t.sequence = quint16(i);
+            stream += t.bytes();
+        }
+        link.port.reads.append(stream); // 102,400 bytes
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.readsTaken, Receiver::ReadsPerTick);
+        QCOMPARE(link.port.sent.size(), Receiver::ReadsPerTick * Receiver::ReadSize / frame::Size);
+        link.receiver.receiveTick();
+        QCOMPARE(link.port.sent.size(), 1600);
+        QVERIFY(link.port.reads.isEmpty());
+        QCOMPARE(link.receiver.decodedFrames(), quint64(1600));
     }
 
     void chunkedReadsFindWhatOneScanOfTheStreamFinds()
@@ -424,9 +449,9 @@ private slots:
         QCOMPARE(s.endTimeTicksEcho, qint64(0x0102'0304'0506ll));
         QCOMPARE(s.endCodeEcho, quint16(890));
         QCOMPARE(s.lastSequence, quint16(1));
-        // 1875 / 32 = 58, by the 1:25 coefficient that this frame reports.
-        QCOMPARE(s.adcCodeAverage, quint32(58));
-        QCOMPARE(s.inputVoltsAverage, float(58.0L / 24.0L));
+        // The only code read so far, by the 1:25 coefficient that this frame reports.
+        QCOMPARE(s.adcCodeAverage, quint32(1875));
+        QCOMPARE(s.inputVoltsAverage, float(1875.0L / 24.0L));
         QCOMPARE(link.port.clockTexts, QStringList{QStringLiteral("281474976710655")});
         QCOMPARE(link.port.hoursTexts, QStringList{QStringLiteral("625496,6")});
     }
@@ -467,8 +492,8 @@ private slots:
     {
         QTest::addColumn<int>("frames");
         QTest::addColumn<quint32>("codeAverage");
-        QTest::newRow("one frame") << 1 << quint32(31);
-        QTest::newRow("31 frames") << 31 << quint32(968);
+        QTest::newRow("one frame") << 1 << quint32(1000);
+        QTest::newRow("31 frames") << 31 << quint32(1000);
         QTest::newRow("32 frames") << 32 << quint32(1000);
         QTest::newRow("40 frames, the ring wraps") << 40 << quint32(1000);
     }
@@ -495,6 +520,65 @@ private slots:
         for (int i = 0; i < 32; ++i)
             sum = sum + (i < stepsInRing ? step : 0.0f);
         QCOMPARE(link.state.clockStepAverage, sum * 0.03125f);
+    }
+
+    void statusVoltageAveragesCodesOfThePresentSwitches_data()
+    {
+        // Live frames unless a record number is given; each frame's switch byte and code.
+        QTest::addColumn<QList<int>>("switches");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<QList<int>>("records");
+        QTest::addColumn<quint32>("codeAverage");
+        QTest::addColumn<float>("volts");
+
+        using namespace frame::telemetry;
+        const int on = MeasuringSwitchOnBit;
+        const int div25 = on | Div25OnBit;
+        const auto times = [](int n, int value) { return QList<int>(n, value); };
+        // 12.6 V: 7875 by the 625 of no divider, 315 by the 25 of 1:25.
+        QTest::newRow("first frame after start-up")
+            << QList<int>{on} << QList<int>{7875} << QList<int>{0} << quint32(7875) << 12.6f;
+        QTest::newRow("three frames") << times(3, on) << QList<int>{7870, 7875, 7883} << times(3, 0) << quint32(7876)
+                                      << float(7876 / 625.0L);
+        QTest::newRow("1:25 switched in during a test")
+            << times(40, on) + times(2, div25) << times(40, 7875) + QList<int>{315, 316} << times(42, 0) << quint32(315)
+            << float(315 / 25.0L);
+        QTest::newRow("1:25 switched out again") << times(5, div25) + times(3, on) << times(5, 315) + times(3, 7875)
+                                                 << times(8, 0) << quint32(7875) << 12.6f;
+        QTest::newRow("measuring switch open, then closed")
+            << times(10, 0) + QList<int>{on} << times(10, 0) + QList<int>{7875} << times(11, 0) << quint32(7875)
+            << 12.6f;
+        QList<int> rising;
+        for (int i = 0; i < 40; ++i)
+            rising << 7800 + i;
+        QTest::newRow("the last 32 of 40") << times(40, on) << rising << times(40, 0) << quint32(7800 + (8 + 39) / 2)
+                                           << float(quint32(7800 + (8 + 39) / 2) / 625.0L);
+        // A stored measurement brings the switches it was taken with, not the present ones.
+        QTest::newRow("record frame of another range between live frames")
+            << QList<int>{on, div25, on} << QList<int>{7875, 200, 7877} << QList<int>{0, 1, 0} << quint32(7876)
+            << float(7876 / 625.0L);
+        QTest::newRow("record frame last") << QList<int>{on, on, div25} << QList<int>{7875, 7877, 200}
+                                           << QList<int>{0, 0, 1} << quint32(7876) << float(7876 / 625.0L);
+    }
+
+    void statusVoltageAveragesCodesOfThePresentSwitches()
+    {
+        QFETCH(QList<int>, switches);
+        QFETCH(QList<int>, codes);
+        QFETCH(QList<int>, records);
+        QFETCH(quint32, codeAverage);
+        QFETCH(float, volts);
+        Link link;
+        for (int i = 0; i < switches.size(); ++i) {
+            Telemetry t;
+            t.switchStatus = quint8(switches[i]);
+            t.code = quint16(codes[i]);
+            t.recordNumber = quint16(records[i]);
+            t.clock = 1000 + quint64(i) * 781;
+            link.deliver(t);
+        }
+        QCOMPARE(link.state.adcCodeAverage, codeAverage);
+        QCOMPARE(link.state.inputVoltsAverage, volts);
     }
 
     void recordFrames_data()

@@ -1,4 +1,5 @@
 #include "results/ChartModel.h"
+#include "results/ResultsLines.h"
 
 #include <QTest>
 
@@ -211,6 +212,47 @@ private slots:
             const auto content = chart::buildChart(
                 Header + QStringList{"0,00100000 1,0", QStringLiteral("0,00100000 ") + text}, true, Russian);
             QVERIFY2(content.points.last().y() == expected, qPrintable(text));
+        }
+    }
+
+    // A log whose times go back draws forward in time; equal times keep the log's order.
+    void pointsRunForwardInTime()
+    {
+        const auto content = chart::buildChart(Header +
+                QStringList{"0,00100000 3,000", "0,00300000 2,900", "0,00200000 2,950", "комментарий",
+                    "0,00400000 2,800", "0,00050000 3,100"},
+            true, Russian);
+        QCOMPARE(content.points,
+            (QList<QPointF>{{43.2, 3.1}, {86.4, 3.0}, {172.8, 2.95}, {172.8, 2.95}, {259.2, 2.9}, {345.6, 2.8}}));
+        QCOMPARE(content.scale->maximum, 44.0); // from the last line's time, 43.2 s
+    }
+
+    // Times no test reaches: the axis still has a bounded number of steps, or keeps its scale.
+    void farTimes_data()
+    {
+        QTest::addColumn<QString>("timeText");
+        QTest::addColumn<bool>("scaled");
+        QTest::addColumn<double>("maximum");
+        // 2^48 - 1 ticks of 1/7812.5 s: a record memory reading all ones.
+        QTest::newRow("2^48-1 ticks") << measurementLine((std::pow(2.0L, 48) - 1) / 7812.5L / 86400, 3.0, Russian)
+                                      << true << 420000.0;
+        QTest::newRow("20,000 days") << QStringLiteral("20000,00000000 3,000") << true << 22000.0;
+        QTest::newRow("beyond single precision")
+            << QStringLiteral("1") + QString(300, u'0') + QStringLiteral(",0 3,000") << false << 0.0;
+        QTest::newRow("before the start") << QStringLiteral("-5,00000000 3,000") << true << 10.0;
+    }
+
+    void farTimes()
+    {
+        QFETCH(QString, timeText);
+        QFETCH(bool, scaled);
+        QFETCH(double, maximum);
+        const auto content = chart::buildChart(Header + QStringList{timeText}, true, Russian);
+        QCOMPARE(content.points.size(), 1);
+        QCOMPARE(bool(content.scale), scaled);
+        if (scaled) {
+            QCOMPARE(content.scale->maximum, maximum);
+            QVERIFY(content.scale->maximum / content.scale->desiredIncrement <= 24);
         }
     }
 

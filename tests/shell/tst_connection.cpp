@@ -3,6 +3,7 @@
 
 #include "support/FakePrompts.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -163,6 +164,78 @@ private slots:
         QVERIFY(closed.wait(Timeout));
         QVERIFY(!socket.isOpen());
         socket.send("x", 1);
+    }
+
+    // A sender faster than the reader fills the system's buffers, not the
+    // station's memory; draining in whole reads, as the receive tick does (eight of
+    // 8192 bytes as bytes arrive), takes every byte in order without a poll.
+    void cappedReadBufferLosesNothing()
+    {
+        Peer peer("127.0.54.1");
+        ClientSocket socket;
+        socket.setAddress("127.0.54.1");
+        socket.setPort(peer.port());
+        socket.open();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lastIsOpen() && socket.isOpen(), Timeout);
+
+        QByteArray sent(4 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            sent[i] = char(i % 251);
+        peer.last()->write(sent);
+        QTest::qWait(500); // the reader busy elsewhere
+        QByteArray received;
+        char buffer[8192];
+        for (qint64 got; (got = socket.receive(buffer, sizeof buffer)) > 0;)
+            received.append(buffer, got);
+        QVERIFY2(received.size() <= ClientSocket::ReadBufferBytes, qPrintable(QString::number(received.size())));
+
+        connect(&socket, &ClientSocket::bytesArrived, this, [&] {
+            for (int read = 0; read < 8; ++read) {
+                const qint64 got = socket.receive(buffer, sizeof buffer);
+                if (got > 0)
+                    received.append(buffer, got);
+                if (got < qint64(sizeof buffer))
+                    return;
+            }
+        });
+        // Whatever waits now is announced again only once a read made room.
+        for (qint64 got; (got = socket.receive(buffer, sizeof buffer)) > 0;)
+            received.append(buffer, got);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), sent.size(), 20000);
+        QVERIFY(received == sent);
+    }
+
+    // Answers the peer never takes: once more than the cap waits unsent, the
+    // connection is reset, and the next attempt opens a new one.
+    void unsentAnswersResetTheConnection()
+    {
+        Peer peer("127.0.54.2");
+        ClientSocket socket;
+        QSignalSpy closed(&socket, &ClientSocket::closed);
+        socket.setAddress("127.0.54.2");
+        socket.setPort(peer.port());
+        socket.open();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lastIsOpen() && socket.isOpen(), Timeout);
+        peer.last()->setReadBufferSize(1024); // it takes nothing more in
+
+        const QByteArray answer(64, 'a');
+        qint64 sentBytes = 0;
+        QElapsedTimer sending;
+        sending.start();
+        while (socket.isOpen() && sending.elapsed() < 30000) {
+            for (int i = 0; i < 1024 && socket.isOpen(); ++i) {
+                socket.send(answer.constData(), answer.size());
+                sentBytes += answer.size();
+            }
+            QCoreApplication::processEvents(); // the system takes what it can
+        }
+        QVERIFY2(!socket.isOpen(), qPrintable(QString("%1 bytes sent, still open").arg(sentBytes)));
+        QCOMPARE(closed.size(), 1);
+        socket.send(answer.constData(), answer.size()); // nothing open: nothing goes out
+
+        socket.open();
+        QTRY_VERIFY_WITH_TIMEOUT(socket.isOpen(), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.accepted.size(), 2, Timeout);
     }
 
     void connectRequest_data()

@@ -1,5 +1,6 @@
 #include "SimOptions.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 class OptionsTest : public QObject {
@@ -83,13 +84,42 @@ private slots:
         QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
     }
 
-    void helpListsTheOptions()
+    void helpAndVersionStartNothing_data()
     {
-        const ParsedSimOptions parsed = parseSimOptions({"instrument-sim", "--help"});
-        QVERIFY(parsed.helpRequested);
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("help");
+        QTest::newRow("--help") << QStringList{"--help"} << true;
+        QTest::newRow("--version") << QStringList{"--version"} << false;
+        QTest::newRow("--help beside other options") << QStringList{"--speed", "600", "--help"} << true;
+    }
+
+    void helpAndVersionStartNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, help);
+        const ParsedSimOptions parsed = parseSimOptions(QStringList{"instrument-sim"} + arguments);
         QVERIFY(!parsed.options);
-        for (const char *name : {"--address", "--port", "--speed", "--split-frames", "--stall-for", "--seed"})
-            QVERIFY2(parsed.helpText.contains(QLatin1StringView(name)), name);
+        QCOMPARE(parsed.helpRequested, help);
+        QCOMPARE(parsed.versionRequested, !help);
+        QVERIFY(parsed.error.isEmpty());
+    }
+
+    // Every option the parser takes is in the usage, and nothing the usage offers is refused.
+    void usageListsEveryOption()
+    {
+        const QString usage = simUsage();
+        QVERIFY(usage.startsWith(QStringLiteral("Использование: instrument-sim")));
+        const QRegularExpression optionLine(QStringLiteral("^  --([a-z-]+)"), QRegularExpression::MultilineOption);
+        QStringList listed;
+        for (auto match = optionLine.globalMatch(usage); match.hasNext();)
+            listed += match.next().captured(1);
+        QCOMPARE(listed.size(), 21);
+        for (const QString &name : listed) {
+            const ParsedSimOptions parsed = parseSimOptions({"instrument-sim", "--" + name});
+            QVERIFY2(!parsed.error.contains(QStringLiteral("неизвестный")), qPrintable(name));
+        }
+        for (const QString &line : usage.split(u'\n'))
+            QVERIFY2(line.size() <= 79 && !line.endsWith(u' '), qPrintable(line));
     }
 };
 

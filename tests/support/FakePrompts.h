@@ -13,6 +13,8 @@ public:
     QList<SaveDialog> saveDialogs;
     QList<SaveChoice> saveAnswers; // taken in order; cancel when none is left
     QList<std::optional<quint32>> colourAnswers;
+    QList<OpenDialog> openDialogs;
+    QList<QStringList> openAnswers; // taken in order; cancel when none is left
 
     void showMessage(const QString &text) override { messages.append(text); }
     void showError(const QString &text) override { errors.append(text); }
@@ -20,6 +22,11 @@ public:
     {
         saveDialogs.append(dialog);
         return saveAnswers.isEmpty() ? SaveChoice{} : saveAnswers.takeFirst();
+    }
+    QStringList chooseOpenFiles(const OpenDialog &dialog) override
+    {
+        openDialogs.append(dialog);
+        return openAnswers.isEmpty() ? QStringList() : openAnswers.takeFirst();
     }
     std::optional<quint32> chooseColour() override
     {

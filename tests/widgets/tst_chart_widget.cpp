@@ -21,6 +21,7 @@ using chart::VoltageScale;
 Q_DECLARE_METATYPE(TimeAxisScale)
 Q_DECLARE_METATYPE(std::optional<TimeAxisScale>)
 Q_DECLARE_METATYPE(VoltageScale)
+Q_DECLARE_METATYPE(QList<TimeAxisScale>)
 
 namespace {
 
@@ -381,6 +382,39 @@ private slots:
             for (int x = 0; x < full.width(); ++x)
                 differing += full.pixel(x, y) != reduced.pixel(x, y);
         QVERIFY2(differing <= curve * differingPercent / 100, qPrintable(QString::number(differing)));
+    }
+
+    // Qt makes one tick item per step across the range as it stands at each change: the
+    // time axis never holds more than a bounded number of steps, also between two settings.
+    void timeAxisStepsStayBoundedAtEveryChange_data()
+    {
+        QTest::addColumn<QList<TimeAxisScale>>("scales");
+        const TimeAxisScale farRecord{420000, 20000, 3}; // 2^48 - 1 ticks, in days
+        QTest::newRow("start to 2^48-1 ticks") << QList<TimeAxisScale>{farRecord};
+        QTest::newRow("start to 20,000 days") << QList<TimeAxisScale>{{22000, 1000, 3}};
+        QTest::newRow("far and back to the start") << QList<TimeAxisScale>{farRecord, {10, 0.5, 3}};
+        QTest::newRow("up the ladder") << QList<TimeAxisScale>{{26, 2, 4}, {650, 50, 4}, {6500, 500, 4}, farRecord};
+    }
+
+    void timeAxisStepsStayBoundedAtEveryChange()
+    {
+        QFETCH(QList<TimeAxisScale>, scales);
+        SelfDischargeChart view;
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QValueAxis *time = view.timeAxis();
+        double mostSteps = 0;
+        const auto count = [&] { mostSteps = std::max(mostSteps, (time->max() - time->min()) / time->tickInterval()); };
+        connect(time, &QValueAxis::rangeChanged, this, count);
+        connect(time, &QValueAxis::tickIntervalChanged, this, count);
+        for (const TimeAxisScale &scale : scales) {
+            view.apply(contentWith({{0, 3.0}, {scale.maximum * 0.9, 2.9}}, scale.maximum));
+            settle();
+            QCOMPARE(time->max(), scale.maximum);
+        }
+        QVERIFY2(mostSteps <= SelfDischargeChart::MaxTimeTicks, qPrintable(QString::number(mostSteps)));
+        QVERIFY(!rendered(view).isNull());
     }
 
     void widerPlotGetsMorePointsBack()

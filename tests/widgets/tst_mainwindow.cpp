@@ -148,7 +148,7 @@ private slots:
             QString("Выбор цвета координатной сетки области построения графиков"));
         auto *memo = control<QPlainTextEdit>("MemoSelfRez");
         QVERIFY(!memo->isReadOnly());
-        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap); // a long line costs its length once
         const QFontMetrics monospace(memo->font());
         QCOMPARE(monospace.horizontalAdvance("i"), monospace.horizontalAdvance("Ж"));
     }
@@ -303,6 +303,8 @@ private slots:
             "Button_UScale5",
             "Button_UScale25",
             "Button_UScale125",
+            // Nothing is laid over the chart yet.
+            "ButtonChartCompareClear",
         };
         for (QWidget *widget : m_window->findChildren<QWidget *>()) {
             if (widget->objectName().isEmpty() || widget->isWindow())

@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 
 class ResultsLogViewTest : public QObject {
     Q_OBJECT
@@ -81,6 +82,78 @@ private slots:
         memo.moveCursor(QTextCursor::End);
         QTest::keyClicks(&memo, QStringLiteral("y"));
         QCOMPARE(log.lines(), (QStringList{longLine, "xy"}));
+    }
+
+    // A line too long for a text box to lay out is shown cut; the log keeps it whole,
+    // and the box takes no edits while it shows one.
+    void longLineIsShownCutAndKeptWhole()
+    {
+        QPlainTextEdit memo;
+        ResultsLogView log(memo);
+        const QString huge = QStringLiteral("Объект: ") + QString(1 << 20, u'Ж');
+        log.setLines({huge, "0,00100000 4,000"});
+        QCOMPARE(log.lines(), (QStringList{huge, "0,00100000 4,000"}));
+        QVERIFY(memo.document()->characterCount() < 2 * ResultsLogView::ShownChars);
+        QCOMPARE(memo.document()->firstBlock().text(), ResultsLogView::shownText(huge));
+        QVERIFY(memo.document()->firstBlock().text().endsWith(QChar(0x2026)));
+        QVERIFY(memo.isReadOnly());
+        QVERIFY(memo.toolTip().contains(QString::number(ResultsLogView::ShownChars)));
+
+        log.append(QStringLiteral("0,00200000 3,990"));
+        QCOMPARE(log.lines().constFirst(), huge);
+        QCOMPARE(log.lineCount(), 3);
+        QCOMPARE(memo.document()->blockCount(), 3);
+
+        // Gone from the box, the box is the operator's again.
+        log.setLines({"a", "b"});
+        QVERIFY(!memo.isReadOnly());
+        QVERIFY(memo.toolTip().isEmpty());
+        log.append(huge);
+        QVERIFY(memo.isReadOnly());
+        QCOMPARE(log.lastLine(), huge);
+        log.removeLast();
+        QVERIFY(!memo.isReadOnly());
+        QCOMPARE(memo.toPlainText(), QStringLiteral("a\nb"));
+    }
+
+    // A long log: the box holds its latest lines, the log all of them, and an
+    // operator's edit of what the box shows is part of the log.
+    void longLogShowsItsLatestLines()
+    {
+        QPlainTextEdit memo;
+        ResultsLogView log(memo);
+        QStringList all;
+        for (int i = 0; i < ResultsLogView::ShownLines + 5000; ++i)
+            all << QString::number(i);
+        log.setLines(all);
+        QCOMPARE(memo.document()->blockCount(), ResultsLogView::ShownLines);
+        QCOMPARE(memo.document()->firstBlock().text(), QStringLiteral("5000"));
+        QCOMPARE(memo.document()->lastBlock().text(), all.constLast());
+        QCOMPARE(log.hiddenLines(), 5000);
+        QCOMPARE(log.lines(), all);
+        QVERIFY(!memo.isReadOnly());
+        QVERIFY(!memo.toolTip().isEmpty());
+
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        memo.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&memo, QStringLiteral(" edit"));
+        all.last() += QStringLiteral(" edit");
+        QCOMPARE(log.lines(), all);
+
+        // New lines keep coming; the box lets go of its oldest ones in steps.
+        for (int i = 0; i < 3000; ++i) {
+            log.append(QStringLiteral("new %1").arg(i));
+            all << QStringLiteral("new %1").arg(i);
+        }
+        QVERIFY(memo.document()->blockCount() <= ResultsLogView::ShownLines + 1000);
+        QCOMPARE(memo.document()->lastBlock().text(), QStringLiteral("new 2999"));
+        QCOMPARE(memo.document()->firstBlock().text(), all.at(log.hiddenLines()));
+        QCOMPARE(log.lines(), all);
+        log.removeLast();
+        all.removeLast();
+        QCOMPARE(log.lines(), all);
+        QCOMPARE(memo.document()->lastBlock().text(), QStringLiteral("new 2998"));
     }
 
     void stationLinesCannotBeUndoneByTheOperator()

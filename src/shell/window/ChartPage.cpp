@@ -25,6 +25,15 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
 
     QGroupBox *options = group(this, "GroupBox29", QStringLiteral(" График "), QRect(267, 449, 336, 59));
     m_points = named(new QCheckBox(QStringLiteral("Точки"), options), "CheckBoxChartCHDCHPoins", QRect(8, 14, 60, 17));
+    m_compare = button(options, "ButtonChartCompare", QStringLiteral("Сравнить..."), QRect(182, 10, 80, 21));
+    m_compare->setToolTip(QStringLiteral("Наложить на график другие тесты (файлы результатов) серыми кривыми,\n"
+                                         "каждую от её первого измерения"));
+    m_clearComparison = button(options, "ButtonChartCompareClear", QStringLiteral("×"), QRect(264, 10, 21, 21));
+    m_clearComparison->setToolTip(QStringLiteral("Убрать кривые сравнения"));
+    m_clearComparison->setEnabled(false);
+    m_changeFromStart =
+        named(new QCheckBox(QStringLiteral("ΔU"), options), "CheckBoxChartChangeFromStart", QRect(291, 12, 42, 17));
+    m_changeFromStart->setToolTip(QStringLiteral("Каждая кривая как изменение напряжения от её начала, мВ"));
     auto *savePicture =
         button(options, "ButtonSaveChartCHDCHPct", QStringLiteral("Сохранить как картинку..."), QRect(8, 32, 160, 23));
     const auto swatch = [options](const char *name, int x, const QString &hint) {
@@ -45,6 +54,13 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
     connect(m_testRun, &TestRunRow::stopRequested, this, &ChartPage::stopRequested);
     connect(m_points, &QCheckBox::clicked, this, &ChartPage::pointsClicked);
     connect(savePicture, &QPushButton::clicked, this, &ChartPage::savePictureRequested);
+    connect(m_compare, &QPushButton::clicked, this, &ChartPage::compareRequested);
+    connect(m_clearComparison, &QPushButton::clicked, m_chart, &SelfDischargeChart::clearReferences);
+    connect(m_chart, &SelfDischargeChart::referencesChanged, m_clearComparison,
+        [this](int count) { m_clearComparison->setEnabled(count > 0); });
+    connect(m_changeFromStart, &QCheckBox::toggled, m_chart, [this](bool on) {
+        m_chart->setVoltageView(on ? chart::VoltageView::ChangeFromStart : chart::VoltageView::Volts);
+    });
     const std::pair<ColourSwatch *, chart::ColourPanel> swatches[] = {
         {m_curveColour, chart::ColourPanel::Line},
         {m_backgroundColour, chart::ColourPanel::Background},
@@ -62,6 +78,11 @@ bool ChartPage::pointsShown() const
 void ChartPage::setPointsShown(bool shown)
 {
     m_points->setChecked(shown);
+}
+
+void ChartPage::setComparisonBusy(bool busy)
+{
+    m_compare->setEnabled(!busy);
 }
 
 void ChartPage::showPanel(const ChartPageView &view, const TestRunView &testRun)

@@ -87,7 +87,8 @@ void ControlPage::buildResults()
     QLabel *above = label(results, "Label2", heading, 8, 18);
     m_resultsBox = named(new QPlainTextEdit(results), "MemoSelfRez", QRect(8, 34, 337, 234));
     m_resultsBox->setFont(monospaceFont());
-    m_resultsBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Wrapping lays a long line out again and again: not wrapped, it costs its length once.
+    m_resultsBox->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_resultsBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QLabel *below = label(results, "Label63", heading, 8, 272);
     for (QLabel *headingLabel : {above, below}) {

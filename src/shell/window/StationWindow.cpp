@@ -2,6 +2,7 @@
 
 #include "shell/LocalAddressWatcher.h"
 #include "shell/StoreFeed.h"
+#include "shell/window/ChartComparison.h"
 #include "shell/window/ChartPage.h"
 #include "shell/window/ChartPicture.h"
 #include "shell/window/ControlPage.h"
@@ -95,6 +96,9 @@ void StationWindow::wirePages()
     connect(m_chartPage, &ChartPage::pointsClicked, this, &StationWindow::rebuildChart);
     connect(m_chartPage, &ChartPage::savePictureRequested, this, &StationWindow::saveChartPicture);
     connect(m_chartPage, &ChartPage::colourClicked, this, &StationWindow::chooseColour);
+    auto *comparison = new ChartComparison(m_chartPage->chart(), m_prompts, this);
+    connect(m_chartPage, &ChartPage::compareRequested, comparison, &ChartComparison::chooseFiles);
+    connect(comparison, &ChartComparison::readingChanged, m_chartPage, &ChartPage::setComparisonBusy);
     connect(m_settingsPage, &SettingsPage::connectRequested, this, [this] { m_session->connectNow(); });
     connect(m_settingsPage, &SettingsPage::disconnectRequested, this, [this] { m_session->disconnectNow(); });
     connect(m_settingsPage, &SettingsPage::requestRaised, this, [this](Request request) { m_session->raise(request); });
@@ -157,7 +161,7 @@ void StationWindow::saveChartPicture()
 
 void StationWindow::rebuildChart()
 {
-    m_chartPage->chart().apply(chart::buildChart(m_resultsLog->lines(), !m_state.resultsFileName.isEmpty()));
+    m_chartPage->chart().showLog(m_resultsLog->lines(), !m_state.resultsFileName.isEmpty());
 }
 
 // --- Settings ---------------------------------------------------------------------------

@@ -3,8 +3,13 @@
 #include "link/Colour.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 const QString WidgetPrompts::Caption = QStringLiteral("Саморазряд");
@@ -18,7 +23,48 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     box.exec();
 }
 
+// Qt guesses a listed file's type from its first bytes, on the dialog's listing
+// thread; a file such as /proc/kmsg never answers, and closing the dialog then
+// waits for that thread for ever. By name only, here.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo &info) const override { return QFileIconProvider::icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo &info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info); // folders, links, devices: by kind, nothing opened
+        const QMimeType mime = m_mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeDatabase m_mimeTypes;
+};
+
 } // namespace
+
+std::unique_ptr<QFileDialog> saveFileDialog(const OperatorPrompts::SaveDialog &request, const QString &directory)
+{
+    // The dialog starts listing the folder it is made in before any provider can be
+    // given: made in an empty folder, it lists nothing with Qt's own.
+    // The listing thread may use the provider until the dialog has gone: it lives
+    // as long as the program (and holds no window resources to free at the end).
+    static auto *iconProvider = new NameOnlyIconProvider;
+    static QTemporaryDir emptyFolder;
+    auto dialog =
+        std::make_unique<QFileDialog>(nullptr, request.title, emptyFolder.isValid() ? emptyFolder.path() : directory);
+    dialog->setIconProvider(iconProvider);
+    dialog->setDirectory(directory);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(nameFiltersFromPairs(request.filter));
+    dialog->setDefaultSuffix(request.defaultSuffix);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    return dialog;
+}
 
 QStringList nameFiltersFromPairs(const QString &filter)
 {
@@ -54,16 +100,24 @@ void WidgetPrompts::showError(const QString &text)
 
 OperatorPrompts::SaveChoice WidgetPrompts::chooseSaveFile(const SaveDialog &request)
 {
-    QFileDialog dialog(nullptr, request.title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = nameFiltersFromPairs(request.filter);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = saveFileDialog(request, m_lastDirectory.isEmpty() ? QDir::currentPath() : m_lastDirectory);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
-    return {dialog.selectedFiles().constFirst(), int(qMax<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
+    const QString chosen = dialog->selectedFiles().constFirst();
+    m_lastDirectory = QFileInfo(chosen).absolutePath();
+    const QStringList filters = nameFiltersFromPairs(request.filter);
+    return {chosen, int(qMax<qsizetype>(0, filters.indexOf(dialog->selectedNameFilter())))};
+}
+
+QStringList WidgetPrompts::chooseOpenFiles(const OpenDialog &request)
+{
+    QFileDialog dialog(nullptr, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(nameFiltersFromPairs(request.filter));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 std::optional<quint32> WidgetPrompts::chooseColour()

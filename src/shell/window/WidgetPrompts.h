@@ -5,6 +5,10 @@
 #include <QColor>
 #include <QStringList>
 
+#include <memory>
+
+class QFileDialog;
+
 // The operator's dialogs as real windows: the plain message box and the error
 // box with the application title as caption, the save-file and colour dialogs.
 class WidgetPrompts : public OperatorPrompts {
@@ -12,6 +16,7 @@ public:
     void showMessage(const QString &text) override;
     void showError(const QString &text) override;
     SaveChoice chooseSaveFile(const SaveDialog &dialog) override;
+    QStringList chooseOpenFiles(const OpenDialog &dialog) override;
     // Opens with the colour last confirmed in it, black the first time.
     std::optional<quint32> chooseColour() override;
 
@@ -23,8 +28,13 @@ public:
 
 private:
     QColor m_lastColour = Qt::black;
+    QString m_lastDirectory; // of the last file chosen; the working directory before
     bool m_toStandardError = false;
 };
+
+// The save-file dialog as chooseSaveFile shows it, opened in `directory`. It never
+// opens a file it lists: types and icons come from the names alone.
+std::unique_ptr<QFileDialog> saveFileDialog(const OperatorPrompts::SaveDialog &request, const QString &directory);
 
 // "Description (*.ext)|*.ext|..." as the file dialog's name filters, one per pair.
 QStringList nameFiltersFromPairs(const QString &filter);

@@ -1,0 +1,119 @@
+#include "link/Version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// The package's contents, unpacked by the test fixture that builds it.
+QString packageRoot()
+{
+    return QDir(qEnvironmentVariable("STATION_BINARY_DIR")).filePath(QStringLiteral("package/root"));
+}
+
+// As a user runs an installed program: the system's Qt, no library path of the build.
+QProcessEnvironment installedEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runInstalled(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(installedEnvironment());
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(packageRoot() + QStringLiteral("/usr/bin/") + program, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+const QStringList Programs{"station", "instrument-sim", "station-access-code", "station-report"};
+
+} // namespace
+
+// The programs as the package installs them, run from its unpacked contents.
+class InstalledPackageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo(packageRoot() + QStringLiteral("/usr/bin/station")).isExecutable())
+            QFAIL("the package fixture (package.build) has not unpacked the package");
+    }
+
+    void everyProgramKnowsItsVersion_data()
+    {
+        QTest::addColumn<QString>("program");
+        for (const QString &program : Programs)
+            QTest::newRow(qPrintable(program)) << program;
+    }
+
+    void everyProgramKnowsItsVersion()
+    {
+        QFETCH(QString, program);
+        const Run run = runInstalled(program, {QStringLiteral("--version")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, program + u' ' + QLatin1StringView(StationVersion) + u'\n');
+        QVERIFY(QFile::exists(packageRoot() + QStringLiteral("/usr/share/man/man1/") + program + ".1.gz"));
+    }
+
+    void reportExplainsItself()
+    {
+        const Run run = runInstalled(QStringLiteral("station-report"), {QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("--pdf")), qPrintable(run.out));
+        QCOMPARE(run.err, QString());
+    }
+
+    // `station --headless` finds the headless station where the package puts it, away
+    // from the programs run by hand, and that one runs until told to stop.
+    void headlessStationRunsFromWhereThePackagePutsIt()
+    {
+        const QString headless = packageRoot() + QStringLiteral("/usr/libexec/station/station-headless");
+        QVERIFY(QFileInfo(headless).isExecutable());
+        QVERIFY(!QFile::exists(packageRoot() + QStringLiteral("/usr/bin/station-headless")));
+
+        QTemporaryDir dir;
+        const QString stationDir = dir.filePath(QStringLiteral("cell1"));
+        QProcess station;
+        station.setProcessEnvironment(installedEnvironment());
+        station.setWorkingDirectory(dir.path());
+        station.setProcessChannelMode(QProcess::MergedChannels);
+        station.start(packageRoot() + QStringLiteral("/usr/bin/station"),
+            {QStringLiteral("--headless"), QStringLiteral("--dir"), stationDir});
+        QVERIFY(station.waitForStarted(20000));
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(station.readAll())).contains(QStringLiteral("станция запущена")), 20000);
+        const QString running = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(station.processId()));
+        QCOMPARE(running, QFileInfo(headless).canonicalFilePath());
+
+        ::kill(pid_t(station.processId()), SIGTERM);
+        QVERIFY(station.waitForFinished(20000));
+        QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station.exitCode(), 0);
+        QVERIFY(QFile::exists(stationDir + QStringLiteral("/Settings.bin")));
+    }
+};
+
+QTEST_GUILESS_MAIN(InstalledPackageTest)
+#include "tst_installed_package.moc"
