@@ -446,6 +446,109 @@ Object: %2</translation>
     </message>
 </context>
 <context>
+    <name>ChartOverlay</name>
+    <message>
+        <source>Колесо мыши: масштаб по времени, Ctrl+колесо: по напряжению
+Перетаскивание левой кнопкой: сдвиг; рамка правой кнопкой: увеличить
+Двойной щелчок или Home: автоматический масштаб
+Стрелки: сдвиг, + и -: масштаб по времени (с Ctrl: по напряжению)
+Shift+щелчок: курсор A, Ctrl+щелчок: курсор B, Delete: убрать курсоры</source>
+        <translation>Mouse wheel: zoom time, Ctrl+wheel: zoom voltage
+Drag with the left button: pan; frame with the right button: zoom in
+Double-click or Home: automatic scale
+Arrows: pan, + and -: zoom time (with Ctrl: voltage)
+Shift+click: cursor A, Ctrl+click: cursor B, Delete: remove the cursors</translation>
+    </message>
+</context>
+<context>
+    <name>ChartPage</name>
+    <message>
+        <source> Графики заряда/разряда Объекта </source>
+        <translation> Object charge/discharge charts </translation>
+    </message>
+    <message>
+        <source> Управление </source>
+        <translation> Control </translation>
+    </message>
+    <message>
+        <source> График </source>
+        <translation> Chart </translation>
+    </message>
+    <message>
+        <source>Точки</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>Сравнить...</source>
+        <translation>Compare...</translation>
+    </message>
+    <message>
+        <source>Наложить на график другие тесты (файлы результатов) серыми кривыми,
+каждую от её первого измерения</source>
+        <translation>Lay other tests (results files) over the chart as grey curves,
+each from its first measurement</translation>
+    </message>
+    <message>
+        <source>Убрать кривые сравнения</source>
+        <translation>Remove the comparison curves</translation>
+    </message>
+    <message>
+        <source>Каждая кривая как изменение напряжения от её начала, мВ</source>
+        <translation>Each curve as its voltage change from its start, mV</translation>
+    </message>
+    <message>
+        <source>Сохранить как картинку...</source>
+        <translation>Save as picture...</translation>
+    </message>
+    <message>
+        <source>Фон:</source>
+        <translation>Fill:</translation>
+    </message>
+    <message>
+        <source>Выбор цвета фона области построения графиков</source>
+        <translation>Colour of the chart&apos;s plot background</translation>
+    </message>
+    <message>
+        <source>Сетка:</source>
+        <translation>Grid:</translation>
+    </message>
+    <message>
+        <source>Выбор цвета координатной сетки области построения графиков</source>
+        <translation>Colour of the chart&apos;s grid</translation>
+    </message>
+</context>
+<context>
+    <name>ChartReadout</name>
+    <message>
+        <source>сут</source>
+        <translation>d</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>ч</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>мВ</source>
+        <translation>mV</translation>
+    </message>
+    <message>
+        <source>мВ/сут</source>
+        <translation>mV/d</translation>
+    </message>
+</context>
+<context>
     <name>DesktopNotifier</name>
     <message>
         <source>Саморазряд: тревоги</source>
@@ -564,6 +667,49 @@ Object: %2</translation>
     <message>
         <source>Файл не выбран!</source>
         <translation>No file chosen!</translation>
+    </message>
+</context>
+<context>
+    <name>SelfDischargeChart</name>
+    <message>
+        <source>Время, с</source>
+        <translation>Time, s</translation>
+    </message>
+    <message>
+        <source>Время, м</source>
+        <translation>Time, min</translation>
+    </message>
+    <message>
+        <source>Время, ч</source>
+        <translation>Time, h</translation>
+    </message>
+    <message>
+        <source>Время, сут</source>
+        <translation>Time, d</translation>
+    </message>
+    <message>
+        <source>Напряжение, В</source>
+        <translation>Voltage, V</translation>
+    </message>
+    <message>
+        <source>U − U₀, мВ</source>
+        <translation>U − U₀, mV</translation>
+    </message>
+    <message>
+        <source>Саморазряд</source>
+        <translation>Self-discharge</translation>
+    </message>
+    <message>
+        <source>авто</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>Нажато: оси следуют за тестом. Нажать: вернуть автоматический масштаб.</source>
+        <translation>Down: the axes follow the test. Press: back to the automatic scale.</translation>
+    </message>
+    <message>
+        <source>Сравнение: %1</source>
+        <translation>Comparison: %1</translation>
     </message>
 </context>
 <context>
