@@ -589,6 +589,14 @@ each from its first measurement</translation>
         <source>  Изображение графиков не удалось сохранить!</source>
         <translation>  The chart picture could not be saved!</translation>
     </message>
+    <message>
+        <source>Выбор файлов результатов для сравнения</source>
+        <translation>Choose results files to compare</translation>
+    </message>
+    <message>
+        <source>Саморазряд</source>
+        <translation>Self-discharge</translation>
+    </message>
 </context>
 <context>
     <name>PanelRefresh</name>
