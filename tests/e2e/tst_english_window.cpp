@@ -2,22 +2,29 @@
 
 #include "InstrumentServer.h"
 
+#include "shell/window/SelfDischargeChart.h"
 #include "shell/window/StationApplication.h"
 #include "shell/window/StationWindow.h"
+#include "shell/window/WidgetPrompts.h"
 
 #include "link/StationState.h"
 #include "link/TextFile.h"
+#include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QValueAxis>
 
 #include <memory>
 
@@ -126,8 +133,46 @@ private slots:
         QCOMPARE(lines[3], windows1251("Время,сут.   U,В\r"));
         QVERIFY2(lines[4].contains(','), lines[4].constData()); // the Russian locale's decimal comma
 
+        QCOMPARE(control<QPushButton>("ButtonChartCompare")->text(), QString("Compare..."));
+
         QVERIFY(clickWhenEnabled("ButtonSTOP1"));
         QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+    }
+
+    // The chart's model names its time unit in Russian (the report writes it so); the
+    // axis shows it in English.
+    void chartAxesInEnglish()
+    {
+        SelfDischargeChart chart;
+        chart.apply({true, QStringLiteral("Время, ч"), chart::TimeAxisScale{100, 5, 3}, {{0, 12.0}, {50, 11.9}}});
+        QCOMPARE(chart.timeAxis()->titleText(), QString("Time, h"));
+        QCOMPARE(chart.leftAxis()->titleText(), QString("Voltage, V"));
+        chart.setVoltageView(chart::VoltageView::ChangeFromStart);
+        QCOMPARE(chart.leftAxis()->titleText(), QString("U − U₀, mV"));
+    }
+
+    // The message box is where a message marked for translation becomes English; a
+    // text nobody marked is shown as it is.
+    void messageBoxInEnglish()
+    {
+        WidgetPrompts prompts;
+        QString caption;
+        QString text;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                text = box->text();
+                box->accept();
+            }
+        });
+        answer.start(10);
+
+        prompts.showMessage(ResultsFile::SaveFailedMessage);
+        QCOMPARE(caption, QString("Self-discharge"));
+        QCOMPARE(text, QString("  The self-discharge results file could not be saved!"));
+        prompts.showError(QStringLiteral("Слово без перевода"));
+        QCOMPARE(text, QStringLiteral("Слово без перевода"));
     }
 };
 
