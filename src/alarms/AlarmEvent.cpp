@@ -12,7 +12,5 @@ QString alarmPhaseName(AlarmPhase phase)
 
 QString alarmEventLine(const AlarmEvent &event)
 {
-    return QStringLiteral("%1 тревога %2 %3: %4")
-        .arg(event.time.toUTC().toString(Qt::ISODate), alarmPhaseName(event.phase), alarmKindName(event.kind),
-            event.text);
+    return QStringLiteral("тревога %1 %2: %3").arg(alarmPhaseName(event.phase), alarmKindName(event.kind), event.text);
 }

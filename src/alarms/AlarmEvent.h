@@ -26,7 +26,7 @@ struct AlarmEvent {
     QDateTime startedAt; // UTC, when this alarm began
 };
 
-// One line for the journal and standard output: UTC time, phase, kind, text.
+// One line for the journal (which stamps it with its time): phase, kind, text.
 QString alarmEventLine(const AlarmEvent &event);
 
 // An alarm the operator still has to see: latched until acknowledged, shown

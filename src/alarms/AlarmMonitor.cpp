@@ -100,7 +100,7 @@ std::optional<QString> AlarmMonitor::condition(AlarmKind kind, const StationSnap
             return QStringLiteral("Память записей прибора заполнена более чем на 80 %");
         return std::nullopt;
     case AlarmKind::VerdictReject:
-        if (snapshot.verdict == Verdict::Reject)
+        if (snapshot.verdict == AlarmVerdict::Reject)
             return QStringLiteral("Заключение по тесту: БРАК");
         return std::nullopt;
     case AlarmKind::TestEnded: return m_testEnded;

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr double MaxMinutes = 525600.0; // a year
-constexpr double MaxPeriods = 1000.0;
-constexpr double MaxTimeoutSeconds = 86400.0;
+constexpr double MaxMinutes = AlarmSettings::MaxMinutes;
+constexpr double MaxPeriods = AlarmSettings::MaxPeriods;
+constexpr double MaxTimeoutSeconds = AlarmSettings::MaxTimeoutSeconds;
 
 QString valueText(const QVariant &value)
 {
@@ -163,4 +163,21 @@ LoadedAlarmSettings loadAlarmSettings(const QString &iniPath)
     }
     file.endGroup();
     return result;
+}
+
+bool saveAlarmThresholds(const QString &iniPath, const AlarmSettings &settings)
+{
+    QSettings file(iniPath, QSettings::IniFormat);
+    file.beginGroup(QLatin1String(alarmkeys::Section));
+    for (AlarmKind kind : AllAlarmKinds)
+        file.setValue(alarmKindName(kind), settings.isEnabled(kind) ? QStringLiteral("true") : QStringLiteral("false"));
+    // A decimal point whatever the locale, as the file is read.
+    const auto number = [](double value) { return QString::number(value, 'g', 12); };
+    file.setValue(QLatin1String(alarmkeys::LinkLostMinutes), number(double(settings.linkLostAfter.count()) / 60000.0));
+    file.setValue(QLatin1String(alarmkeys::NoMeasurementPeriods), number(settings.noMeasurementPeriods));
+    file.setValue(QLatin1String(alarmkeys::ResultsNotSavedMinutes),
+        number(double(settings.resultsNotSavedAfter.count()) / 60000.0));
+    file.endGroup();
+    file.sync();
+    return file.status() == QSettings::NoError;
 }

@@ -15,6 +15,10 @@ struct AlarmSettings {
     static constexpr double DefaultNoMeasurementPeriods = 2.0;
     static constexpr std::chrono::minutes DefaultResultsNotSavedAfter{5};
     static constexpr std::chrono::seconds DefaultHookTimeout{30};
+    // The largest thresholds taken: a year, a thousand periods, a day.
+    static constexpr double MaxMinutes = 525600.0;
+    static constexpr double MaxPeriods = 1000.0;
+    static constexpr double MaxTimeoutSeconds = 86400.0;
 
     std::array<bool, AlarmKindCount> enabled = [] {
         std::array<bool, AlarmKindCount> all{};
@@ -52,3 +56,8 @@ QString stationIniPath(const QString &directory);
 
 // A missing file gives the defaults without a word; so does a missing key.
 LoadedAlarmSettings loadAlarmSettings(const QString &iniPath);
+
+// Writes what the window lets the operator set (each condition on or off and the
+// three thresholds) into the [alarms] section, keeping the command, its timeout and
+// the file's other sections. False when the file cannot be written.
+bool saveAlarmThresholds(const QString &iniPath, const AlarmSettings &settings);

@@ -31,6 +31,16 @@ void StationAlarms::start()
     m_service->start();
 }
 
+void StationAlarms::setSettings(const AlarmSettings &settings)
+{
+    const QStringList command = m_settings.alarmCommand;
+    const std::chrono::milliseconds timeout = m_settings.hookTimeout;
+    m_settings = settings;
+    m_settings.alarmCommand = command;
+    m_settings.hookTimeout = timeout;
+    m_service->monitor().setSettings(m_settings);
+}
+
 QString hookOutputLine(const HookRun &run)
 {
     QString output = run.output;

@@ -24,6 +24,8 @@ public:
     AlarmService &service() { return *m_service; }
     AlarmHook &hook() { return *m_hook; }
     const AlarmSettings &settings() const { return m_settings; }
+    // Conditions and thresholds changed on the window; the command stays as loaded.
+    void setSettings(const AlarmSettings &settings);
     QStringList settingsProblems() const { return m_settingsProblems; }
 
 signals:

@@ -7,8 +7,9 @@
 
 struct StationState;
 
-// The analysis's judgement of the test so far.
-enum class Verdict {
+// The analysis's judgement of the test so far, as the alarms see it (its own type:
+// the alarms do not depend on the analysis).
+enum class AlarmVerdict {
     None, // no judgement yet
     Good, // ГОДЕН
     Attention, // ВНИМАНИЕ
@@ -36,7 +37,7 @@ struct StationSnapshot {
     std::optional<qint64> lastMeasurementMs;
     // The operator pressed STOP since the last START: the test's end is theirs.
     bool stoppedByOperator = false;
-    Verdict verdict = Verdict::None;
+    AlarmVerdict verdict = AlarmVerdict::None;
     // Empty: the last name given still holds.
     QString objectName;
 };
@@ -47,7 +48,7 @@ struct SessionFacts {
     bool resultsSaveFailing = false;
     std::optional<qint64> lastMeasurementMs;
     bool stoppedByOperator = false;
-    Verdict verdict = Verdict::None;
+    AlarmVerdict verdict = AlarmVerdict::None;
     QString objectName;
 };
 

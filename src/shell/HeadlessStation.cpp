@@ -1,20 +1,23 @@
 #include "HeadlessStation.h"
 
-#include "ClientSocket.h"
 #include "ConsolePrompts.h"
+#include "EventJournal.h"
+#include "StationWatch.h"
 #include "TerminationSignals.h"
 
 #include "link/StationState.h"
 #include "panel/TaskParameters.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QDir>
+#include <QTextStream>
+
+#include <unistd.h>
 
 HeadlessStation::HeadlessStation(
-    StationState &state, QTextStream &events, OperatorPrompts &prompts, quint16 instrumentPort, QObject *parent)
+    StationState &state, int eventsDescriptor, OperatorPrompts &prompts, quint16 instrumentPort, QObject *parent)
     : QObject(parent),
       m_state(state),
-      m_events(events),
       m_settingsFile(prompts),
       m_session(state, m_log, *this, prompts, instrumentPort, this),
       m_storeFeed(m_session, m_settingsFile.workingDirectory())
@@ -24,10 +27,18 @@ HeadlessStation::HeadlessStation(
     m_state.chartGridColour = m_settings.chartGridColor;
     m_state.chartLineColour = m_settings.chartLineColor;
     m_state.resultsFileName = m_settings.resultsFileName;
-    listen();
+    m_watch = new StationWatch(
+        m_session, QDir::currentPath(), [this] { return m_settings.objectName; }, eventsDescriptor, this);
+    connect(&m_session, &InstrumentSession::objectNameCleared, this, [this] { m_settings.objectName.clear(); });
+    event(QStringLiteral("станция запущена в %1; прибор %2, подключение %3")
+              .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                  m_settings.serverAddress.isEmpty() ? QStringLiteral("не задан") : m_settings.serverAddress,
+                  m_settings.autoConnect ? QStringLiteral("автоматическое") : QStringLiteral("выключено")));
     m_session.loadResultsFile();
     m_storeFeed.resume();
     m_session.messages().flush();
+    if (!m_state.resultsFileName.isEmpty())
+        event(QStringLiteral("файл результатов: %1, строк: %2").arg(m_state.resultsFileName).arg(m_log.lineCount()));
 
     // The task values the control frame carries, kept up to date as the window's
     // refresh keeps them: the end voltage's code follows the instrument's coefficients.
@@ -35,40 +46,13 @@ HeadlessStation::HeadlessStation(
     connect(&m_refresh, &QTimer::timeout, this, &HeadlessStation::refreshTaskValues);
     m_refresh.start();
     refreshTaskValues();
-
-    event(QStringLiteral("станция запущена в %1; прибор %2, подключение %3")
-              .arg(m_settingsFile.workingDirectory(),
-                  m_settings.serverAddress.isEmpty() ? QStringLiteral("не задан") : m_settings.serverAddress,
-                  m_settings.autoConnect ? QStringLiteral("автоматическое") : QStringLiteral("выключено")));
-    if (!m_state.resultsFileName.isEmpty())
-        event(QStringLiteral("файл результатов: %1, строк: %2").arg(m_state.resultsFileName).arg(m_log.lineCount()));
     listenToStore();
+    m_watch->start();
 }
 
 void HeadlessStation::event(const QString &text)
 {
-    m_events << QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) << u' ' << text << Qt::endl;
-}
-
-void HeadlessStation::listen()
-{
-    ClientSocket &socket = m_session.socket();
-    connect(&socket, &ClientSocket::opened, this,
-        [this, &socket] { event(QStringLiteral("соединение открыто: %1").arg(socket.address())); });
-    connect(&socket, &ClientSocket::closed, this, [this] { event(QStringLiteral("соединение закрыто")); });
-    connect(&m_session, &InstrumentSession::linkChanged, this, [this](bool alive) {
-        event(alive ? QStringLiteral("связь с прибором есть") : QStringLiteral("связь с прибором потеряна"));
-    });
-    connect(&m_session, &InstrumentSession::testRunningChanged, this, [this](bool running) {
-        event(running ? QStringLiteral("тест идёт") : QStringLiteral("тест окончен в приборе"));
-    });
-    connect(&m_session, &InstrumentSession::measurementLogged, this,
-        [this](const QString &line) { event(QStringLiteral("измерение записано: %1").arg(line)); });
-    connect(&m_session, &InstrumentSession::measurementNotSaved, this,
-        [this] { event(QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе")); });
-    connect(&m_session, &InstrumentSession::resultsFileClosed, this,
-        [this] { event(QStringLiteral("тест завершён: файл результатов закрыт")); });
-    connect(&m_session, &InstrumentSession::objectNameCleared, this, [this] { m_settings.objectName.clear(); });
+    m_watch->journal().record(text);
 }
 
 // The store's state when its kind changes (not at every count of what waits), and its events.
@@ -109,17 +93,17 @@ void HeadlessStation::saveSettings()
     m_settings.chartGridColor = m_state.chartGridColour;
     m_settings.chartLineColor = m_state.chartLineColour;
     m_settings.resultsFileName = m_state.resultsFileName;
-    m_settingsFile.save(m_settings);
+    if (m_settingsFile.save(m_settings))
+        event(QStringLiteral("настройки сохранены в Settings.bin"));
 }
 
 int runHeadlessStation()
 {
-    QTextStream out(stdout);
     QTextStream err(stderr);
     ConsolePrompts prompts(err);
     StationState state;
     TerminationSignals termination;
-    HeadlessStation station(state, out, prompts);
+    HeadlessStation station(state, STDOUT_FILENO, prompts);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, [&](int number) {
         station.event(QStringLiteral("сигнал %1: станция останавливается").arg(number));
         station.saveSettings();

@@ -8,16 +8,17 @@
 #include "results/ResultsLog.h"
 
 #include <QObject>
-#include <QTextStream>
 #include <QTimer>
 
 class OperatorPrompts;
+class StationWatch;
 struct StationState;
 
 // The station without a window, for a machine with nobody at it: the same session
 // from the same Settings.bin in the working directory (auto-connect, results file,
-// the end of a test), one line per event on `events`. There is no operator, so
-// there is no START, STOP or manual mode; the instrument's own test is followed.
+// the end of a test), the same analysis, alarms and journal, every journal line
+// also on `eventsDescriptor` (standard output). There is no operator, so there is
+// no START, STOP or manual mode; the instrument's own test is followed.
 class HeadlessStation : public QObject, private SessionInputs {
     Q_OBJECT
 
@@ -25,16 +26,17 @@ public:
     static constexpr int RefreshMs = 200;
 
     // Reads the settings and the results file they name; messages go to `prompts`.
-    HeadlessStation(StationState &state, QTextStream &events, OperatorPrompts &prompts,
+    HeadlessStation(StationState &state, int eventsDescriptor, OperatorPrompts &prompts,
         quint16 instrumentPort = ConnectionControl::InstrumentPort, QObject *parent = nullptr);
 
     InstrumentSession &session() { return m_session; }
+    StationWatch &watch() { return *m_watch; }
     StationStore &store() { return m_storeFeed.store(); }
     // Written on the way out, as the window does when it closes.
     void saveSettings() override;
     const StationSettings &settings() const { return m_settings; }
 
-    // One line: the time in UTC, then the text.
+    // One line in the journal: the time in UTC, then the text.
     void event(const QString &text);
 
 private:
@@ -42,16 +44,15 @@ private:
     bool autoConnect() const override { return m_settings.autoConnect; }
     bool manualModeSelected() const override { return false; }
     void refreshTaskValues();
-    void listen();
     void listenToStore();
 
     StationState &m_state;
-    QTextStream &m_events;
     SettingsFile m_settingsFile;
     StationSettings m_settings;
     LineListLog m_log;
     InstrumentSession m_session;
     StoreFeed m_storeFeed;
+    StationWatch *m_watch = nullptr;
     QTimer m_refresh;
 };
 

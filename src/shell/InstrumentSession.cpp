@@ -79,6 +79,7 @@ void InstrumentSession::startTest(const TestFields &fields, const QDateTime &now
 
 void InstrumentSession::stopTest(const QDateTime &now)
 {
+    noteResultsFile();
     ::stopTest(m_state, m_log, now);
     qCInfo(lcResults) << "STOP";
     emit testStopped(now);
@@ -87,7 +88,9 @@ void InstrumentSession::stopTest(const QDateTime &now)
 
 void InstrumentSession::chooseResultsFile()
 {
+    noteResultsFile();
     m_resultsFile.chooseFile();
+    emit logReplaced();
 }
 
 void InstrumentSession::raise(Request request)
@@ -98,6 +101,7 @@ void InstrumentSession::raise(Request request)
 void InstrumentSession::loadResultsFile()
 {
     m_resultsFile.load();
+    emit logReplaced();
 }
 
 void InstrumentSession::receivePollTick()
@@ -177,6 +181,7 @@ bool InstrumentSession::measurementTaken(long double days, double volts, quint16
 
 void InstrumentSession::frameDecoded(bool live)
 {
+    noteResultsFile();
     const bool hadFile = !m_state.resultsFileName.isEmpty();
     const bool clearObjectName = endOfTestRule(m_state);
     emit telemetryDecoded(live);
@@ -189,4 +194,15 @@ void InstrumentSession::frameDecoded(bool live)
         emit resultsFileClosed();
     if (clearObjectName)
         emit objectNameCleared();
+}
+
+void InstrumentSession::noteResultsFile()
+{
+    if (!m_state.resultsFileName.isEmpty())
+        m_lastResultsFileName = m_state.resultsFileName;
+}
+
+QString InstrumentSession::lastResultsFileName() const
+{
+    return m_state.resultsFileName.isEmpty() ? m_lastResultsFileName : m_state.resultsFileName;
 }

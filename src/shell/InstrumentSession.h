@@ -64,6 +64,9 @@ public:
     ClientSocket &socket() { return *m_socket; }
     ConnectionControl &connection() { return *m_connection; }
     DeferredMessages &messages() { return m_messages; }
+    // The results file the log on screen belongs to: the open one, or the one STOP,
+    // the test's end or a cancelled choice closed last; empty when there was none.
+    QString lastResultsFileName() const;
 
     // The timers' work, also for tests that drive time themselves.
     void receivePollTick();
@@ -90,6 +93,8 @@ signals:
     void objectNameCleared();
     void testStarted(const QDateTime &at);
     void testStopped(const QDateTime &at);
+    // The log was read from its file or begun anew in a chosen one.
+    void logReplaced();
 
 private:
     // LinkPort
@@ -101,6 +106,7 @@ private:
     void linkSilent() override;
     bool measurementTaken(long double days, double volts, quint16 recordNumber) override;
     void frameDecoded(bool live) override;
+    void noteResultsFile();
 
     StationState &m_state;
     ResultsLog &m_log;
@@ -115,4 +121,5 @@ private:
     QTimer m_reconnect;
     bool m_wasAlive = false;
     bool m_wasRunning = false;
+    QString m_lastResultsFileName;
 };

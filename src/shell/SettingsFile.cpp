@@ -153,12 +153,13 @@ StationSettings SettingsFile::load(const StationSettings &designValues)
     return read.values;
 }
 
-void SettingsFile::save(const StationSettings &values)
+bool SettingsFile::save(const StationSettings &values)
 {
     if (m_workingDirectory.isEmpty())
-        return; // not loaded yet: there is no start-up directory to write to
-    if (!textfile::writeLines(path(), settings::settingsLines(values))) {
-        qCWarning(lcSettings) << "cannot write" << path();
-        m_prompts.showMessage(WriteFailedMessage);
-    }
+        return false; // not loaded yet: there is no start-up directory to write to
+    if (textfile::writeLines(path(), settings::settingsLines(values)))
+        return true;
+    qCWarning(lcSettings) << "cannot write" << path();
+    m_prompts.showMessage(WriteFailedMessage);
+    return false;
 }

@@ -63,8 +63,8 @@ public:
     // Reads the working directory and the file. Returns the values to apply: the
     // file's, or after any failure (reported, then written back) `designValues`.
     StationSettings load(const StationSettings &designValues);
-    // Never fails to its caller: a write failure is reported and swallowed.
-    void save(const StationSettings &values);
+    // A write failure is reported here; false tells the caller nothing was written.
+    bool save(const StationSettings &values);
 
     QString workingDirectory() const { return m_workingDirectory; }
     QString path() const;

@@ -94,7 +94,7 @@ const QList<Scenario> &scenarios()
         {"buffer overflow", AlarmKind::MemoryOverflow, 0, [](Station &s, bool on) { s.snapshot.bufferOverflow = on; }},
         {"memory 80 %", AlarmKind::MemoryNearlyFull, 0, [](Station &s, bool on) { s.snapshot.memoryNearlyFull = on; }},
         {"verdict БРАК", AlarmKind::VerdictReject, 0,
-            [](Station &s, bool on) { s.snapshot.verdict = on ? Verdict::Reject : Verdict::Attention; }},
+            [](Station &s, bool on) { s.snapshot.verdict = on ? AlarmVerdict::Reject : AlarmVerdict::Attention; }},
         {"test ended", AlarmKind::TestEnded, 0, [](Station &s, bool on) { s.snapshot.testRunning = !on; }},
     };
     return all;
@@ -444,7 +444,7 @@ private slots:
         SessionFacts facts;
         facts.instrumentHeard = true;
         facts.lastMeasurementMs = 1234;
-        facts.verdict = Verdict::Reject;
+        facts.verdict = AlarmVerdict::Reject;
         facts.objectName = QStringLiteral("АКБ-7");
         const StationSnapshot snapshot = snapshotOf(state, facts);
         QVERIFY(snapshot.linkAlive);
@@ -456,7 +456,7 @@ private slots:
         QCOMPARE(snapshot.measurementPeriodMs, 60000);
         QVERIFY(snapshot.resultsFileChosen);
         QCOMPARE(snapshot.lastMeasurementMs, std::optional<qint64>(1234));
-        QCOMPARE(snapshot.verdict, Verdict::Reject);
+        QCOMPARE(snapshot.verdict, AlarmVerdict::Reject);
         QCOMPARE(snapshot.objectName, QStringLiteral("АКБ-7"));
 
         // A failed save is over once the test's results file is let go.

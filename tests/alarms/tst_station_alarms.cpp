@@ -36,10 +36,8 @@ private slots:
         QCOMPARE(journal.size(), 2);
         QCOMPARE(
             journal[0], QStringLiteral("Station.ini, [alarms] link_lost_minutes: -1 меньше нуля; используется 10."));
-        QVERIFY2(journal[1].endsWith(
-                     QStringLiteral(" тревога start memory_80_percent: Память записей прибора заполнена более чем "
-                                    "на 80 %")),
-            qPrintable(journal[1]));
+        QCOMPARE(journal[1],
+            QStringLiteral("тревога start memory_80_percent: Память записей прибора заполнена более чем на 80 %"));
         QTRY_COMPARE_WITH_TIMEOUT(journal.size(), 3, 20000);
         QCOMPARE(journal[2],
             QStringLiteral("Команда оповещения (start memory_80_percent) вывела: start "
@@ -47,7 +45,7 @@ private slots:
 
         alarms.service().acknowledge(AlarmKind::MemoryNearlyFull);
         QTRY_COMPARE_WITH_TIMEOUT(journal.size(), 5, 20000);
-        QVERIFY(journal[3].contains(QStringLiteral(" тревога ack memory_80_percent: ")));
+        QVERIFY(journal[3].startsWith(QStringLiteral("тревога ack memory_80_percent: ")));
         QVERIFY(journal[4].endsWith(QStringLiteral("вывела: ack memory_80_percent АКБ-7")));
     }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <csignal>
 
+#include <sys/resource.h>
+
 namespace e2e {
 
 namespace {
@@ -128,6 +130,14 @@ StationProcess::~StationProcess()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+void StationProcess::limitFileSize(qint64 bytes)
+{
+    m_process.setChildProcessModifier([bytes] {
+        const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
 }
 
 bool StationProcess::start(const QStringList &arguments)

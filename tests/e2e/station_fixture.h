@@ -50,6 +50,9 @@ public:
     explicit StationProcess(const QString &workingDirectory);
     ~StationProcess();
 
+    // Files the station writes may grow no further than this, as on a nearly full
+    // disk (RLIMIT_FSIZE); set before start().
+    void limitFileSize(qint64 bytes);
     // `arguments` such as {"--headless"}: the station without a window.
     bool start(const QStringList &arguments = {});
     qint64 pid() const { return m_process.processId(); }

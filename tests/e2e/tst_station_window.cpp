@@ -401,8 +401,12 @@ private slots:
                     QSKIP("running as root without a way to give up the permission override");
                 }
             }
-            QTRY_VERIFY_WITH_TIMEOUT(m_prompts.messages.size() >= 2, Timeout);
-            QCOMPARE(m_prompts.messages.size(), m_prompts.messages.count(ResultsFile::SaveFailedMessage));
+            QTRY_VERIFY_WITH_TIMEOUT(m_prompts.messages.count(ResultsFile::SaveFailedMessage) >= 2, Timeout);
+            // Beside them at most the event journal's one word that it cannot write either.
+            const qsizetype others =
+                m_prompts.messages.size() - m_prompts.messages.count(ResultsFile::SaveFailedMessage);
+            QVERIFY2(others == 0 || (others == 1 && m_prompts.messages.filter("Журнал событий").size() == 1),
+                qPrintable(m_prompts.messages.join(u'|')));
             QCOMPARE(log.lineCount(), linesBefore);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), before);

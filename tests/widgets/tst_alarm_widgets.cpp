@@ -128,7 +128,7 @@ private slots:
         AlarmedWindow station;
         QVERIFY(!station.list->findChild<QWidget *>(QStringLiteral("AlarmListEmpty"))->isHidden());
         station.snapshot.memoryNearlyFull = true;
-        station.snapshot.verdict = Verdict::Reject;
+        station.snapshot.verdict = AlarmVerdict::Reject;
         station.check();
         QCOMPARE(station.rows()->topLevelItemCount(), 2);
         QVERIFY(station.list->findChild<QWidget *>(QStringLiteral("AlarmListEmpty"))->isHidden());

@@ -115,10 +115,10 @@ private slots:
 
         auto *pages = control<QTabWidget>("PageControl");
         QCOMPARE(pages->geometry(), QRect(0, 2, 617, 539));
-        QCOMPARE(pages->count(), 3);
-        const QStringList names{"TabSheet2", "TabSheet3", "TabSheetSettings"};
-        const QStringList captions{"Управление", "График U", "Настройки"};
-        for (int i = 0; i < 3; ++i) {
+        QCOMPARE(pages->count(), 4);
+        const QStringList names{"TabSheet2", "TabSheet3", "TabSheetSettings", "TabSheetAnalysis"};
+        const QStringList captions{"Управление", "График U", "Настройки", "Анализ"};
+        for (int i = 0; i < 4; ++i) {
             QCOMPARE(pages->widget(i)->objectName(), names[i]);
             QCOMPARE(pages->tabText(i), captions[i]);
         }
@@ -305,6 +305,10 @@ private slots:
             "Button_UScale125",
             // Nothing is laid over the chart yet.
             "ButtonChartCompareClear",
+            // The default analysis window is the last quarter of the test: no length to type.
+            "EditAnalysisWindowValue",
+            // No alarm to acknowledge yet.
+            "AlarmAcknowledgeAll",
         };
         for (QWidget *widget : m_window->findChildren<QWidget *>()) {
             if (widget->objectName().isEmpty() || widget->isWindow())

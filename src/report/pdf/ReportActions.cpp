@@ -45,15 +45,25 @@ QString metadataPathFor(const QString &csvPath)
     return sameFile(json, csvPath) ? csvPath + QStringLiteral(".json") : json;
 }
 
+bool writeExport(const QString &csvPath, const TestRecord &record, const QString &resultsPath)
+{
+    const QString json = metadataPathFor(csvPath);
+    return !sameFile(csvPath, resultsPath) && !sameFile(json, resultsPath) && csvexport::writeCsv(csvPath, record) &&
+        writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(csvPath).fileName()));
+}
+
+bool writeReport(const QString &pdfPath, const TestRecord &record, const QString &resultsPath, const QLocale &locale,
+    qint64 createdUtc)
+{
+    return !sameFile(pdfPath, resultsPath) && pdfreport::writePdfReport(pdfPath, record, locale, createdUtc);
+}
+
 bool exportResults(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath)
 {
     const auto choice = prompts.chooseSaveFile({ExportDialogTitle, ExportDialogFilter, QStringLiteral("csv"), true});
     if (choice.path.isEmpty())
         return false;
-    const QString json = metadataPathFor(choice.path);
-    if (sameFile(choice.path, resultsPath) || sameFile(json, resultsPath) ||
-        !csvexport::writeCsv(choice.path, record) ||
-        !writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(choice.path).fileName()))) {
+    if (!writeExport(choice.path, record, resultsPath)) {
         prompts.showMessage(ExportFailedMessage);
         return false;
     }
@@ -65,8 +75,7 @@ bool saveReport(OperatorPrompts &prompts, const TestRecord &record, const QStrin
     const auto choice = prompts.chooseSaveFile({ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true});
     if (choice.path.isEmpty())
         return false;
-    if (sameFile(choice.path, resultsPath) ||
-        !pdfreport::writePdfReport(choice.path, record, locale, QDateTime::currentMSecsSinceEpoch())) {
+    if (!writeReport(choice.path, record, resultsPath, locale, QDateTime::currentMSecsSinceEpoch())) {
         prompts.showMessage(ReportFailedMessage);
         return false;
     }

@@ -22,6 +22,13 @@ extern const QString ReportFailedMessage; // "  Файл отчёта об ис�
 // The JSON beside a CSV: the same name with ".json" in place of its suffix.
 QString metadataPathFor(const QString &csvPath);
 
+// The writing alone, for a caller that asks where on its own thread and writes on
+// another: plain values in, no dialog, no message. False when nothing was written
+// (also when the output would be the results file itself).
+bool writeExport(const QString &csvPath, const TestRecord &record, const QString &resultsPath);
+bool writeReport(const QString &pdfPath, const TestRecord &record, const QString &resultsPath, const QLocale &locale,
+    qint64 createdUtc);
+
 // "Экспорт...": the CSV where the operator says and the JSON beside it. `resultsPath`
 // (the results file the record came from, may be empty) is never written over.
 // False when cancelled or failed; a failure has shown its message.

@@ -67,6 +67,11 @@ void ControlPage::buildTestRun()
     // The design's measuring label; widths come from the font metrics of the one above.
     label(test, "LabelTstFName", QStringLiteral("Файл не выбран!"), 8, 36)->setVisible(false);
     m_chooseResultsFile = button(test, "ButtonSelfRezFile", QStringLiteral("Файл..."), QRect(8, 54, 75, ButtonHeight));
+    // The results in other forms, beside the file they come from.
+    m_export = button(test, "ButtonExportResults", QStringLiteral("Экспорт..."), QRect(87, 54, 68, ButtonHeight));
+    m_export->setToolTip(QStringLiteral("Результаты в CSV (UTF-8, десятичная точка) и сведения о тесте в JSON"));
+    m_report = button(test, "ButtonReportPdf", QStringLiteral("Отчёт PDF..."), QRect(159, 54, 71, ButtonHeight));
+    m_report->setToolTip(QStringLiteral("Отчёт об испытании на листе A4 с графиком и анализом"));
     label(test, "Label15", QStringLiteral("Название Объекта:"), 8, 88);
     m_testObjectName = field(test, "EditOBJName", QString(), QRect(8, 104, 222, EditHeight));
     typing::limitLength(m_testObjectName, ObjectNameMaxLength);
@@ -76,6 +81,8 @@ void ControlPage::buildTestRun()
             QRect(123, 153, 107, ButtonHeight)});
 
     connect(m_chooseResultsFile, &QPushButton::clicked, this, &ControlPage::chooseResultsFileRequested);
+    connect(m_export, &QPushButton::clicked, this, &ControlPage::exportRequested);
+    connect(m_report, &QPushButton::clicked, this, &ControlPage::reportRequested);
     connect(m_testRun, &TestRunRow::startRequested, this, &ControlPage::startRequested);
     connect(m_testRun, &TestRunRow::stopRequested, this, &ControlPage::stopRequested);
 }
@@ -175,4 +182,10 @@ void ControlPage::showPanel(const ControlPageView &view, const TestRunView &test
     put::enabled(m_testObjectName, objectNameEnabled);
     put::text(m_resultsFile, resultsFile);
     m_testRun->show(testRun);
+}
+
+void ControlPage::setReportsEnabled(bool enabled)
+{
+    m_export->setEnabled(enabled);
+    m_report->setEnabled(enabled);
 }

@@ -42,11 +42,15 @@ public:
     TextWidth resultsFileWidth() const;
 
     void showPanel(const ControlPageView &view, const TestRunView &testRun);
+    // "Экспорт..." and "Отчёт PDF..." wait while a file is written.
+    void setReportsEnabled(bool enabled);
 
 signals:
     void startRequested();
     void stopRequested();
     void chooseResultsFileRequested();
+    void exportRequested();
+    void reportRequested();
 
 private:
     void buildTask();
@@ -59,6 +63,8 @@ private:
     QComboBox *m_endTimeUnit = nullptr;
     QLabel *m_resultsFile = nullptr;
     QPushButton *m_chooseResultsFile = nullptr;
+    QPushButton *m_export = nullptr;
+    QPushButton *m_report = nullptr;
     QLineEdit *m_testObjectName = nullptr;
     TestRunRow *m_testRun = nullptr;
     QPlainTextEdit *m_resultsBox = nullptr;

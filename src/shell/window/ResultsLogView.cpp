@@ -28,8 +28,10 @@ const QString ResultsLogView::HiddenLinesHint =
 ResultsLogView::ResultsLogView(QPlainTextEdit &box) : QObject(&box), m_box(box)
 {
     connect(m_box.document(), &QTextDocument::contentsChanged, this, [this] {
-        if (!m_changingText)
-            m_linesCurrent = false;
+        if (m_changingText)
+            return;
+        m_linesCurrent = false;
+        emit editedByOperator();
     });
 }
 

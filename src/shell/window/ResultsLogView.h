@@ -39,6 +39,10 @@ public:
     static const QString CutLineHint;
     static const QString HiddenLinesHint;
 
+signals:
+    // The operator changed the text; the station's own changes do not count.
+    void editedByOperator();
+
 private:
     template<typename Change> void changeText(Change change);
     void takeOperatorEdits() const;

@@ -63,6 +63,7 @@ void SettingsPage::buildManualAccess()
     m_password = field(hardware, "EditPASSWORD", QString(), QRect(60, 16, 120, EditHeight));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    connect(m_password, &QLineEdit::editingFinished, this, &SettingsPage::passwordEntered);
     m_automatic =
         named(new QRadioButton(QStringLiteral("Автоматически"), hardware), "RadioB_AUTO", QRect(8, 42, 120, 17));
     m_automatic->setChecked(true);

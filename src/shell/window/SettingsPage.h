@@ -47,6 +47,8 @@ signals:
     void connectRequested();
     void disconnectRequested();
     void requestRaised(Request request);
+    // The operator finished typing in "Пароль:" (Enter, or the field left).
+    void passwordEntered();
     void startRequested();
     void stopRequested();
 

@@ -1,17 +1,27 @@
 #include "StationWindow.h"
 
+#include "shell/EventJournal.h"
 #include "shell/LocalAddressWatcher.h"
+#include "shell/StationWatch.h"
 #include "shell/StoreFeed.h"
+#include "shell/TestAnalysis.h"
+#include "shell/window/AlarmDisplay.h"
+#include "shell/window/AlarmSettingsGroup.h"
+#include "shell/window/AnalysisPage.h"
+#include "shell/window/AnalysisReportRows.h"
 #include "shell/window/ChartComparison.h"
 #include "shell/window/ChartPage.h"
 #include "shell/window/ChartPicture.h"
 #include "shell/window/ControlPage.h"
 #include "shell/window/Controls.h"
 #include "shell/window/ResultsLogView.h"
+#include "shell/window/ResultsReports.h"
 #include "shell/window/SelfDischargeChart.h"
 #include "shell/window/SettingsPage.h"
 #include "shell/window/StatusLine.h"
 
+#include "analysis/AnalysisTexts.h"
+#include "analysis/FitCurve.h"
 #include "link/OperatorPrompts.h"
 #include "link/StationState.h"
 #include "results/ChartModel.h"
@@ -21,6 +31,34 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+
+namespace {
+
+// What a manual request asks of the instrument, for the journal.
+QString requestText(Request request, const std::array<QString, 4> &coefficients)
+{
+    switch (request) {
+    case Request::MeasuringSwitchOn: return QStringLiteral("ключ измерения: включить");
+    case Request::MeasuringSwitchOff: return QStringLiteral("ключ измерения: отключить");
+    case Request::Div5On: return QStringLiteral("делитель 1:5: включить");
+    case Request::Div5Off: return QStringLiteral("делитель 1:5: отключить");
+    case Request::Div25On: return QStringLiteral("делитель 1:25: включить");
+    case Request::Div25Off: return QStringLiteral("делитель 1:25: отключить");
+    case Request::Div125On: return QStringLiteral("делитель 1:125: включить");
+    case Request::Div125Off: return QStringLiteral("делитель 1:125: отключить");
+    case Request::CoefficientNoDivider:
+        return QStringLiteral("коэффициент без делителя: задать %1").arg(coefficients[0]);
+    case Request::CoefficientDiv5: return QStringLiteral("коэффициент делителя 1:5: задать %1").arg(coefficients[1]);
+    case Request::CoefficientDiv25: return QStringLiteral("коэффициент делителя 1:25: задать %1").arg(coefficients[2]);
+    case Request::CoefficientDiv125:
+        return QStringLiteral("коэффициент делителя 1:125: задать %1").arg(coefficients[3]);
+    case Request::TestStart: return QStringLiteral("начать тест");
+    case Request::TestStop: return QStringLiteral("прекратить тест");
+    }
+    return {};
+}
+
+} // namespace
 
 StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, QWidget *parent)
     : QWidget(parent), m_state(state), m_prompts(prompts), m_settingsFile(prompts)
@@ -33,6 +71,9 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
     // timers tick behind it.
     m_session = new InstrumentSession(m_state, *m_resultsLog, *this, prompts, instrumentPort, this);
     m_storeFeed = new StoreFeed(*m_session, workingDirectory(), this);
+    // Before the results file is loaded: its log is analysed and the start journalled.
+    m_watch = new StationWatch(
+        *m_session, QDir::currentPath(), [this] { return m_controlPage->testObjectName(); }, -1, this);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("TimerRdr"));
     m_refreshTimer->setInterval(RefreshMs);
@@ -40,6 +81,7 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
     m_refreshTimer->start();
     wirePages();
     wireSession();
+    wireWatch();
     m_localAddress->start();
 
     applySettings(m_settingsFile.load(currentSettings()));
@@ -49,12 +91,16 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
     // Start-up messages come before the window shows.
     m_session->messages().flush();
     rebuildChart();
+    m_watch->start();
 }
 
 StationWindow::~StationWindow()
 {
-    // The session goes before the controls it reports to; the store after it, once
-    // what it was told is written.
+    // What watches the session goes first, then the session before the controls it
+    // reports to; the store after it, once what it was told is written.
+    m_watch->journal().record(QStringLiteral("станция остановлена"));
+    delete m_watch;
+    m_watch = nullptr;
     delete m_session;
     m_session = nullptr;
     delete m_storeFeed;
@@ -76,9 +122,14 @@ void StationWindow::buildPages()
     m_controlPage = new ControlPage(m_pages);
     m_chartPage = new ChartPage(m_pages);
     m_settingsPage = new SettingsPage(m_pages);
+    m_analysisPage = new AnalysisPage(m_pages);
+    // The alarms' conditions below the analysis: the verdict's БРАК is one of them.
+    m_alarmSettings = new AlarmSettingsGroup(m_analysisPage);
+    m_alarmSettings->setGeometry(4, 352, 599, 134);
     m_pages->addTab(m_controlPage, QStringLiteral("Управление"));
     m_pages->addTab(m_chartPage, QStringLiteral("График U"));
     m_pages->addTab(m_settingsPage, QStringLiteral("Настройки"));
+    m_pages->addTab(m_analysisPage, QStringLiteral("Анализ"));
     m_pages->setCurrentIndex(1);
 }
 
@@ -111,6 +162,61 @@ void StationWindow::wireSession()
     connect(m_session, &InstrumentSession::objectNameCleared, this, [this] { m_controlPage->clearTestObjectName(); });
     connect(&m_storeFeed->store(), &StationStore::statusChanged, this, &StationWindow::showStoreState);
     showStoreState(m_storeFeed->store().status());
+}
+
+void StationWindow::wireWatch()
+{
+    EventJournal &journal = m_watch->journal();
+    journal.record(QStringLiteral("станция запущена в %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
+
+    TestAnalysis &analysis = m_watch->analysis();
+    const auto showFigures = [this](const AnalysisFigures &figures) {
+        m_analysisPage->showFigures(figures);
+        m_statusLine->showRate(statusLineRateText(figures));
+        SelfDischargeChart &chart = m_chartPage->chart();
+        chart.setFitCurve(m_watch->analysis().settings().showFitOnChart
+                ? sampleFitCurve(figures, chart.timeAxisEndDays())
+                : FitCurve{});
+    };
+    m_analysisPage->showSettings(analysis.settings());
+    showFigures(analysis.figures());
+    connect(&analysis, &TestAnalysis::figuresChanged, this, showFigures);
+    connect(m_analysisPage, &AnalysisPage::settingsChanged, m_watch, &StationWatch::setAnalysisSettings);
+    connect(m_resultsLog, &ResultsLogView::editedByOperator, &analysis, &TestAnalysis::logEdited);
+
+    DeferredMessages &messages = m_session->messages();
+    connect(m_watch, &StationWatch::settingsNotSaved, &messages, &DeferredMessages::showMessage);
+    connect(&journal, &EventJournal::problem, &messages,
+        [&messages](const QString &text) { messages.showMessage(QStringLiteral("  ") + text); });
+
+    m_alarmDisplay = new AlarmDisplay(m_watch->alarms(), *m_pages, *m_alarmSettings, this);
+
+    m_reports = new ResultsReports(
+        messages,
+        [this] {
+            return ResultsReports::Source{m_resultsLog->lines(), m_session->lastResultsFileName(),
+                analysisReportRows(m_watch->analysis().figures(), m_watch->analysis().settings().limits)};
+        },
+        this);
+    connect(m_controlPage, &ControlPage::exportRequested, m_reports, &ResultsReports::exportResults);
+    connect(m_controlPage, &ControlPage::reportRequested, m_reports, &ResultsReports::saveReport);
+    connect(
+        m_reports, &ResultsReports::busyChanged, this, [this](bool busy) { m_controlPage->setReportsEnabled(!busy); });
+    connect(&m_storeFeed->store(), &StationStore::eventOccurred, &journal,
+        [&journal](const QString &text) { journal.record(QStringLiteral("хранилище: %1").arg(text)); });
+    connect(m_reports, &ResultsReports::finished, &journal, [&journal](const QString &path, bool written) {
+        journal.record((written ? QStringLiteral("записан файл: %1") : QStringLiteral("не удалось записать файл: %1"))
+                           .arg(QDir::toNativeSeparators(path)));
+    });
+
+    connect(m_settingsPage, &SettingsPage::requestRaised, &journal, [this, &journal](Request request) {
+        journal.record(QStringLiteral("ручной запрос: ") + requestText(request, m_settingsPage->coefficientTexts()));
+    });
+    connect(m_settingsPage, &SettingsPage::passwordEntered, this, [this] {
+        const QString typed = m_settingsPage->password();
+        if (!typed.isEmpty() && typed != m_passwordJudged)
+            m_passwordToJudge = typed;
+    });
 }
 
 void StationWindow::centreOnScreen()
@@ -213,12 +319,14 @@ void StationWindow::applySettings(const StationSettings &values)
 
 void StationWindow::saveSettings()
 {
-    m_settingsFile.save(currentSettings());
+    if (m_settingsFile.save(currentSettings()))
+        m_watch->journal().record(QStringLiteral("настройки сохранены в Settings.bin"));
 }
 
 void StationWindow::closeEvent(QCloseEvent *event)
 {
     saveSettings();
+    m_watch->flushSettings();
     event->accept();
 }
 
@@ -230,6 +338,30 @@ void StationWindow::refreshPanel()
         m_state, panelInputs(), [this](const QString &typed) { return m_accessCode.matches(typed); },
         m_controlPage->resultsFileWidth());
     showPanel(view);
+    journalOperator(view);
+}
+
+// Manual mode entered and left, and an access code typed that is not the code.
+void StationWindow::journalOperator(const PanelView &view)
+{
+    EventJournal &journal = m_watch->journal();
+    if (const bool manual = view.settingsPage.access.manualMode; manual != m_manualMode) {
+        m_manualMode = manual;
+        journal.record(manual ? QStringLiteral("ручной режим включён") : QStringLiteral("ручной режим выключен"));
+    }
+    if (!m_passwordToJudge)
+        return;
+    if (m_settingsPage->password() != *m_passwordToJudge) {
+        m_passwordToJudge.reset(); // typed on; judged when finished again
+        return;
+    }
+    // The code's answer comes from a worker; never the typed text in the journal.
+    if (const std::optional<bool> matches = m_accessCode.check(*m_passwordToJudge)) {
+        if (!*matches)
+            journal.record(QStringLiteral("код доступа ручного режима отклонён"));
+        m_passwordJudged = *m_passwordToJudge; // the same text again says nothing new
+        m_passwordToJudge.reset();
+    }
 }
 
 PanelInputs StationWindow::panelInputs() const

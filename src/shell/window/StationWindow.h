@@ -11,7 +11,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
+class AlarmDisplay;
+class AlarmSettingsGroup;
+class AnalysisPage;
 class ChartPage;
 class ControlPage;
 class LocalAddressWatcher;
@@ -19,7 +23,9 @@ class OperatorPrompts;
 class QTabWidget;
 class QTimer;
 class ResultsLogView;
+class ResultsReports;
 class SettingsPage;
+class StationWatch;
 class StatusLine;
 class StoreFeed;
 struct StoreStatus;
@@ -49,6 +55,11 @@ public:
     ControlPage &controlPage() const { return *m_controlPage; }
     ChartPage &chartPage() const { return *m_chartPage; }
     SettingsPage &settingsPage() const { return *m_settingsPage; }
+    AnalysisPage &analysisPage() const { return *m_analysisPage; }
+    // The analysis, the alarms and the journal of this station.
+    StationWatch &watch() const { return *m_watch; }
+    AlarmDisplay &alarmDisplay() const { return *m_alarmDisplay; }
+    ResultsReports &reports() const { return *m_reports; }
 
     // Settings.bin.
     void saveSettings() override;
@@ -73,6 +84,8 @@ private:
     void buildPages();
     void wirePages();
     void wireSession();
+    void wireWatch();
+    void journalOperator(const PanelView &view);
     PanelInputs panelInputs() const;
     void showPanel(const PanelView &view);
     void startTest();
@@ -90,9 +103,17 @@ private:
     ControlPage *m_controlPage = nullptr;
     ChartPage *m_chartPage = nullptr;
     SettingsPage *m_settingsPage = nullptr;
+    AnalysisPage *m_analysisPage = nullptr;
+    AlarmSettingsGroup *m_alarmSettings = nullptr;
     std::unique_ptr<StatusLine> m_statusLine;
     ResultsLogView *m_resultsLog = nullptr;
     InstrumentSession *m_session = nullptr;
     StoreFeed *m_storeFeed = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    StationWatch *m_watch = nullptr;
+    AlarmDisplay *m_alarmDisplay = nullptr;
+    ResultsReports *m_reports = nullptr;
+    bool m_manualMode = false; // as the last pass showed it
+    std::optional<QString> m_passwordToJudge; // typed, its answer not yet journalled
+    QString m_passwordJudged;
 };

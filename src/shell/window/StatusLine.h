@@ -10,6 +10,8 @@ class QWidget;
 class StatusLine {
 public:
     static constexpr int Y = 543;
+    static constexpr int RateX = 440;
+    static constexpr int RateWidth = 72;
 
     explicit StatusLine(QWidget *window);
 
@@ -17,9 +19,12 @@ public:
     LabelView mode() const;
 
     void showPanel(const StatusLineView &view);
+    // The self-discharge rate beside the voltage and the mode; empty hides it.
+    void showRate(const QString &rate);
 
 private:
     QLabel *m_link;
     QLabel *m_voltage;
     QLabel *m_mode;
+    QLabel *m_rate;
 };

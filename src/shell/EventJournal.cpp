@@ -1,0 +1,216 @@
+#include "EventJournal.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every event stays one line, whatever a text brought with it (a command's output).
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    text.replace(u'\n', QLatin1String("\\n"));
+    text.replace(u'\r', QLatin1String("\\n"));
+    return text;
+}
+
+bool writeAll(int descriptor, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(descriptor, data, std::size_t(size));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+EventJournal::EventJournal(const QString &directory, int echoDescriptor, QObject *parent, qint64 sizeLimit,
+    std::chrono::milliseconds retryAfterFailure)
+    : QObject(parent),
+      m_directory(directory),
+      m_path(QDir(directory).filePath(QLatin1String(FileName))),
+      m_echo(echoDescriptor),
+      m_sizeLimit(sizeLimit),
+      m_retryAfterFailure(retryAfterFailure)
+{
+    m_writer = std::thread([this] { writerLoop(); });
+}
+
+EventJournal::~EventJournal()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_writer.join();
+    if (m_file >= 0)
+        ::close(m_file);
+}
+
+QString EventJournal::line(const QDateTime &utc, const QString &text)
+{
+    return utc.toUTC().toString(Qt::ISODateWithMs) + u' ' + oneLine(text);
+}
+
+void EventJournal::record(const QString &text)
+{
+    const QString stamped = line(QDateTime::currentDateTimeUtc(), text);
+    QByteArray bytes = stamped.toUtf8();
+    bytes.append('\n');
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queue.size() >= QueueLimit) {
+            ++m_dropped;
+        } else {
+            m_queue.push_back(std::move(bytes));
+            ++m_queued;
+        }
+    }
+    m_wake.notify_one();
+    emit recorded(stamped);
+}
+
+void EventJournal::flush()
+{
+    std::unique_lock lock(m_mutex);
+    const quint64 target = m_queued;
+    m_idle.wait(lock, [&] { return m_written >= target; });
+}
+
+void EventJournal::writerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty() && m_stopping)
+            return;
+        std::deque<QByteArray> batch;
+        batch.swap(m_queue);
+        const std::size_t dropped = std::exchange(m_dropped, 0);
+        lock.unlock();
+        if (dropped > 0) {
+            const QString text = QStringLiteral("журнал не успевал: пропущено строк: %1").arg(dropped);
+            batch.push_back((line(QDateTime::currentDateTimeUtc(), text) + u'\n').toUtf8());
+        }
+        const std::size_t lines = batch.size() - (dropped > 0 ? 1 : 0);
+        writeBatch(batch);
+        lock.lock();
+        m_written += lines;
+        m_idle.notify_all();
+    }
+}
+
+void EventJournal::writeBatch(std::deque<QByteArray> &batch)
+{
+    for (const QByteArray &bytes : batch) {
+        if (m_echo >= 0)
+            writeAll(m_echo, bytes.constData(), bytes.size());
+        // After a failure the file waits a while: near a full disk a short line fits
+        // where a long one did not, and the file would flip between the two.
+        if (m_failing && std::chrono::steady_clock::now() < m_retryAt) {
+            ++m_lostLines;
+            continue;
+        }
+        if (m_file >= 0 && m_fileSize > 0 && m_fileSize + bytes.size() > m_sizeLimit)
+            rotate();
+        if (m_file < 0 && !openFile()) {
+            ++m_lostLines;
+            continue;
+        }
+        if (!writeAll(m_file, bytes.constData(), bytes.size())) {
+            const QString why = systemError();
+            // A line cut short by a full disk must not run into the next one.
+            [[maybe_unused]] const int cut = ::ftruncate(m_file, m_fileSize);
+            ::close(m_file);
+            m_file = -1;
+            ++m_lostLines;
+            report(true, why);
+            continue;
+        }
+        m_fileSize += bytes.size();
+        if (m_failing) {
+            const std::size_t lost = std::exchange(m_lostLines, 0);
+            report(false, QString());
+            const QString text = QStringLiteral("журнал снова записывается; не записано строк: %1").arg(lost);
+            const QByteArray note = (line(QDateTime::currentDateTimeUtc(), text) + u'\n').toUtf8();
+            if (writeAll(m_file, note.constData(), note.size()))
+                m_fileSize += note.size();
+        }
+    }
+}
+
+bool EventJournal::openFile()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    m_file = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (m_file < 0) {
+        report(true, systemError());
+        return false;
+    }
+    struct stat status { };
+    m_fileSize = ::fstat(m_file, &status) == 0 ? qint64(status.st_size) : 0;
+    return true;
+}
+
+// The full file becomes station.log.1. Where it cannot be renamed (a folder the
+// station may not write in) the file grows on: a line lost is worse than a file too long.
+void EventJournal::rotate()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    const QByteArray previous = QFile::encodeName(m_path + QStringLiteral(".1"));
+    if (::rename(name.constData(), previous.constData()) != 0) {
+        if (!m_rotationReported) {
+            m_rotationReported = true;
+            const QString text = QStringLiteral("Журнал событий %1 не удаётся сменить (%2); он растёт дальше.")
+                                     .arg(QDir::toNativeSeparators(m_path), systemError());
+            QMetaObject::invokeMethod(
+                this, [this, text] { emit problem(text); }, Qt::QueuedConnection);
+        }
+        m_sizeLimit = std::numeric_limits<qint64>::max();
+        return;
+    }
+    ::close(m_file);
+    m_file = -1;
+}
+
+void EventJournal::report(bool failing, const QString &why)
+{
+    if (failing)
+        m_retryAt = std::chrono::steady_clock::now() + m_retryAfterFailure;
+    if (failing == m_failing)
+        return;
+    m_failing = failing;
+    // Once each: the operator hears that the journal stopped and that it goes on.
+    const bool first = !std::exchange(failing ? m_failureReported : m_recoveryReported, true);
+    if (!first)
+        return;
+    const QString text = failing
+        ? QStringLiteral("Журнал событий %1 не удаётся записать (%2); станция работает без "
+                         "него.")
+              .arg(QDir::toNativeSeparators(m_path), why)
+        : QStringLiteral("Журнал событий %1 снова записывается.").arg(QDir::toNativeSeparators(m_path));
+    QMetaObject::invokeMethod(
+        this, [this, text, failing] { failing ? emit problem(text) : emit recovered(text); }, Qt::QueuedConnection);
+}

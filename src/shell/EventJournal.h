@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// What happened at the station, one line an event with its time in UTC, in
+// station.log in the station's directory; the headless station shows the same
+// lines on its standard output. The lines are written by a thread of the journal's
+// own: recording a line only queues it, so a slow or full disk never holds up the
+// link. A file that cannot be written is reported once (and once more when it can
+// be written again); the station goes on without it.
+class EventJournal : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char *FileName = "station.log";
+    // Past this the file becomes station.log.1 (replacing the one before) and a new one begins.
+    static constexpr qint64 DefaultSizeLimit = qint64(1) << 20;
+    // Lines waiting for a writer that cannot keep up: the newest beyond this are
+    // dropped and counted.
+    static constexpr std::size_t QueueLimit = 10000;
+    // A file that failed is tried again after this; the lines meanwhile are counted.
+    static constexpr std::chrono::seconds RetryAfterFailure{10};
+
+    // `directory`: the station's; `echoDescriptor`: also write every line there
+    // (1 for standard output), -1 for none.
+    explicit EventJournal(const QString &directory, int echoDescriptor = -1, QObject *parent = nullptr,
+        qint64 sizeLimit = DefaultSizeLimit, std::chrono::milliseconds retryAfterFailure = RetryAfterFailure);
+    // Writes what waits, then stops the writer.
+    ~EventJournal() override;
+
+    QString path() const { return m_path; }
+
+    // "2024-03-01T08:00:05.123Z text".
+    static QString line(const QDateTime &utc, const QString &text);
+
+    // Stamps the line now and queues it.
+    void record(const QString &text);
+    // Returns once everything recorded so far is written (or failed).
+    void flush();
+
+signals:
+    // Every line as recorded, on the recording thread.
+    void recorded(const QString &line);
+    // The file cannot be written, or cannot be renamed: once a run each.
+    void problem(const QString &text);
+    // It can be written again after it could not: once a run.
+    void recovered(const QString &text);
+
+private:
+    void writerLoop();
+    void writeBatch(std::deque<QByteArray> &batch);
+    bool openFile();
+    void rotate();
+    void report(bool failing, const QString &why);
+
+    QString m_directory;
+    QString m_path;
+    int m_echo;
+    qint64 m_sizeLimit;
+    std::chrono::milliseconds m_retryAfterFailure;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<QByteArray> m_queue;
+    std::size_t m_dropped = 0;
+    quint64 m_queued = 0; // lines handed to the writer so far
+    quint64 m_written = 0; // of those, the lines the writer is done with
+    bool m_stopping = false;
+
+    // The writer thread's alone.
+    int m_file = -1;
+    qint64 m_fileSize = 0;
+    bool m_failing = false;
+    bool m_failureReported = false;
+    bool m_recoveryReported = false;
+    bool m_rotationReported = false;
+    std::chrono::steady_clock::time_point m_retryAt;
+    std::size_t m_lostLines = 0;
+
+    std::thread m_writer;
+};

@@ -1,0 +1,57 @@
+#include "SettingsSaver.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+SettingsSaver::SettingsSaver(QObject *parent, int settleMs) : QObject(parent)
+{
+    m_thread.setMaxThreadCount(1);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    connect(&m_settle, &QTimer::timeout, this, &SettingsSaver::startWaiting);
+    connect(&m_running, &QFutureWatcher<bool>::finished, this, [this] {
+        emit finished(m_running.result());
+        if (std::exchange(m_queued, false))
+            startWaiting();
+    });
+}
+
+SettingsSaver::~SettingsSaver()
+{
+    m_running.disconnect(this);
+    writeOut(false);
+}
+
+void SettingsSaver::request(Write write)
+{
+    m_waiting = std::move(write);
+    m_settle.start();
+}
+
+void SettingsSaver::startWaiting()
+{
+    if (!m_waiting)
+        return;
+    if (m_running.isRunning()) {
+        m_queued = true;
+        return;
+    }
+    m_running.setFuture(QtConcurrent::run(&m_thread, std::exchange(m_waiting, Write())));
+}
+
+void SettingsSaver::flush()
+{
+    writeOut(true);
+}
+
+void SettingsSaver::writeOut(bool announce)
+{
+    m_settle.stop();
+    m_queued = false;
+    if (m_running.isRunning())
+        m_running.waitForFinished();
+    if (!m_waiting)
+        return;
+    const bool written = QtConcurrent::run(&m_thread, std::exchange(m_waiting, Write())).result();
+    if (announce)
+        emit finished(written);
+}

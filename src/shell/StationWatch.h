@@ -1,0 +1,60 @@
+#pragma once
+
+#include "analysis/AnalysisSettings.h"
+#include "analysis/SelfDischargeFigures.h"
+
+#include <QObject>
+
+#include <functional>
+
+class EventJournal;
+class InstrumentSession;
+class SessionAlarms;
+class SessionEvents;
+class SettingsSaver;
+class TestAnalysis;
+
+// What watches a session besides the operator, alike for the window and the headless
+// station: the event journal (station.log), the analysis of the test in the results
+// log with its verdict, and the alarms. Built right after the session, before the
+// results file is loaded, so the loaded log is analysed and its verdict journalled.
+class StationWatch : public QObject {
+    Q_OBJECT
+
+public:
+    // `objectName`: the Object's name as the operator's side holds it now.
+    // `journalEcho`: a file descriptor every journal line is also written to (the
+    // headless station's standard output), or -1.
+    StationWatch(InstrumentSession &session, const QString &stationDirectory, std::function<QString()> objectName,
+        int journalEcho = -1, QObject *parent = nullptr);
+    ~StationWatch() override;
+
+    // Once the start-up is done: the alarms begin their checks.
+    void start();
+
+    EventJournal &journal() { return *m_journal; }
+    TestAnalysis &analysis() { return *m_analysis; }
+    SessionAlarms &alarms() { return *m_alarms; }
+    QString stationDirectory() const { return m_directory; }
+
+    // The operator's window, limits and chart flag: used at once, written to
+    // Station.ini a moment after the last change.
+    void setAnalysisSettings(const AnalysisSettings &settings);
+    // Writes the preferences still waiting (closing).
+    void flushSettings();
+
+signals:
+    // Station.ini could not be written; its text for the operator.
+    void settingsNotSaved(const QString &message);
+
+private:
+    void verdictChanged(Verdict verdict);
+    void settingsWritten(bool written);
+
+    QString m_directory;
+    EventJournal *m_journal = nullptr;
+    SessionEvents *m_events = nullptr;
+    TestAnalysis *m_analysis = nullptr;
+    SettingsSaver *m_analysisSaver = nullptr;
+    SessionAlarms *m_alarms = nullptr;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "report/TestRecord.h"
+
+#include <QFutureWatcher>
+#include <QLocale>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class OperatorPrompts;
+
+// The buttons "Экспорт..." and "Отчёт PDF...": the save dialog on the window's
+// thread, then the reading and writing on a worker thread (a long log and a PDF
+// take a while, and the window's thread carries the link), then the message when
+// the writing failed. One at a time: the buttons wait while a file is written.
+class ResultsReports : public QObject {
+    Q_OBJECT
+
+public:
+    // What the files are made of, taken on the window's thread when a button is pressed.
+    struct Source {
+        QStringList lines; // the log as it stands
+        QString resultsPath; // the results file it belongs to, also after STOP; may be empty
+        QList<AnalysisFigure> analysis;
+    };
+    using SourceOf = std::function<Source()>;
+
+    ResultsReports(
+        OperatorPrompts &prompts, SourceOf source, QObject *parent = nullptr, const QLocale &locale = QLocale());
+
+    void exportResults(); // "Экспорт..."
+    void saveReport(); // "Отчёт PDF..."
+    bool busy() const { return m_writing.isRunning(); }
+    // Tests: returns when the file being written is done.
+    void waitForWriting();
+
+    // The test as the files show it; plain values in, so it runs on any thread.
+    static TestRecord recordOf(const Source &source, const QLocale &locale);
+
+signals:
+    void busyChanged(bool busy);
+    // After each write: the path and whether it was written.
+    void finished(const QString &path, bool written);
+
+private:
+    enum class Kind { Export, Report };
+    void run(Kind kind);
+    void writingDone();
+
+    OperatorPrompts &m_prompts;
+    SourceOf m_source;
+    QLocale m_locale;
+    QFutureWatcher<bool> m_writing;
+    Kind m_kind = Kind::Export;
+    QString m_path;
+};
