@@ -44,6 +44,57 @@
     </message>
 </context>
 <context>
+    <name>AlarmMonitor</name>
+    <message>
+        <source>%1 мин</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Тест завершён, пока станция не работала</source>
+        <translation>Test ended while the station was not running</translation>
+    </message>
+    <message>
+        <source>Тест завершён прибором</source>
+        <translation>Test ended by the instrument</translation>
+    </message>
+    <message>
+        <source>Нет связи с прибором дольше %1</source>
+        <translation>No link to the instrument for over %1</translation>
+    </message>
+    <message>
+        <source>Нет новых измерений дольше %1 (период измерения %2)</source>
+        <translation>No new measurements for over %1 (measuring period %2)</translation>
+    </message>
+    <message>
+        <source>Файл результатов не сохраняется дольше %1</source>
+        <translation>Results file not saved for over %1</translation>
+    </message>
+    <message>
+        <source>Переполнение памяти записей и буфера прибора</source>
+        <translation>Instrument&apos;s record memory and buffer overflowed</translation>
+    </message>
+    <message>
+        <source>Переполнение памяти записей прибора</source>
+        <translation>Instrument&apos;s record memory overflowed</translation>
+    </message>
+    <message>
+        <source>Переполнение буфера прибора</source>
+        <translation>Instrument&apos;s buffer overflowed</translation>
+    </message>
+    <message>
+        <source>Память записей прибора заполнена более чем на 80 %</source>
+        <translation>Instrument&apos;s record memory over 80 % full</translation>
+    </message>
+    <message>
+        <source>Заключение по тесту: БРАК</source>
+        <translation>Test verdict: FAIL</translation>
+    </message>
+</context>
+<context>
     <name>AlarmPresentation</name>
     <message>
         <source> (окончена)</source>
@@ -78,6 +129,73 @@
 Объект: %2</source>
         <translation>%1
 Object: %2</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmSettingsGroup</name>
+    <message>
+        <source>Нет связи дольше</source>
+        <translation>No link for over</translation>
+    </message>
+    <message>
+        <source>Нет измерений дольше</source>
+        <translation>No measurements for over</translation>
+    </message>
+    <message>
+        <source>Файл не сохраняется дольше</source>
+        <translation>File not saved for over</translation>
+    </message>
+    <message>
+        <source>Переполнение памяти или буфера прибора</source>
+        <translation>Instrument&apos;s memory or buffer overflow</translation>
+    </message>
+    <message>
+        <source>Память прибора заполнена более 80 %</source>
+        <translation>Instrument&apos;s memory over 80 % full</translation>
+    </message>
+    <message>
+        <source>Вердикт БРАК</source>
+        <translation>Verdict FAIL</translation>
+    </message>
+    <message>
+        <source>Тест завершён</source>
+        <translation>Test ended</translation>
+    </message>
+    <message>
+        <source> Тревоги </source>
+        <translation> Alarms </translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>периода</source>
+        <translation>periods</translation>
+    </message>
+    <message>
+        <source>Список тревог...</source>
+        <translation>Alarm list...</translation>
+    </message>
+    <message>
+        <source>не задана (alarm_command в Station.ini)</source>
+        <translation>not set (alarm_command in Station.ini)</translation>
+    </message>
+    <message>
+        <source>Команда оповещения: </source>
+        <translation>Alarm command: </translation>
+    </message>
+    <message>
+        <source>Минуты: число от 0 до %1</source>
+        <translation>Minutes: a number from 0 to %1</translation>
+    </message>
+    <message>
+        <source>периоды: число больше 0 и не больше %1</source>
+        <translation>periods: a number above 0 and at most %1</translation>
+    </message>
+    <message>
+        <source>. Пока действует прежнее значение.</source>
+        <translation>. The previous value stays in force.</translation>
     </message>
 </context>
 <context>
@@ -205,6 +323,61 @@ Object: %2</translation>
     <message>
         <source>сут</source>
         <translation>d</translation>
+    </message>
+</context>
+<context>
+    <name>AnalysisReportRows</name>
+    <message>
+        <source> мВ/сут</source>
+        <translation> mV/d</translation>
+    </message>
+    <message>
+        <source>Окно анализа</source>
+        <translation>Analysis window</translation>
+    </message>
+    <message>
+        <source>Скорость саморазряда</source>
+        <translation>Self-discharge rate</translation>
+    </message>
+    <message>
+        <source>Её стандартная ошибка</source>
+        <translation>Its standard error</translation>
+    </message>
+    <message>
+        <source>То же, % от U0 за 30 сут</source>
+        <translation>Same, % of U0 per 30 d</translation>
+    </message>
+    <message>
+        <source>Конечное напряжение</source>
+        <translation>End voltage</translation>
+    </message>
+    <message>
+        <source>Достижение конечного напряжения</source>
+        <translation>End voltage reached</translation>
+    </message>
+    <message>
+        <source>Прогноз</source>
+        <translation>Projection</translation>
+    </message>
+    <message>
+        <source>Постоянная времени τ</source>
+        <translation>Time constant τ</translation>
+    </message>
+    <message>
+        <source>Предельное напряжение U∞</source>
+        <translation>Limit voltage U∞</translation>
+    </message>
+    <message>
+        <source>Предел ГОДЕН</source>
+        <translation>PASS limit</translation>
+    </message>
+    <message>
+        <source>Предел ВНИМАНИЕ</source>
+        <translation>WARNING limit</translation>
+    </message>
+    <message>
+        <source>Вердикт</source>
+        <translation>Verdict</translation>
     </message>
 </context>
 <context>
@@ -549,6 +722,113 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>ControlPage</name>
+    <message>
+        <source>с</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>ч</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>сут</source>
+        <translation>d</translation>
+    </message>
+    <message>
+        <source>нед</source>
+        <translation>wk</translation>
+    </message>
+    <message>
+        <source>мес</source>
+        <translation>mo</translation>
+    </message>
+    <message>
+        <source>лет</source>
+        <translation>yr</translation>
+    </message>
+    <message>
+        <source> Задачи </source>
+        <translation> Task </translation>
+    </message>
+    <message>
+        <source>Диапазон напряжения:</source>
+        <translation>Voltage range:</translation>
+    </message>
+    <message>
+        <source>3В</source>
+        <translation>3V</translation>
+    </message>
+    <message>
+        <source>15В</source>
+        <translation>15V</translation>
+    </message>
+    <message>
+        <source>75В</source>
+        <translation>75V</translation>
+    </message>
+    <message>
+        <source>370В</source>
+        <translation>370V</translation>
+    </message>
+    <message>
+        <source>Конечное напряжение:</source>
+        <translation>End voltage:</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Конечное время:</source>
+        <translation>End time:</translation>
+    </message>
+    <message>
+        <source> Управление тестированием Объекта </source>
+        <translation> Object test control </translation>
+    </message>
+    <message>
+        <source>Данные саморазряда:</source>
+        <translation>Self-discharge data:</translation>
+    </message>
+    <message>
+        <source>Файл не выбран!</source>
+        <translation>No file chosen!</translation>
+    </message>
+    <message>
+        <source>Файл...</source>
+        <translation>File...</translation>
+    </message>
+    <message>
+        <source>Экспорт...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>Результаты в CSV (UTF-8, десятичная точка) и сведения о тесте в JSON</source>
+        <translation>The results as CSV (UTF-8, decimal point) and the test details as JSON</translation>
+    </message>
+    <message>
+        <source>Отчёт PDF...</source>
+        <translation>PDF report...</translation>
+    </message>
+    <message>
+        <source>Отчёт об испытании на листе A4 с графиком и анализом</source>
+        <translation>Test report on an A4 page with the chart and the analysis</translation>
+    </message>
+    <message>
+        <source>Название Объекта:</source>
+        <translation>Object name:</translation>
+    </message>
+    <message>
+        <source> Результаты </source>
+        <translation> Results </translation>
+    </message>
+</context>
+<context>
     <name>DesktopNotifier</name>
     <message>
         <source>Саморазряд: тревоги</source>
@@ -557,6 +837,17 @@ each from its first measurement</translation>
     <message>
         <source>Саморазряд</source>
         <translation>Self-discharge</translation>
+    </message>
+</context>
+<context>
+    <name>EventJournal</name>
+    <message>
+        <source>Журнал событий %1 не удаётся записать (%2); станция работает без него.</source>
+        <translation>The event journal %1 cannot be written (%2); the station runs on without it.</translation>
+    </message>
+    <message>
+        <source>Журнал событий %1 не удаётся сменить (%2); он растёт дальше.</source>
+        <translation>The event journal %1 cannot be rotated (%2); it keeps growing.</translation>
     </message>
 </context>
 <context>
@@ -596,6 +887,38 @@ each from its first measurement</translation>
     <message>
         <source>Саморазряд</source>
         <translation>Self-discharge</translation>
+    </message>
+    <message>
+        <source>  Файл настроек не удалось открыть! Значения всех параметров будут установлены по умолчанию!</source>
+        <translation>  The settings file could not be opened! Every setting takes its default value!</translation>
+    </message>
+    <message>
+        <source>  Не удалось прочитать файл настроек! Значения всех параметров будут установлены по умолчанию!</source>
+        <translation>  The settings file could not be read! Every setting takes its default value!</translation>
+    </message>
+    <message>
+        <source>  Файл настроек не удалось перезаписать!</source>
+        <translation>  The settings file could not be rewritten!</translation>
+    </message>
+    <message>
+        <source>  Файл настроек Station.ini не удалось сохранить!</source>
+        <translation>  The settings file Station.ini could not be saved!</translation>
+    </message>
+    <message>
+        <source>Экспорт результатов</source>
+        <translation>Export the results</translation>
+    </message>
+    <message>
+        <source>  Файл экспорта результатов не удалось сохранить!</source>
+        <translation>  The results export file could not be saved!</translation>
+    </message>
+    <message>
+        <source>Сохранение отчёта об испытании</source>
+        <translation>Save the test report</translation>
+    </message>
+    <message>
+        <source>  Файл отчёта об испытании не удалось сохранить!</source>
+        <translation>  The test report file could not be saved!</translation>
     </message>
 </context>
 <context>
@@ -678,6 +1001,17 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>ResultsLogView</name>
+    <message>
+        <source>Строки длиннее %1 знаков показаны не целиком; в журнале и в файле они целые. Пока такая строка в окне, правка журнала в нём отключена.</source>
+        <translation>Lines longer than %1 characters are shown cut short; in the log and the file they are whole. While such a line is in the box, the log cannot be edited there.</translation>
+    </message>
+    <message>
+        <source>Показаны последние %1 строк журнала; все %2 строк — в файле результатов.</source>
+        <translation>The last %1 lines of the log are shown; all %2 lines are in the results file.</translation>
+    </message>
+</context>
+<context>
     <name>SelfDischargeChart</name>
     <message>
         <source>Время, с</source>
@@ -741,6 +1075,211 @@ each from its first measurement</translation>
     <message>
         <source>Окно анализа длиннее теста: скорость взята по всему тесту</source>
         <translation>Analysis window longer than the test: rate taken over the whole test</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message>
+        <source>IP прибора:</source>
+        <translation>Instrument IP:</translation>
+    </message>
+    <message>
+        <source>IP ПК:</source>
+        <translation>PC IP:</translation>
+    </message>
+    <message>
+        <source>Подключиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Разъединить</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Подключаться автоматически</source>
+        <translation>Connect automatically</translation>
+    </message>
+    <message>
+        <source> Управление аппаратной частью прибора </source>
+        <translation> Instrument hardware control </translation>
+    </message>
+    <message>
+        <source>Пароль:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Вручную</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source> Ключ измерения напряжения на Объекте </source>
+        <translation> Object voltage measuring switch </translation>
+    </message>
+    <message>
+        <source>Включить</source>
+        <translation>Switch on</translation>
+    </message>
+    <message>
+        <source>Отключить</source>
+        <translation>Switch off</translation>
+    </message>
+    <message>
+        <source>Состояние:</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source> Делители напряжения на измерительном входе </source>
+        <translation> Measuring input voltage dividers </translation>
+    </message>
+    <message>
+        <source>Делитель 1:5</source>
+        <translation>Divider 1:5</translation>
+    </message>
+    <message>
+        <source>Делитель 1:25</source>
+        <translation>Divider 1:25</translation>
+    </message>
+    <message>
+        <source>Делитель 1:125</source>
+        <translation>Divider 1:125</translation>
+    </message>
+    <message>
+        <source> Чип EEPROM </source>
+        <translation> EEPROM chip </translation>
+    </message>
+    <message>
+        <source>Записей</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Заполнение:</source>
+        <translation>Filled:</translation>
+    </message>
+    <message>
+        <source>Заполнение &gt;80%:</source>
+        <translation>Filled &gt;80%:</translation>
+    </message>
+    <message>
+        <source>Переполнение:</source>
+        <translation>Overflow:</translation>
+    </message>
+    <message>
+        <source>Переполнение буфера:</source>
+        <translation>Buffer overflow:</translation>
+    </message>
+    <message>
+        <source>Загрузка данных:</source>
+        <translation>Data download:</translation>
+    </message>
+    <message>
+        <source> Коэффициенты пересчета напряжения </source>
+        <translation> Voltage scale coefficients </translation>
+    </message>
+    <message>
+        <source>АЦП</source>
+        <translation>ADC</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Напряжение:</source>
+        <translation>Voltage:</translation>
+    </message>
+    <message>
+        <source>ед. АЦП / В</source>
+        <translation>ADC units / V</translation>
+    </message>
+    <message>
+        <source>Без делителя</source>
+        <translation>No divider</translation>
+    </message>
+    <message>
+        <source>Задать</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Текущие значения коэффициентов:</source>
+        <translation>Present coefficients:</translation>
+    </message>
+    <message>
+        <source> Управление тестированием Объекта </source>
+        <translation> Object test control </translation>
+    </message>
+    <message>
+        <source> Дополнительно </source>
+        <translation> More </translation>
+    </message>
+    <message>
+        <source>Заданное напряжение окончания теста (АЦП):</source>
+        <translation>Test end voltage set (ADC):</translation>
+    </message>
+    <message>
+        <source>Заданное время окончания теста (АЦП):</source>
+        <translation>Test end time set (ADC):</translation>
+    </message>
+    <message>
+        <source>Ход часов Прибора:</source>
+        <translation>Instrument&apos;s clock:</translation>
+    </message>
+    <message>
+        <source>Период обновления, мс:</source>
+        <translation>Update period, ms:</translation>
+    </message>
+    <message>
+        <source>Период измерения:</source>
+        <translation>Measuring period:</translation>
+    </message>
+    <message>
+        <source>Наработка Прибора, ч:</source>
+        <translation>Instrument&apos;s operating time, h:</translation>
+    </message>
+</context>
+<context>
+    <name>StationWindow</name>
+    <message>
+        <source>РЕГИСТРАТОР САМОРАЗРЯДА</source>
+        <translation>SELF-DISCHARGE RECORDER</translation>
+    </message>
+    <message>
+        <source>Управление</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>График U</source>
+        <translation>Chart U</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Анализ</source>
+        <translation>Analysis</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Напряжение:</source>
+        <translation>Voltage:</translation>
+    </message>
+    <message>
+        <source>Состояние:</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source>Скорость саморазряда (страница «Анализ»)</source>
+        <translation>Self-discharge rate (page &quot;Analysis&quot;)</translation>
+    </message>
+    <message>
+        <source>2014г</source>
+        <translation>2014</translation>
     </message>
 </context>
 <context>

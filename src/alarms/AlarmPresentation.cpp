@@ -27,7 +27,7 @@ AlarmBannerView alarmBannerView(const QList<AlarmEntry> &entries)
     } else {
         return view;
     }
-    view.text = shown->text;
+    view.text = shown->windowText();
     if (shown->status == AlarmStatus::Ended)
         view.text += QCoreApplication::translate("AlarmPresentation", " (окончена)");
     else if (shown->status == AlarmStatus::Acknowledged)
@@ -56,7 +56,7 @@ std::optional<DesktopMessage> desktopMessageFor(const AlarmEvent &event)
     message.title = message.fault ? QCoreApplication::translate("AlarmPresentation", "Саморазряд: тревога")
                                   : QCoreApplication::translate("AlarmPresentation", "Саморазряд");
     message.text = event.objectName.isEmpty()
-        ? event.text
-        : QCoreApplication::translate("AlarmPresentation", "%1\nОбъект: %2").arg(event.text, event.objectName);
+        ? event.windowText()
+        : QCoreApplication::translate("AlarmPresentation", "%1\nОбъект: %2").arg(event.windowText(), event.objectName);
     return message;
 }

@@ -78,7 +78,7 @@ void AlarmListPanel::setAlarms(const QList<AlarmEntry> &entries)
     m_list->clear();
     bool anyWaiting = false;
     for (const AlarmEntry &entry : entries) {
-        QString text = entry.text;
+        QString text = entry.windowText();
         if (entry.occurrences > 1)
             text += tr(" (раз: %1)").arg(entry.occurrences);
         auto *row = new QTreeWidgetItem(m_list);
