@@ -7,6 +7,7 @@
 #include "shell/window/StationWindow.h"
 #include "shell/window/WidgetPrompts.h"
 
+#include "alarms/AlarmMonitor.h"
 #include "link/StationState.h"
 #include "link/TextFile.h"
 #include "results/ResultsFile.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +107,8 @@ private slots:
         m_window = std::make_unique<StationWindow>(m_state, m_prompts, m_instrument->port());
 
         // The page's own texts and the core's, shown through the panel refresh.
+        QCOMPARE(control<QTabWidget>("PageControl")->tabText(2), QString("Settings"));
+        QCOMPARE(control<QPushButton>("BConnect")->text(), QString("Connect"));
         QCOMPARE(control<QPushButton>("ButtonSTART1")->text(), QString("Start"));
         QCOMPARE(control<QPushButton>("ButtonSTOP1")->text(), QString("Stop"));
         QVERIFY(clickWhenEnabled("BConnect"));
@@ -119,6 +123,7 @@ private slots:
         QTest::keyClicks(objectName, "Cell 3");
         control<QComboBox>("ComboBoxURange")->setCurrentIndex(2);
         control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
+        QCOMPARE(control<QComboBox>("ComboBoxDCHSelfEndT")->currentText(), QString("d")); // "сут" in the file
         QVERIFY(clickWhenEnabled("ButtonSTART1"));
         QTRY_VERIFY_WITH_TIMEOUT(m_window->session().log().lineCount() >= 4 + 1, Timeout);
 
@@ -149,6 +154,31 @@ private slots:
         QCOMPARE(chart.leftAxis()->titleText(), QString("Voltage, V"));
         chart.setVoltageView(chart::VoltageView::ChangeFromStart);
         QCOMPARE(chart.leftAxis()->titleText(), QString("U − U₀, mV"));
+    }
+
+    // An alarm reads English on the window; the journal and the alarm command take
+    // its Russian text.
+    void alarmInEnglishOnTheWindowOnly()
+    {
+        AlarmMonitor monitor;
+        StationSnapshot snapshot;
+        snapshot.instrumentHeard = true;
+        snapshot.testRunning = true;
+        snapshot.resultsFileChosen = true;
+        snapshot.memoryOverflow = true;
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        QCOMPARE(monitor.check(snapshot, {0, utc}).size(), 1); // the overflow; the link is lost from now
+        const qint64 lost = monitor.settings().linkLostAfter.count();
+        const QList<AlarmEvent> events = monitor.check(snapshot, {lost, utc.addMSecs(lost)});
+        QCOMPARE(events.size(), 1);
+        const QString minutes = QString::number(lost / 60000);
+        QCOMPARE(events[0].text, QStringLiteral("Нет связи с прибором дольше %1 мин").arg(minutes));
+        QCOMPARE(events[0].windowText(), QStringLiteral("No link to the instrument for over %1 min").arg(minutes));
+        QVERIFY(alarmEventLine(events[0]).endsWith(events[0].text));
+        const std::optional<AlarmEntry> overflow = monitor.entry(AlarmKind::MemoryOverflow);
+        QVERIFY(overflow);
+        QCOMPARE(overflow->text, QStringLiteral("Переполнение памяти записей прибора"));
+        QCOMPARE(overflow->windowText(), QStringLiteral("Instrument's record memory overflowed"));
     }
 
     // The message box is where a message marked for translation becomes English; a
