@@ -338,7 +338,10 @@ private slots:
         QCOMPARE(counts.connections, quint64(1));
         QVERIFY(counts.validFramesSent > 500);
         QCOMPARE(prompts.mostOpenAtOnce, 1);
-        QCOMPARE(prompts.messages.count(ResultsFile::SaveFailedMessage), prompts.messages.size());
+        // The file-size limit stops the event journal too: its one word may stand beside them.
+        const qsizetype others = prompts.messages.size() - prompts.messages.count(ResultsFile::SaveFailedMessage);
+        QVERIFY2(others == 0 || (others == 1 && prompts.messages.filter("Журнал событий").size() == 1),
+            qPrintable(prompts.messages.join(u'|')));
         QVERIFY(m_window->session().messages().folded() > 0);
 
         QCOMPARE(textfile::readLines(results), log.lines());
