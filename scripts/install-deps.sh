@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang-format
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgsl-dev
   xvfb xauth fonts-dejavu-core
-  qt6-translations-l10n qt6-l10n-tools
+  qt6-translations-l10n qt6-l10n-tools qt6-tools-dev
   tzdata poppler-utils python3
   libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
   dpkg-dev file help2man lintian desktop-file-utils appstream systemd

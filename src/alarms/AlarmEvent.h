@@ -21,9 +21,11 @@ struct AlarmEvent {
     AlarmPhase phase = AlarmPhase::Start;
     QDateTime time; // UTC
     qint64 monotonicMs = 0;
-    QString text; // what the operator reads, Russian
+    QString text; // Russian: the journal's and the alarm command's
     QString objectName;
     QDateTime startedAt; // UTC, when this alarm began
+    QString shownText; // the text in the window's language; empty: as `text`
+    QString windowText() const { return shownText.isEmpty() ? text : shownText; }
 };
 
 // One line for the journal (which stamps it with its time): phase, kind, text.
@@ -45,5 +47,7 @@ struct AlarmEntry {
     std::optional<QDateTime> acknowledgedAt;
     std::optional<QDateTime> endedAt;
     int occurrences = 1; // starts since it was last acknowledged and ended
+    QString shownText; // the text in the window's language; empty: as `text`
+    QString windowText() const { return shownText.isEmpty() ? text : shownText; }
     friend bool operator==(const AlarmEntry &, const AlarmEntry &) = default;
 };

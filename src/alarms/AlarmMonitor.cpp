@@ -1,22 +1,60 @@
 #include "AlarmMonitor.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
-QString alarmDurationText(qint64 ms)
+namespace {
+
+QString inWindowLanguage(const char *russian)
+{
+    return QCoreApplication::translate("AlarmMonitor", russian);
+}
+
+AlarmWording worded(const char *russian)
+{
+    return {QString::fromUtf8(russian), inWindowLanguage(russian)};
+}
+
+AlarmWording worded(const char *russian, const QString &argument)
+{
+    return {QString::fromUtf8(russian).arg(argument), inWindowLanguage(russian).arg(argument)};
+}
+
+AlarmWording worded(const char *russian, const AlarmWording &argument)
+{
+    return {QString::fromUtf8(russian).arg(argument.text), inWindowLanguage(russian).arg(argument.shown)};
+}
+
+AlarmWording worded(const char *russian, const AlarmWording &first, const AlarmWording &second)
+{
+    return {QString::fromUtf8(russian).arg(first.text, second.text),
+        inWindowLanguage(russian).arg(first.shown, second.shown)};
+}
+
+AlarmWording duration(qint64 ms)
 {
     const QLocale locale;
     constexpr qint64 Minute = 60000;
+    const char *const minutes = QT_TRANSLATE_NOOP("AlarmMonitor", "%1 мин");
+    const char *const seconds = QT_TRANSLATE_NOOP("AlarmMonitor", "%1 с");
     if (ms >= Minute && ms % Minute == 0)
-        return QStringLiteral("%1 мин").arg(locale.toString(ms / Minute));
+        return worded(minutes, locale.toString(ms / Minute));
     if (ms >= Minute)
-        return QStringLiteral("%1 мин").arg(locale.toString(double(ms) / double(Minute), 'f', 1));
+        return worded(minutes, locale.toString(double(ms) / double(Minute), 'f', 1));
     if (ms % 1000 == 0)
-        return QStringLiteral("%1 с").arg(locale.toString(ms / 1000));
-    return QStringLiteral("%1 с").arg(locale.toString(double(ms) / 1000.0, 'f', 1));
+        return worded(seconds, locale.toString(ms / 1000));
+    return worded(seconds, locale.toString(double(ms) / 1000.0, 'f', 1));
+}
+
+} // namespace
+
+QString alarmDurationText(qint64 ms)
+{
+    return duration(ms).text;
 }
 
 AlarmMonitor::AlarmMonitor(const AlarmSettings &settings) : m_settings(settings) { }
@@ -45,17 +83,17 @@ void AlarmMonitor::track(const StationSnapshot &snapshot, qint64 now)
         // ended while the station was not running (a STOP would have dropped the name).
         if (!snapshot.testRunning && snapshot.recordsWaiting > 0 && snapshot.resultsFileChosen &&
             !snapshot.stoppedByOperator)
-            m_testEnded = QStringLiteral("Тест завершён, пока станция не работала");
+            m_testEnded = worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Тест завершён, пока станция не работала"));
     } else if (m_testWasRunning && !snapshot.testRunning && !snapshot.stoppedByOperator) {
         // Also when the link was lost meanwhile: the record keeps the last state heard.
-        m_testEnded = QStringLiteral("Тест завершён прибором");
+        m_testEnded = worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Тест завершён прибором"));
     }
     if (snapshot.testRunning)
         m_testEnded.reset();
     m_testWasRunning = snapshot.testRunning;
 }
 
-std::optional<QString> AlarmMonitor::condition(AlarmKind kind, const StationSnapshot &snapshot, qint64 now) const
+std::optional<AlarmWording> AlarmMonitor::condition(AlarmKind kind, const StationSnapshot &snapshot, qint64 now) const
 {
     if (!m_settings.isEnabled(kind))
         return std::nullopt;
@@ -67,7 +105,7 @@ std::optional<QString> AlarmMonitor::condition(AlarmKind kind, const StationSnap
             (!snapshot.instrumentHeard && snapshot.resultsFileChosen);
         const qint64 limit = m_settings.linkLostAfter.count();
         if (mattersNow && m_linkLostSince && now - *m_linkLostSince >= limit)
-            return QStringLiteral("Нет связи с прибором дольше %1").arg(alarmDurationText(limit));
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Нет связи с прибором дольше %1"), duration(limit));
         return std::nullopt;
     }
     case AlarmKind::NoMeasurement: {
@@ -77,31 +115,32 @@ std::optional<QString> AlarmMonitor::condition(AlarmKind kind, const StationSnap
         // A measurement from before this test does not count for it.
         const qint64 from = std::max(*m_testRunningSince, snapshot.lastMeasurementMs.value_or(*m_testRunningSince));
         if (now - from >= limit)
-            return QStringLiteral("Нет новых измерений дольше %1 (период измерения %2)")
-                .arg(alarmDurationText(limit), alarmDurationText(snapshot.measurementPeriodMs));
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Нет новых измерений дольше %1 (период измерения %2)"),
+                duration(limit), duration(snapshot.measurementPeriodMs));
         return std::nullopt;
     }
     case AlarmKind::ResultsNotSaved: {
         const qint64 limit = m_settings.resultsNotSavedAfter.count();
         if (m_saveFailingSince && now - *m_saveFailingSince >= limit)
-            return QStringLiteral("Файл результатов не сохраняется дольше %1").arg(alarmDurationText(limit));
+            return worded(
+                QT_TRANSLATE_NOOP("AlarmMonitor", "Файл результатов не сохраняется дольше %1"), duration(limit));
         return std::nullopt;
     }
     case AlarmKind::MemoryOverflow:
         if (snapshot.memoryOverflow && snapshot.bufferOverflow)
-            return QStringLiteral("Переполнение памяти записей и буфера прибора");
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Переполнение памяти записей и буфера прибора"));
         if (snapshot.memoryOverflow)
-            return QStringLiteral("Переполнение памяти записей прибора");
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Переполнение памяти записей прибора"));
         if (snapshot.bufferOverflow)
-            return QStringLiteral("Переполнение буфера прибора");
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Переполнение буфера прибора"));
         return std::nullopt;
     case AlarmKind::MemoryNearlyFull:
         if (snapshot.memoryNearlyFull)
-            return QStringLiteral("Память записей прибора заполнена более чем на 80 %");
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Память записей прибора заполнена более чем на 80 %"));
         return std::nullopt;
     case AlarmKind::VerdictReject:
         if (snapshot.verdict == AlarmVerdict::Reject)
-            return QStringLiteral("Заключение по тесту: БРАК");
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Заключение по тесту: БРАК"));
         return std::nullopt;
     case AlarmKind::TestEnded: return m_testEnded;
     }
@@ -117,6 +156,7 @@ AlarmEvent AlarmMonitor::event(AlarmKind kind, AlarmPhase phase, const AlarmTime
     result.time = now.utc.toUTC();
     result.monotonicMs = now.monotonicMs;
     result.text = entry.text;
+    result.shownText = entry.shownText;
     result.objectName = m_objectName;
     result.startedAt = entry.startedAt;
     return result;
@@ -128,8 +168,8 @@ QList<AlarmEvent> AlarmMonitor::check(const StationSnapshot &snapshot, const Ala
     QList<AlarmEvent> events;
     for (AlarmKind kind : AllAlarmKinds) {
         Slot &current = slot(kind);
-        const std::optional<QString> text = condition(kind, snapshot, now.monotonicMs);
-        if (text && !current.holds) {
+        const std::optional<AlarmWording> wording = condition(kind, snapshot, now.monotonicMs);
+        if (wording && !current.holds) {
             current.holds = true;
             if (current.entry) {
                 // Ended but not acknowledged yet: it has happened again.
@@ -138,13 +178,15 @@ QList<AlarmEvent> AlarmMonitor::check(const StationSnapshot &snapshot, const Ala
                 current.entry->endedAt.reset();
                 ++current.entry->occurrences;
             } else {
-                current.entry = AlarmEntry{kind, AlarmStatus::Active, QString(), QDateTime(), {}, {}, 1};
+                current.entry = AlarmEntry{kind, AlarmStatus::Active, QString(), QDateTime(), {}, {}, 1, QString()};
             }
-            current.entry->text = *text;
+            current.entry->text = wording->text;
+            current.entry->shownText = wording->shown;
             current.entry->startedAt = now.utc.toUTC();
             events.append(event(kind, AlarmPhase::Start, now));
-        } else if (text) {
-            current.entry->text = *text;
+        } else if (wording) {
+            current.entry->text = wording->text;
+            current.entry->shownText = wording->shown;
         } else if (current.holds) {
             current.holds = false;
             events.append(event(kind, AlarmPhase::End, now));

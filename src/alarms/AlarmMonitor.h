@@ -10,6 +10,13 @@
 #include <array>
 #include <optional>
 
+// An alarm's words: Russian for the journal and the alarm command, and in the
+// window's language (the same while no translation is installed).
+struct AlarmWording {
+    QString text;
+    QString shown;
+};
+
 // The moment of a check: the monotonic clock measures durations, the wall clock
 // (UTC) only stamps the events.
 struct AlarmTime {
@@ -49,7 +56,7 @@ private:
     };
 
     void track(const StationSnapshot &snapshot, qint64 now);
-    std::optional<QString> condition(AlarmKind kind, const StationSnapshot &snapshot, qint64 now) const;
+    std::optional<AlarmWording> condition(AlarmKind kind, const StationSnapshot &snapshot, qint64 now) const;
     AlarmEvent event(AlarmKind kind, AlarmPhase phase, const AlarmTime &now) const;
     Slot &slot(AlarmKind kind) { return m_slots[std::size_t(alarmIndex(kind))]; }
     const Slot &slot(AlarmKind kind) const { return m_slots[std::size_t(alarmIndex(kind))]; }
@@ -63,7 +70,7 @@ private:
     std::optional<qint64> m_saveFailingSince;
     bool m_heard = false;
     bool m_testWasRunning = false;
-    std::optional<QString> m_testEnded; // its text while the finished test waits for a person
+    std::optional<AlarmWording> m_testEnded; // its text while the finished test waits for a person
 };
 
 // "10 мин", "30 с", "1,5 мин": a threshold in the operator's words.

@@ -1,5 +1,7 @@
 #include "AlarmPresentation.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -25,11 +27,11 @@ AlarmBannerView alarmBannerView(const QList<AlarmEntry> &entries)
     } else {
         return view;
     }
-    view.text = shown->text;
+    view.text = shown->windowText();
     if (shown->status == AlarmStatus::Ended)
-        view.text += QStringLiteral(" (окончена)");
+        view.text += QCoreApplication::translate("AlarmPresentation", " (окончена)");
     else if (shown->status == AlarmStatus::Acknowledged)
-        view.text += QStringLiteral(" (квитирована)");
+        view.text += QCoreApplication::translate("AlarmPresentation", " (квитирована)");
     if (entries.size() > 1)
         view.text += QStringLiteral(" (+%1)").arg(entries.size() - 1);
     return view;
@@ -38,9 +40,9 @@ AlarmBannerView alarmBannerView(const QList<AlarmEntry> &entries)
 QString alarmStatusText(AlarmStatus status)
 {
     switch (status) {
-    case AlarmStatus::Active: return QStringLiteral("не квитирована");
-    case AlarmStatus::Acknowledged: return QStringLiteral("квитирована");
-    case AlarmStatus::Ended: return QStringLiteral("окончена, не квитирована");
+    case AlarmStatus::Active: return QCoreApplication::translate("AlarmPresentation", "не квитирована");
+    case AlarmStatus::Acknowledged: return QCoreApplication::translate("AlarmPresentation", "квитирована");
+    case AlarmStatus::Ended: return QCoreApplication::translate("AlarmPresentation", "окончена, не квитирована");
     }
     return QString();
 }
@@ -51,8 +53,10 @@ std::optional<DesktopMessage> desktopMessageFor(const AlarmEvent &event)
         return std::nullopt;
     DesktopMessage message;
     message.fault = !isGoodNews(event.kind);
-    message.title = message.fault ? QStringLiteral("Саморазряд: тревога") : QStringLiteral("Саморазряд");
-    message.text =
-        event.objectName.isEmpty() ? event.text : QStringLiteral("%1\nОбъект: %2").arg(event.text, event.objectName);
+    message.title = message.fault ? QCoreApplication::translate("AlarmPresentation", "Саморазряд: тревога")
+                                  : QCoreApplication::translate("AlarmPresentation", "Саморазряд");
+    message.text = event.objectName.isEmpty()
+        ? event.windowText()
+        : QCoreApplication::translate("AlarmPresentation", "%1\nОбъект: %2").arg(event.windowText(), event.objectName);
     return message;
 }

@@ -1,5 +1,7 @@
 #include "AnalysisSettings.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QSettings>
 #include <QStringList>
@@ -114,14 +116,17 @@ QString windowProblem(const AnalysisWindow &window)
     switch (window.mode) {
     case WindowMode::LastQuarter: return {};
     case WindowMode::LastHours:
-        return std::isfinite(value) && value > 0 ? QString()
-                                                 : QStringLiteral("Окно анализа: нужно число часов больше нуля");
+        return std::isfinite(value) && value > 0
+            ? QString()
+            : QCoreApplication::translate("AnalysisSettings", "Окно анализа: нужно число часов больше нуля");
     case WindowMode::LastDays:
-        return std::isfinite(value) && value > 0 ? QString()
-                                                 : QStringLiteral("Окно анализа: нужно число суток больше нуля");
+        return std::isfinite(value) && value > 0
+            ? QString()
+            : QCoreApplication::translate("AnalysisSettings", "Окно анализа: нужно число суток больше нуля");
     case WindowMode::FromDay:
-        return std::isfinite(value) && value >= 0 ? QString()
-                                                  : QStringLiteral("Окно анализа: нужен номер суток не меньше нуля");
+        return std::isfinite(value) && value >= 0
+            ? QString()
+            : QCoreApplication::translate("AnalysisSettings", "Окно анализа: нужен номер суток не меньше нуля");
     }
     return {};
 }
@@ -131,13 +136,14 @@ QString limitsProblem(const RateLimits &limits)
     const bool passValid = validLimit(limits.pass);
     const bool warningValid = validLimit(limits.warning);
     if (!passValid && !warningValid)
-        return QStringLiteral("Пределы ГОДЕН и ВНИМАНИЕ: нужны числа мВ/сут не меньше нуля");
+        return QCoreApplication::translate(
+            "AnalysisSettings", "Пределы ГОДЕН и ВНИМАНИЕ: нужны числа мВ/сут не меньше нуля");
     if (!passValid)
-        return QStringLiteral("Предел ГОДЕН: нужно число мВ/сут не меньше нуля");
+        return QCoreApplication::translate("AnalysisSettings", "Предел ГОДЕН: нужно число мВ/сут не меньше нуля");
     if (!warningValid)
-        return QStringLiteral("Предел ВНИМАНИЕ: нужно число мВ/сут не меньше нуля");
+        return QCoreApplication::translate("AnalysisSettings", "Предел ВНИМАНИЕ: нужно число мВ/сут не меньше нуля");
     if (limits.pass > limits.warning)
-        return QStringLiteral("Предел ГОДЕН больше предела ВНИМАНИЕ");
+        return QCoreApplication::translate("AnalysisSettings", "Предел ГОДЕН больше предела ВНИМАНИЕ");
     return {};
 }
 

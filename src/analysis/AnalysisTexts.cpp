@@ -1,12 +1,14 @@
 #include "AnalysisTexts.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 const QString Dash = QStringLiteral("—");
-const QString NotEnoughData = QStringLiteral("недостаточно данных");
+const char *const NotEnoughData = QT_TRANSLATE_NOOP("AnalysisTexts", "недостаточно данных");
 constexpr double SecondsPerDay = 86400.0;
 constexpr double LongestDurationDays = 36525.0; // a hundred years
 
@@ -34,20 +36,21 @@ QString withError(double value, double standardError, const QLocale &locale, int
 
 QString volts(double value, const QLocale &locale)
 {
-    return locale.toString(value, 'f', 3) + QStringLiteral(" В");
+    return locale.toString(value, 'f', 3) + QCoreApplication::translate("AnalysisTexts", " В");
 }
 
 // Why the exponential is not shown, in place of its τ.
 QString fitReason(ExponentialFit::Status status)
 {
     switch (status) {
-    case ExponentialFit::Status::NotRun: return QStringLiteral("не рассчитана");
+    case ExponentialFit::Status::NotRun: return QCoreApplication::translate("AnalysisTexts", "не рассчитана");
     case ExponentialFit::Status::Converged: return {};
-    case ExponentialFit::Status::TooFewPoints: return QStringLiteral("мало измерений");
+    case ExponentialFit::Status::TooFewPoints: return QCoreApplication::translate("AnalysisTexts", "мало измерений");
     case ExponentialFit::Status::NoTimeSpan:
-    case ExponentialFit::Status::FlatVoltage: return QStringLiteral("нет спада");
-    case ExponentialFit::Status::NotConverged: return QStringLiteral("экспонента не сошлась");
-    case ExponentialFit::Status::Undetermined: return QStringLiteral("не определена");
+    case ExponentialFit::Status::FlatVoltage: return QCoreApplication::translate("AnalysisTexts", "нет спада");
+    case ExponentialFit::Status::NotConverged:
+        return QCoreApplication::translate("AnalysisTexts", "экспонента не сошлась");
+    case ExponentialFit::Status::Undetermined: return QCoreApplication::translate("AnalysisTexts", "не определена");
     }
     return {};
 }
@@ -57,10 +60,10 @@ QString fitReason(ExponentialFit::Status status)
 QString verdictText(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::NoData: return QStringLiteral("нет данных");
-    case Verdict::Pass: return QStringLiteral("ГОДЕН");
-    case Verdict::Warning: return QStringLiteral("ВНИМАНИЕ");
-    case Verdict::Fail: return QStringLiteral("БРАК");
+    case Verdict::NoData: return QCoreApplication::translate("AnalysisTexts", "нет данных");
+    case Verdict::Pass: return QCoreApplication::translate("AnalysisTexts", "ГОДЕН");
+    case Verdict::Warning: return QCoreApplication::translate("AnalysisTexts", "ВНИМАНИЕ");
+    case Verdict::Fail: return QCoreApplication::translate("AnalysisTexts", "БРАК");
     }
     return {};
 }
@@ -81,20 +84,24 @@ QString durationText(double days, const QLocale &locale)
     if (!std::isfinite(days) || days < 0.0)
         return Dash;
     if (days > LongestDurationDays)
-        return QStringLiteral("более 100 лет");
+        return QCoreApplication::translate("AnalysisTexts", "более 100 лет");
     const double seconds = days * SecondsPerDay;
     const qint64 wholeSeconds = std::llround(seconds);
     if (wholeSeconds < 60)
-        return QStringLiteral("%1 с").arg(wholeSeconds);
+        return QCoreApplication::translate("AnalysisTexts", "%1 с").arg(wholeSeconds);
     if (wholeSeconds < 3600)
-        return QStringLiteral("%1 мин %2 с").arg(wholeSeconds / 60).arg(twoDigits(wholeSeconds % 60));
+        return QCoreApplication::translate("AnalysisTexts", "%1 мин %2 с")
+            .arg(wholeSeconds / 60)
+            .arg(twoDigits(wholeSeconds % 60));
     const qint64 minutes = std::llround(seconds / 60.0);
     if (minutes < 24 * 60)
-        return QStringLiteral("%1 ч %2 мин").arg(minutes / 60).arg(twoDigits(minutes % 60));
+        return QCoreApplication::translate("AnalysisTexts", "%1 ч %2 мин")
+            .arg(minutes / 60)
+            .arg(twoDigits(minutes % 60));
     const qint64 hours = std::llround(seconds / 3600.0);
     if (hours < 100 * 24)
-        return QStringLiteral("%1 сут %2 ч").arg(hours / 24).arg(hours % 24);
-    return QStringLiteral("%1 сут").arg(locale.toString(qint64(std::llround(days))));
+        return QCoreApplication::translate("AnalysisTexts", "%1 сут %2 ч").arg(hours / 24).arg(hours % 24);
+    return QCoreApplication::translate("AnalysisTexts", "%1 сут").arg(locale.toString(qint64(std::llround(days))));
 }
 
 QString elapsedText(const AnalysisFigures &figures, const QLocale &locale)
@@ -103,7 +110,7 @@ QString elapsedText(const AnalysisFigures &figures, const QLocale &locale)
         return Dash;
     QString text = durationText(figures.elapsedDays, locale);
     if (figures.interrupted)
-        text += QStringLiteral(" (прерван)");
+        text += QCoreApplication::translate("AnalysisTexts", " (прерван)");
     return text;
 }
 
@@ -126,18 +133,19 @@ QString lossText(const AnalysisFigures &figures, const QLocale &locale)
 {
     if (figures.measurements == 0)
         return Dash;
-    return locale.toString(figures.lossMillivolts, 'f', 1) + QStringLiteral(" мВ");
+    return locale.toString(figures.lossMillivolts, 'f', 1) + QCoreApplication::translate("AnalysisTexts", " мВ");
 }
 
 QString rateText(const AnalysisFigures &figures, const QLocale &locale)
 {
     if (figures.rateMillivoltsPerDay)
         return withError(*figures.rateMillivoltsPerDay, figures.rateStandardError.value_or(std::nan("")), locale) +
-            QStringLiteral(" мВ/сут");
+            QCoreApplication::translate("AnalysisTexts", " мВ/сут");
     switch (figures.rateWindow.status) {
-    case RateWindow::Status::InvalidWindow: return QStringLiteral("окно задано неверно");
-    case RateWindow::Status::StartsAfterLastMeasurement: return QStringLiteral("нет измерений в окне");
-    default: return NotEnoughData;
+    case RateWindow::Status::InvalidWindow: return QCoreApplication::translate("AnalysisTexts", "окно задано неверно");
+    case RateWindow::Status::StartsAfterLastMeasurement:
+        return QCoreApplication::translate("AnalysisTexts", "нет измерений в окне");
+    default: return QCoreApplication::translate("AnalysisTexts", NotEnoughData);
     }
 }
 
@@ -153,31 +161,33 @@ QString windowText(const AnalysisFigures &figures, const QLocale &locale)
 {
     const RateWindow &window = figures.rateWindow;
     if (window.status == RateWindow::Status::InvalidWindow)
-        return QStringLiteral("задано неверно");
+        return QCoreApplication::translate("AnalysisTexts", "задано неверно");
     if (window.points == 0)
         return Dash;
-    return QStringLiteral("%1, %2 изм.")
+    return QCoreApplication::translate("AnalysisTexts", "%1, %2 изм.")
         .arg(durationText(window.lastDays - window.firstDays, locale), locale.toString(qint64(window.points)));
 }
 
 QString endVoltsText(const AnalysisFigures &figures, const QLocale &locale)
 {
-    return figures.projection.outcome == Projection::Outcome::NoEndVoltage ? QStringLiteral("не задано")
-                                                                           : volts(figures.projection.endVolts, locale);
+    return figures.projection.outcome == Projection::Outcome::NoEndVoltage
+        ? QCoreApplication::translate("AnalysisTexts", "не задано")
+        : volts(figures.projection.endVolts, locale);
 }
 
 QString projectionText(const AnalysisFigures &figures, const QLocale &locale)
 {
     const Projection &projection = figures.projection;
     switch (projection.outcome) {
-    case Projection::Outcome::NotAvailable: return NotEnoughData;
+    case Projection::Outcome::NotAvailable: return QCoreApplication::translate("AnalysisTexts", NotEnoughData);
     case Projection::Outcome::NoEndVoltage: return Dash; // its own line says so
-    case Projection::Outcome::Reached: return QStringLiteral("достигнуто");
-    case Projection::Outcome::NeverReached: return QStringLiteral("не будет достигнуто");
+    case Projection::Outcome::Reached: return QCoreApplication::translate("AnalysisTexts", "достигнуто");
+    case Projection::Outcome::NeverReached: return QCoreApplication::translate("AnalysisTexts", "не будет достигнуто");
     case Projection::Outcome::At:
         if (projection.remainingDays * SecondsPerDay < 1.0)
-            return QStringLiteral("в ближайшее время");
-        return QStringLiteral("через ") + durationText(projection.remainingDays, locale);
+            return QCoreApplication::translate("AnalysisTexts", "в ближайшее время");
+        return QCoreApplication::translate("AnalysisTexts", "через %1")
+            .arg(durationText(projection.remainingDays, locale));
     }
     return {};
 }
@@ -196,8 +206,8 @@ QString projectionMethodText(const AnalysisFigures &figures)
 {
     switch (figures.projection.method) {
     case Projection::Method::None: return Dash;
-    case Projection::Method::Exponential: return QStringLiteral("по экспоненте");
-    case Projection::Method::Linear: return QStringLiteral("по прямой");
+    case Projection::Method::Exponential: return QCoreApplication::translate("AnalysisTexts", "по экспоненте");
+    case Projection::Method::Linear: return QCoreApplication::translate("AnalysisTexts", "по прямой");
     }
     return {};
 }
@@ -209,8 +219,9 @@ QString timeConstantText(const AnalysisFigures &figures, const QLocale &locale)
         return fitReason(fit.status);
     if (fit.timeConstantDays < 1.0)
         return withError(fit.timeConstantDays * 24.0, fit.timeConstantStandardError * 24.0, locale) +
-            QStringLiteral(" ч");
-    return withError(fit.timeConstantDays, fit.timeConstantStandardError, locale) + QStringLiteral(" сут");
+            QCoreApplication::translate("AnalysisTexts", " ч");
+    return withError(fit.timeConstantDays, fit.timeConstantStandardError, locale) +
+        QCoreApplication::translate("AnalysisTexts", " сут");
 }
 
 QString asymptoteText(const AnalysisFigures &figures, const QLocale &locale)
@@ -218,7 +229,8 @@ QString asymptoteText(const AnalysisFigures &figures, const QLocale &locale)
     const ExponentialFit &fit = figures.fit;
     if (!fit.usable())
         return Dash;
-    return withError(fit.asymptoteVolts, fit.asymptoteStandardError, locale, 3) + QStringLiteral(" В");
+    return withError(fit.asymptoteVolts, fit.asymptoteStandardError, locale, 3) +
+        QCoreApplication::translate("AnalysisTexts", " В");
 }
 
 QString verdictLineText(const AnalysisFigures &figures)
@@ -232,10 +244,10 @@ QString windowModeText(const AnalysisWindow &window, const QLocale &locale)
 {
     const QString value = locale.toString(window.value, 'g', QLocale::FloatingPointShortest);
     switch (window.mode) {
-    case WindowMode::LastQuarter: return QStringLiteral("последние 25 % времени теста");
-    case WindowMode::LastHours: return QStringLiteral("последние %1 ч").arg(value);
-    case WindowMode::LastDays: return QStringLiteral("последние %1 сут").arg(value);
-    case WindowMode::FromDay: return QStringLiteral("с %1 сут").arg(value);
+    case WindowMode::LastQuarter: return QCoreApplication::translate("AnalysisTexts", "последние 25 % времени теста");
+    case WindowMode::LastHours: return QCoreApplication::translate("AnalysisTexts", "последние %1 ч").arg(value);
+    case WindowMode::LastDays: return QCoreApplication::translate("AnalysisTexts", "последние %1 сут").arg(value);
+    case WindowMode::FromDay: return QCoreApplication::translate("AnalysisTexts", "с %1 сут").arg(value);
     }
     return {};
 }
@@ -245,29 +257,31 @@ QString statusLineRateText(const AnalysisFigures &figures, const QLocale &locale
     if (!figures.rateMillivoltsPerDay)
         return {};
     const int decimals = decimalsFor(figures.rateStandardError.value_or(std::nan("")));
-    return locale.toString(*figures.rateMillivoltsPerDay, 'f', decimals) + QStringLiteral(" мВ/сут");
+    return locale.toString(*figures.rateMillivoltsPerDay, 'f', decimals) +
+        QCoreApplication::translate("AnalysisTexts", " мВ/сут");
 }
 
 QStringList figuresReport(const AnalysisFigures &figures, const QLocale &locale)
 {
     QStringList lines{
-        QStringLiteral("Время теста: ") + elapsedText(figures, locale),
-        QStringLiteral("Измерений: ") + measurementCountText(figures, locale),
-        QStringLiteral("Начальное напряжение U0: ") + startVoltsText(figures, locale),
-        QStringLiteral("Напряжение сейчас U: ") + presentVoltsText(figures, locale),
-        QStringLiteral("Падение напряжения U0 - U: ") + lossText(figures, locale),
-        QStringLiteral("Окно анализа: ") + windowModeText(figures.window, locale) + QStringLiteral("; ") +
-            windowText(figures, locale),
-        QStringLiteral("Скорость саморазряда: ") + rateText(figures, locale),
-        QStringLiteral("То же, % от U0 за 30 сут: ") + ratePercentText(figures, locale),
-        QStringLiteral("Конечное напряжение: ") + endVoltsText(figures, locale),
-        QStringLiteral("Достижение конечного напряжения: ") + projectionText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Время теста: ") + elapsedText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Измерений: ") + measurementCountText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Начальное напряжение U0: ") + startVoltsText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Напряжение сейчас U: ") + presentVoltsText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Падение напряжения U0 - U: ") + lossText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Окно анализа: ") + windowModeText(figures.window, locale) +
+            QStringLiteral("; ") + windowText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Скорость саморазряда: ") + rateText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "То же, % от U0 за 30 сут: ") + ratePercentText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Конечное напряжение: ") + endVoltsText(figures, locale),
+        QCoreApplication::translate("AnalysisTexts", "Достижение конечного напряжения: ") +
+            projectionText(figures, locale),
     };
     if (const QString date = projectionDateText(figures, locale); !date.isEmpty())
         lines.last() += QStringLiteral(" (") + date + u')';
-    lines << QStringLiteral("Прогноз: ") + projectionMethodText(figures)
-          << QStringLiteral("Постоянная времени: ") + timeConstantText(figures, locale)
-          << QStringLiteral("Предельное напряжение: ") + asymptoteText(figures, locale)
-          << QStringLiteral("Вердикт: ") + verdictLineText(figures);
+    lines << QCoreApplication::translate("AnalysisTexts", "Прогноз: ") + projectionMethodText(figures)
+          << QCoreApplication::translate("AnalysisTexts", "Постоянная времени: ") + timeConstantText(figures, locale)
+          << QCoreApplication::translate("AnalysisTexts", "Предельное напряжение: ") + asymptoteText(figures, locale)
+          << QCoreApplication::translate("AnalysisTexts", "Вердикт: ") + verdictLineText(figures);
     return lines;
 }

@@ -1,5 +1,7 @@
 #include "SelfDischargeFigures.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,16 +13,20 @@ QString rateProblemText(const RateWindow &window, const AnalysisWindow &settings
 {
     switch (window.status) {
     case RateWindow::Status::Fitted: return {};
-    case RateWindow::Status::NoMeasurements: return QStringLiteral("Нет измерений");
+    case RateWindow::Status::NoMeasurements:
+        return QCoreApplication::translate("SelfDischargeFigures", "Нет измерений");
     case RateWindow::Status::InvalidWindow: return windowProblem(settings);
     case RateWindow::Status::StartsAfterLastMeasurement:
-        return QStringLiteral("Окно анализа начинается после последнего измерения");
+        return QCoreApplication::translate(
+            "SelfDischargeFigures", "Окно анализа начинается после последнего измерения");
     case RateWindow::Status::TooFewPoints:
-        return QStringLiteral("Недостаточно данных: в окне %1 изм., нужно не меньше %2")
+        return QCoreApplication::translate(
+            "SelfDischargeFigures", "Недостаточно данных: в окне %1 изм., нужно не меньше %2")
             .arg(window.points)
             .arg(MinimumWindowPoints);
     case RateWindow::Status::NoTimeSpan:
-        return QStringLiteral("Недостаточно данных: все измерения окна в один момент времени");
+        return QCoreApplication::translate(
+            "SelfDischargeFigures", "Недостаточно данных: все измерения окна в один момент времени");
     }
     return {};
 }
@@ -121,7 +127,8 @@ AnalysisFigures computeFigures(
     else if (!figures.rateMillivoltsPerDay)
         figures.verdictProblem = figures.rateProblem;
     else if (figures.rateWindow.longerThanTest)
-        figures.verdictProblem = QStringLiteral("Окно анализа длиннее теста: скорость взята по всему тесту");
+        figures.verdictProblem = QCoreApplication::translate(
+            "SelfDischargeFigures", "Окно анализа длиннее теста: скорость взята по всему тесту");
     else
         figures.verdict = judgeRate(*figures.rateMillivoltsPerDay, limits);
     return figures;

@@ -6,6 +6,7 @@
 #include "link/LocalTimeText.h"
 #include "link/StationState.h"
 
+#include <QCoreApplication>
 #include <QTime>
 
 #include <cmath>
@@ -15,11 +16,17 @@ using namespace panelcolour;
 namespace {
 
 const QString Unknown = QStringLiteral("?");
-const QString SwitchedOn = QStringLiteral("ВКЛЮЧЕН");
-const QString SwitchedOff = QStringLiteral("ОТКЛЮЧЕН");
-const QString FlagRaised = QStringLiteral("ПРОИЗОШЛО!");
-const QString FlagClear = QStringLiteral("НЕТ");
-const QString WindowTitle = QStringLiteral("РЕГИСТРАТОР САМОРАЗРЯДА");
+const char *const SwitchedOn = QT_TRANSLATE_NOOP("PanelRefresh", "ВКЛЮЧЕН");
+const char *const SwitchedOff = QT_TRANSLATE_NOOP("PanelRefresh", "ОТКЛЮЧЕН");
+const char *const FlagRaised = QT_TRANSLATE_NOOP("PanelRefresh", "ПРОИЗОШЛО!");
+const char *const FlagClear = QT_TRANSLATE_NOOP("PanelRefresh", "НЕТ");
+const char *const WindowTitle = QT_TRANSLATE_NOOP("PanelRefresh", "РЕГИСТРАТОР САМОРАЗРЯДА");
+
+// In the window's language: Russian unless a translation is installed.
+QString text(const char *russian)
+{
+    return QCoreApplication::translate("PanelRefresh", russian);
+}
 
 constexpr int EepromCapacity = 520;
 
@@ -47,17 +54,17 @@ QString fixed(double value, int decimals)
 
 LabelView switchLabel(bool on)
 {
-    return on ? LabelView{SwitchedOn, Green} : LabelView{SwitchedOff, Red};
+    return on ? LabelView{text(SwitchedOn), Green} : LabelView{text(SwitchedOff), Red};
 }
 
 LabelView modeLabel(quint8 mode, const LabelView &previous)
 {
     switch (mode) {
-    case 0: return {QStringLiteral("ИНИЦИАЛИЗАЦИЯ"), Black};
-    case 1: return {QStringLiteral("ПРОСТОЙ"), Black};
-    case 2: return {QStringLiteral("В РАБОТЕ"), Black};
-    case 3: return {QStringLiteral("ИЗМЕРЕНИЕ"), Black};
-    case 4: return {QStringLiteral("РУЧНОЙ РЕЖИМ"), Fuchsia};
+    case 0: return {QCoreApplication::translate("PanelRefresh", "ИНИЦИАЛИЗАЦИЯ"), Black};
+    case 1: return {QCoreApplication::translate("PanelRefresh", "ПРОСТОЙ"), Black};
+    case 2: return {QCoreApplication::translate("PanelRefresh", "В РАБОТЕ"), Black};
+    case 3: return {QCoreApplication::translate("PanelRefresh", "ИЗМЕРЕНИЕ"), Black};
+    case 4: return {QCoreApplication::translate("PanelRefresh", "РУЧНОЙ РЕЖИМ"), Fuchsia};
     default: return previous;
     }
 }
@@ -119,24 +126,31 @@ private:
 
     void caption()
     {
-        v.caption = link ? QStringLiteral("IP") + in.instrumentAddress + QLatin1Char(' ') + WindowTitle : WindowTitle;
+        const QString title = text(WindowTitle);
+        v.caption = link ? QStringLiteral("IP") + in.instrumentAddress + QLatin1Char(' ') + title : title;
     }
 
     void statusLine()
     {
         StatusLineView &line = v.statusLine;
         if (link) {
-            line.link = QStringLiteral("Прибор  IP ") + in.instrumentAddress;
-            line.voltage = fixed(s.inputVoltsAverage, voltageDecimals(s)) + QStringLiteral(" В");
+            line.link =
+                QCoreApplication::translate("PanelRefresh", "Прибор") + QStringLiteral("  IP ") + in.instrumentAddress;
+            line.voltage =
+                QCoreApplication::translate("PanelRefresh", "%1 В").arg(fixed(s.inputVoltsAverage, voltageDecimals(s)));
             line.mode = modeLabel(s.deviceMode, in.modeLabel);
         } else {
-            line.link = QStringLiteral("Соединения НЕТ!");
+            line.link = QCoreApplication::translate("PanelRefresh", "Соединения НЕТ!");
             line.voltage = Unknown;
             line.mode = {Unknown, Black};
         }
     }
 
-    void pcAddress() { settings.pcAddress = QStringLiteral("IP ПК:            ") + in.pcAddress; }
+    void pcAddress()
+    {
+        settings.pcAddress =
+            QCoreApplication::translate("PanelRefresh", "IP ПК:") + QStringLiteral("            ") + in.pcAddress;
+    }
 
     void connectionControls() { settings.connectionEnabled = !in.autoConnect; }
 
@@ -174,11 +188,11 @@ private:
         const auto flagLabel = [&](bool raised, const QString &raisedText) {
             if (!link)
                 return unknownBlack();
-            return raised ? LabelView{raisedText, Red} : LabelView{FlagClear, Green};
+            return raised ? LabelView{raisedText, Red} : LabelView{text(FlagClear), Green};
         };
-        e.over80 = flagLabel(s.eeprom80Percent, QStringLiteral("ЕСТЬ"));
-        e.overflow = flagLabel(s.eepromOverflow, FlagRaised);
-        e.bufferOverflow = flagLabel(s.bufferOverflow, FlagRaised);
+        e.over80 = flagLabel(s.eeprom80Percent, QCoreApplication::translate("PanelRefresh", "ЕСТЬ"));
+        e.overflow = flagLabel(s.eepromOverflow, text(FlagRaised));
+        e.bufferOverflow = flagLabel(s.bufferOverflow, text(FlagRaised));
         if (!link) {
             e.count = Unknown;
             e.percent = Unknown;
@@ -278,11 +292,11 @@ private:
         if (!link)
             run.status = unknownBlack();
         else if (s.testActive)
-            run.status = {QStringLiteral("ВЫПОЛНЯЕТСЯ"), Red};
+            run.status = {QCoreApplication::translate("PanelRefresh", "ВЫПОЛНЯЕТСЯ"), Red};
         else if (manual)
-            run.status = {QStringLiteral("ВРУЧНУЮ"), Fuchsia};
+            run.status = {QCoreApplication::translate("PanelRefresh", "ВРУЧНУЮ"), Fuchsia};
         else
-            run.status = {QStringLiteral("ОСТАНОВЛЕНО"), Green};
+            run.status = {QCoreApplication::translate("PanelRefresh", "ОСТАНОВЛЕНО"), Green};
 
         const bool idleAutomatic = link && !s.testActive && !manual;
         run.startEnabled = idleAutomatic && !s.resultsFileName.isEmpty() && endVoltageValid && endTimeValid &&
@@ -295,7 +309,7 @@ private:
     void resultsFile(const TextWidth &widthOf)
     {
         control.resultsFile = s.resultsFileName.isEmpty()
-            ? QStringLiteral("Файл не выбран!")
+            ? QCoreApplication::translate("PanelRefresh", "Файл не выбран!")
             : fitPathToWidth(s.resultsFileName, ResultsFileLabelWidth, widthOf);
     }
 

@@ -68,15 +68,17 @@ std::optional<TimeAxisScale> scaleTimeAxis(float value)
     return std::nullopt;
 }
 
+// The titles stay Russian here: the report writes them into its file, and the chart
+// translates them where it shows them.
 TimeUnit timeUnitFor(double seconds)
 {
     if (seconds < 600)
-        return {QStringLiteral("Время, с"), 1, SecondsPerDay};
+        return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, с")), 1, SecondsPerDay};
     if (seconds < 36000)
-        return {QStringLiteral("Время, м"), 60, 1440};
+        return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, м")), 60, 1440};
     if (seconds < 2160000)
-        return {QStringLiteral("Время, ч"), 3600, 24};
-    return {QStringLiteral("Время, сут"), SecondsPerDay, 1};
+        return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, ч")), 3600, 24};
+    return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, сут")), SecondsPerDay, 1};
 }
 
 ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale)

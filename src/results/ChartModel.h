@@ -55,6 +55,6 @@ TimeUnit timeUnitFor(double seconds);
 ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale = QLocale());
 
 // The start state of the chart, before any rebuild.
-inline constexpr const char *InitialTimeTitle = "Время, с";
+inline constexpr const char *InitialTimeTitle = QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, с");
 
 } // namespace chart

@@ -1,5 +1,7 @@
 #include "ChartReadout.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace chart {
@@ -18,7 +20,8 @@ QString timeText(double days, double unitsPerDay, const QLocale &locale)
     const QString inUnit = significant(days * unitsPerDay, locale) + u' ' + unitCaption(unitsPerDay);
     if (unitsPerDay == 1)
         return inUnit;
-    return inUnit + QStringLiteral(" (") + significant(days, locale) + QStringLiteral(" сут)");
+    return inUnit + QStringLiteral(" (") + significant(days, locale) + u' ' +
+        QCoreApplication::translate("ChartReadout", "сут") + u')';
 }
 
 } // namespace
@@ -26,21 +29,22 @@ QString timeText(double days, double unitsPerDay, const QLocale &locale)
 QString unitCaption(double unitsPerDay)
 {
     if (unitsPerDay >= 86400)
-        return QStringLiteral("с");
+        return QCoreApplication::translate("ChartReadout", "с");
     if (unitsPerDay >= 1440)
-        return QStringLiteral("мин");
+        return QCoreApplication::translate("ChartReadout", "мин");
     if (unitsPerDay >= 24)
-        return QStringLiteral("ч");
-    return QStringLiteral("сут");
+        return QCoreApplication::translate("ChartReadout", "ч");
+    return QCoreApplication::translate("ChartReadout", "сут");
 }
 
 QString pointReadout(
     double days, double unitsPerDay, double volts, std::optional<double> changeMillivolts, const QLocale &locale)
 {
-    QString text = timeText(days, unitsPerDay, locale) + QStringLiteral("  ") + locale.toString(volts, 'f', 3) +
-        QStringLiteral(" В");
+    QString text = timeText(days, unitsPerDay, locale) + QStringLiteral("  ") + locale.toString(volts, 'f', 3) + u' ' +
+        QCoreApplication::translate("ChartReadout", "В");
     if (changeMillivolts)
-        text += QStringLiteral("  ") + locale.toString(*changeMillivolts, 'f', 1) + QStringLiteral(" мВ");
+        text += QStringLiteral("  ") + locale.toString(*changeMillivolts, 'f', 1) + u' ' +
+            QCoreApplication::translate("ChartReadout", "мВ");
     return text;
 }
 
@@ -49,7 +53,8 @@ QString spanReadout(double days, double unitsPerDay, double lossMillivolts, std:
 {
     const QString rate = rateMillivoltsPerDay ? locale.toString(*rateMillivoltsPerDay, 'f', 2) : QStringLiteral("—");
     return QStringLiteral("Δt ") + timeText(days, unitsPerDay, locale) + QStringLiteral("  ΔU ") +
-        locale.toString(lossMillivolts, 'f', 1) + QStringLiteral(" мВ  ") + rate + QStringLiteral(" мВ/сут");
+        locale.toString(lossMillivolts, 'f', 1) + u' ' + QCoreApplication::translate("ChartReadout", "мВ") +
+        QStringLiteral("  ") + rate + u' ' + QCoreApplication::translate("ChartReadout", "мВ/сут");
 }
 
 } // namespace chart

@@ -6,7 +6,8 @@
 #include <optional>
 
 // The texts the chart shows beside a measurement the operator points at or marks
-// with a cursor, and between the two cursors.
+// with a cursor, and between the two cursors. Their units are in the window's
+// language (Russian where no translation is installed).
 namespace chart {
 
 // The short name of the time axis's unit: "с", "мин", "ч", "сут".

@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-const QString ResultsFile::SaveFailedMessage = QStringLiteral("  Файл результатов саморазряда не удалось сохранить!");
-const QString ResultsFile::LoadFailedMessage = QStringLiteral("  Не удалось загрузить файл результатов саморазряда!");
-const QString ResultsFile::DialogTitle = QStringLiteral("Выбор файла для сохранения результатов");
-const QString ResultsFile::DialogFilter = QStringLiteral("Текстовые (*.txt)|*.txt");
+const QString ResultsFile::SaveFailedMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл результатов саморазряда не удалось сохранить!"));
+const QString ResultsFile::LoadFailedMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Не удалось загрузить файл результатов саморазряда!"));
+const QString ResultsFile::DialogTitle =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "Выбор файла для сохранения результатов"));
+const QString ResultsFile::DialogFilter =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "Текстовые (*.txt)|*.txt"));
 
 QString freeBackupName(const QString &path)
 {

@@ -1,5 +1,6 @@
 #include "EventJournal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -13,6 +14,11 @@
 #include <unistd.h>
 
 namespace {
+
+const char *const WriteFailed =
+    QT_TRANSLATE_NOOP("EventJournal", "Журнал событий %1 не удаётся записать (%2); станция работает без него.");
+const char *const RotationFailed =
+    QT_TRANSLATE_NOOP("EventJournal", "Журнал событий %1 не удаётся сменить (%2); он растёт дальше.");
 
 // Every event stays one line, whatever a text brought with it (a command's output).
 QString oneLine(QString text)
@@ -183,10 +189,12 @@ void EventJournal::rotate()
     if (::rename(name.constData(), previous.constData()) != 0) {
         if (!m_rotationReported) {
             m_rotationReported = true;
-            const QString text = QStringLiteral("Журнал событий %1 не удаётся сменить (%2); он растёт дальше.")
-                                     .arg(QDir::toNativeSeparators(m_path), systemError());
             QMetaObject::invokeMethod(
-                this, [this, text] { emit problem(text); }, Qt::QueuedConnection);
+                this,
+                [this, path = QDir::toNativeSeparators(m_path), why = systemError()] {
+                    emitProblem(RotationFailed, path, why);
+                },
+                Qt::QueuedConnection);
         }
         m_sizeLimit = std::numeric_limits<qint64>::max();
         return;
@@ -206,11 +214,21 @@ void EventJournal::report(bool failing, const QString &why)
     const bool first = !std::exchange(failing ? m_failureReported : m_recoveryReported, true);
     if (!first)
         return;
-    const QString text = failing
-        ? QStringLiteral("Журнал событий %1 не удаётся записать (%2); станция работает без "
-                         "него.")
-              .arg(QDir::toNativeSeparators(m_path), why)
-        : QStringLiteral("Журнал событий %1 снова записывается.").arg(QDir::toNativeSeparators(m_path));
+    const QString path = QDir::toNativeSeparators(m_path);
+    if (failing) {
+        QMetaObject::invokeMethod(
+            this, [this, path, why] { emitProblem(WriteFailed, path, why); }, Qt::QueuedConnection);
+        return;
+    }
+    const QString text = QStringLiteral("Журнал событий %1 снова записывается.").arg(path);
     QMetaObject::invokeMethod(
-        this, [this, text, failing] { failing ? emit problem(text) : emit recovered(text); }, Qt::QueuedConnection);
+        this, [this, text] { emit recovered(text); }, Qt::QueuedConnection);
+}
+
+// Run on the thread the journal belongs to, not the writer's: the journal takes the
+// Russian text, the window the one in its language.
+void EventJournal::emitProblem(const char *source, const QString &path, const QString &why)
+{
+    emit problem(
+        QString::fromUtf8(source).arg(path, why), QCoreApplication::translate("EventJournal", source).arg(path, why));
 }

@@ -49,8 +49,9 @@ public:
 signals:
     // Every line as recorded, on the recording thread.
     void recorded(const QString &line);
-    // The file cannot be written, or cannot be renamed: once a run each.
-    void problem(const QString &text);
+    // The file cannot be written, or cannot be renamed: once a run each. `text` for
+    // the journal, always Russian; `shown` in the window's language.
+    void problem(const QString &text, const QString &shown);
     // It can be written again after it could not: once a run.
     void recovered(const QString &text);
 
@@ -60,6 +61,7 @@ private:
     bool openFile();
     void rotate();
     void report(bool failing, const QString &why);
+    void emitProblem(const char *source, const QString &path, const QString &why);
 
     QString m_directory;
     QString m_path;

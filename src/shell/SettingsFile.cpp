@@ -10,11 +10,12 @@
 #include <limits>
 
 const QString SettingsFile::FileName = QStringLiteral("Settings.bin");
-const QString SettingsFile::OpenFailedMessage =
-    QStringLiteral("  Файл настроек не удалось открыть! Значения всех параметров будут установлены по умолчанию!");
-const QString SettingsFile::ReadFailedMessage =
-    QStringLiteral("  Не удалось прочитать файл настроек! Значения всех параметров будут установлены по умолчанию!");
-const QString SettingsFile::WriteFailedMessage = QStringLiteral("  Файл настроек не удалось перезаписать!");
+const QString SettingsFile::OpenFailedMessage = QString::fromUtf8(QT_TRANSLATE_NOOP(
+    "OperatorPrompts", "  Файл настроек не удалось открыть! Значения всех параметров будут установлены по умолчанию!"));
+const QString SettingsFile::ReadFailedMessage = QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts",
+    "  Не удалось прочитать файл настроек! Значения всех параметров будут установлены по умолчанию!"));
+const QString SettingsFile::WriteFailedMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл настроек не удалось перезаписать!"));
 
 namespace settings {
 

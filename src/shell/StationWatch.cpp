@@ -13,7 +13,8 @@
 
 namespace {
 
-const QString NotSavedMessage = QStringLiteral("  Файл настроек Station.ini не удалось сохранить!");
+const QString NotSavedMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл настроек Station.ini не удалось сохранить!"));
 
 } // namespace
 

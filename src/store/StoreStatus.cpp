@@ -1,24 +1,26 @@
 #include "StoreStatus.h"
 
+#include <QCoreApplication>
+
 QString storeLabelText(const StoreStatus &status)
 {
     using Database = StoreStatus::Database;
     if (status.archive == StoreStatus::Archive::Failing)
-        return QStringLiteral("Архив: ошибка");
+        return QCoreApplication::translate("StoreStatus", "Архив: ошибка");
     if (status.database == Database::Off) {
-        return status.archive == StoreStatus::Archive::Off ? QStringLiteral("Архив: выкл.")
-                                                           : QStringLiteral("Архив: вкл.");
+        return status.archive == StoreStatus::Archive::Off ? QCoreApplication::translate("StoreStatus", "Архив: выкл.")
+                                                           : QCoreApplication::translate("StoreStatus", "Архив: вкл.");
     }
     if (status.database == Database::Refused)
-        return QStringLiteral("База: отказ");
+        return QCoreApplication::translate("StoreStatus", "База: отказ");
     if (status.waiting > 0)
-        return QStringLiteral("База: ждут %1").arg(status.waiting);
+        return QCoreApplication::translate("StoreStatus", "База: ждут %1").arg(status.waiting);
     switch (status.database) {
-    case Database::Connected: return QStringLiteral("База: на связи");
-    case Database::Connecting: return QStringLiteral("База: подкл.");
+    case Database::Connected: return QCoreApplication::translate("StoreStatus", "База: на связи");
+    case Database::Connecting: return QCoreApplication::translate("StoreStatus", "База: подкл.");
     default: break;
     }
-    return QStringLiteral("База: нет связи");
+    return QCoreApplication::translate("StoreStatus", "База: нет связи");
 }
 
 QString storeLabelTooltip(const StoreStatus &status)
@@ -27,21 +29,26 @@ QString storeLabelTooltip(const StoreStatus &status)
     if (!status.problem.isEmpty())
         return status.problem;
     if (status.archive == StoreStatus::Archive::Failing)
-        return QStringLiteral("Архив станции не удаётся записать; файл результатов пишется");
+        return QCoreApplication::translate(
+            "StoreStatus", "Архив станции не удаётся записать; файл результатов пишется");
     switch (status.database) {
     case Database::Off:
         return status.archive == StoreStatus::Archive::Off
-            ? QStringLiteral("Архив станции и база данных лаборатории выключены (Station.ini, [store])")
-            : QStringLiteral("Испытания и измерения пишутся в архив станции");
-    case Database::Connecting: return QStringLiteral("Подключение к базе данных лаборатории");
-    case Database::Refused: return QStringLiteral("База данных лаборатории не используется");
+            ? QCoreApplication::translate(
+                  "StoreStatus", "Архив станции и база данных лаборатории выключены (Station.ini, [store])")
+            : QCoreApplication::translate("StoreStatus", "Испытания и измерения пишутся в архив станции");
+    case Database::Connecting:
+        return QCoreApplication::translate("StoreStatus", "Подключение к базе данных лаборатории");
+    case Database::Refused:
+        return QCoreApplication::translate("StoreStatus", "База данных лаборатории не используется");
     case Database::Connected:
     case Database::Unreachable: break;
     }
     const QString connection = status.database == Database::Connected
-        ? QStringLiteral("База данных лаборатории на связи")
-        : QStringLiteral("Нет связи с базой данных лаборатории");
+        ? QCoreApplication::translate("StoreStatus", "База данных лаборатории на связи")
+        : QCoreApplication::translate("StoreStatus", "Нет связи с базой данных лаборатории");
     if (status.waiting == 0)
-        return connection + QStringLiteral(": в ней все измерения");
-    return connection + QStringLiteral(": %1 изм. ждут в архиве станции").arg(status.waiting);
+        return connection + QCoreApplication::translate("StoreStatus", ": в ней все измерения");
+    return connection +
+        QCoreApplication::translate("StoreStatus", ": %1 изм. ждут в архиве станции").arg(status.waiting);
 }

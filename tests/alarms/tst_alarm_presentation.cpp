@@ -8,7 +8,7 @@ namespace {
 
 AlarmEntry entry(AlarmKind kind, AlarmStatus status, const QString &text)
 {
-    return AlarmEntry{kind, status, text, QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC), {}, {}, 1};
+    return AlarmEntry{kind, status, text, QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC), {}, {}, 1, {}};
 }
 
 const AlarmEntry LinkLost = entry(AlarmKind::LinkLost, AlarmStatus::Active, QStringLiteral("Нет связи"));

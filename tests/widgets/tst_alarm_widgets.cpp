@@ -105,7 +105,7 @@ private slots:
         AlarmBanner banner;
         banner.resize(120, AlarmBanner::Height);
         const QString text = QStringLiteral("Нет новых измерений дольше 2 мин (период измерения 1 мин)");
-        banner.setAlarms({AlarmEntry{AlarmKind::NoMeasurement, AlarmStatus::Active, text, Epoch, {}, {}, 1}});
+        banner.setAlarms({AlarmEntry{AlarmKind::NoMeasurement, AlarmStatus::Active, text, Epoch, {}, {}, 1, {}}});
         QVERIFY(banner.text().size() < text.size());
         QVERIFY(banner.text().endsWith(QChar(0x2026)));
         QVERIFY(banner.toolTip().startsWith(text));

@@ -15,12 +15,15 @@
 
 namespace reportactions {
 
-const QString ExportDialogTitle = QStringLiteral("Экспорт результатов");
+const QString ExportDialogTitle = QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "Экспорт результатов"));
 const QString ExportDialogFilter = QStringLiteral("CSV (*.csv)|*.csv");
-const QString ExportFailedMessage = QStringLiteral("  Файл экспорта результатов не удалось сохранить!");
-const QString ReportDialogTitle = QStringLiteral("Сохранение отчёта об испытании");
+const QString ExportFailedMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл экспорта результатов не удалось сохранить!"));
+const QString ReportDialogTitle =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "Сохранение отчёта об испытании"));
 const QString ReportDialogFilter = QStringLiteral("PDF (*.pdf)|*.pdf");
-const QString ReportFailedMessage = QStringLiteral("  Файл отчёта об испытании не удалось сохранить!");
+const QString ReportFailedMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл отчёта об испытании не удалось сохранить!"));
 
 namespace {
 

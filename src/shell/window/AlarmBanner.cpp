@@ -47,7 +47,7 @@ void AlarmBanner::showText()
 {
     const int room = contentsRect().width();
     setText(fontMetrics().elidedText(m_view.text, Qt::ElideRight, room));
-    setToolTip(m_view.text + QStringLiteral("\nНажмите, чтобы открыть список тревог и квитировать."));
+    setToolTip(m_view.text + QLatin1Char('\n') + tr("Нажмите, чтобы открыть список тревог и квитировать."));
 }
 
 void AlarmBanner::resizeEvent(QResizeEvent *event)

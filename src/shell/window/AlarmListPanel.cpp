@@ -41,8 +41,7 @@ AlarmListPanel::AlarmListPanel(QWidget *parent) : QFrame(parent)
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("AlarmList"));
     m_list->setColumnCount(ColumnCount);
-    m_list->setHeaderLabels({QStringLiteral("Тревога"), QStringLiteral("Начало"), QStringLiteral("Квитирована"),
-        QStringLiteral("Окончена"), QString()});
+    m_list->setHeaderLabels({tr("Тревога"), tr("Начало"), tr("Квитирована"), tr("Окончена"), QString()});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
@@ -54,9 +53,9 @@ AlarmListPanel::AlarmListPanel(QWidget *parent) : QFrame(parent)
     for (int column : {Started, Acknowledged, Ended, Action})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
-    m_empty = new QLabel(QStringLiteral("Тревог нет"), this);
+    m_empty = new QLabel(tr("Тревог нет"), this);
     m_empty->setObjectName(QStringLiteral("AlarmListEmpty"));
-    m_acknowledgeAll = new QPushButton(QStringLiteral("Квитировать все"), this);
+    m_acknowledgeAll = new QPushButton(tr("Квитировать все"), this);
     m_acknowledgeAll->setObjectName(QStringLiteral("AlarmAcknowledgeAll"));
     m_acknowledgeAll->setAutoDefault(false);
     connect(m_acknowledgeAll, &QPushButton::clicked, this, &AlarmListPanel::acknowledgeAllRequested);
@@ -79,9 +78,9 @@ void AlarmListPanel::setAlarms(const QList<AlarmEntry> &entries)
     m_list->clear();
     bool anyWaiting = false;
     for (const AlarmEntry &entry : entries) {
-        QString text = entry.text;
+        QString text = entry.windowText();
         if (entry.occurrences > 1)
-            text += QStringLiteral(" (раз: %1)").arg(entry.occurrences);
+            text += tr(" (раз: %1)").arg(entry.occurrences);
         auto *row = new QTreeWidgetItem(m_list);
         row->setText(Text, text);
         row->setToolTip(Text, text + u'\n' + alarmStatusText(entry.status));
@@ -93,7 +92,7 @@ void AlarmListPanel::setAlarms(const QList<AlarmEntry> &entries)
         if (entry.status == AlarmStatus::Acknowledged)
             continue;
         anyWaiting = true;
-        auto *acknowledge = new QPushButton(QStringLiteral("Квитировать"));
+        auto *acknowledge = new QPushButton(tr("Квитировать"));
         acknowledge->setObjectName(QStringLiteral("AlarmAcknowledge_") + alarmKindName(entry.kind));
         acknowledge->setAutoDefault(false);
         const AlarmKind kind = entry.kind;

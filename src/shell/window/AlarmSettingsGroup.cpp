@@ -31,13 +31,17 @@ struct Row {
 // The switches in the monitor's order of importance: three with a threshold on the
 // left, four on the right.
 constexpr Row Rows[] = {
-    {AlarmKind::LinkLost, "CheckBoxAlarmLinkLost", "Нет связи дольше"},
-    {AlarmKind::NoMeasurement, "CheckBoxAlarmNoMeasurement", "Нет измерений дольше"},
-    {AlarmKind::ResultsNotSaved, "CheckBoxAlarmResultsNotSaved", "Файл не сохраняется дольше"},
-    {AlarmKind::MemoryOverflow, "CheckBoxAlarmMemoryOverflow", "Переполнение памяти или буфера прибора"},
-    {AlarmKind::MemoryNearlyFull, "CheckBoxAlarmMemory80", "Память прибора заполнена более 80 %"},
-    {AlarmKind::VerdictReject, "CheckBoxAlarmVerdictReject", "Вердикт БРАК"},
-    {AlarmKind::TestEnded, "CheckBoxAlarmTestEnded", "Тест завершён"},
+    {AlarmKind::LinkLost, "CheckBoxAlarmLinkLost", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Нет связи дольше")},
+    {AlarmKind::NoMeasurement, "CheckBoxAlarmNoMeasurement",
+        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Нет измерений дольше")},
+    {AlarmKind::ResultsNotSaved, "CheckBoxAlarmResultsNotSaved",
+        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Файл не сохраняется дольше")},
+    {AlarmKind::MemoryOverflow, "CheckBoxAlarmMemoryOverflow",
+        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Переполнение памяти или буфера прибора")},
+    {AlarmKind::MemoryNearlyFull, "CheckBoxAlarmMemory80",
+        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Память прибора заполнена более 80 %")},
+    {AlarmKind::VerdictReject, "CheckBoxAlarmVerdictReject", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Вердикт БРАК")},
+    {AlarmKind::TestEnded, "CheckBoxAlarmTestEnded", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Тест завершён")},
 };
 
 // A number in [minimum, maximum]; zero only where allowed.
@@ -82,13 +86,13 @@ void markField(QLineEdit *field, bool bad)
 
 } // namespace
 
-AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(QStringLiteral(" Тревоги "), parent)
+AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(tr(" Тревоги "), parent)
 {
     setObjectName(QStringLiteral("GroupBoxAlarms"));
     int leftY = 17;
     int rightY = 17;
     for (const Row &row : Rows) {
-        auto *box = new QCheckBox(QString::fromUtf8(row.text), this);
+        auto *box = new QCheckBox(tr(row.text), this);
         box->setObjectName(QLatin1String(row.name));
         const bool withField = row.kind == AlarmKind::LinkLost || row.kind == AlarmKind::NoMeasurement ||
             row.kind == AlarmKind::ResultsNotSaved;
@@ -109,9 +113,9 @@ AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(QStringLiter
         connect(edit, &QLineEdit::textEdited, this, &AlarmSettingsGroup::edited);
         return edit;
     };
-    m_linkLostMinutes = fieldRow("EditAlarmLinkLostMinutes", 17, QStringLiteral("мин"));
-    m_noMeasurementPeriods = fieldRow("EditAlarmNoMeasurementPeriods", 41, QStringLiteral("периода"));
-    m_notSavedMinutes = fieldRow("EditAlarmNotSavedMinutes", 65, QStringLiteral("мин"));
+    m_linkLostMinutes = fieldRow("EditAlarmLinkLostMinutes", 17, tr("мин"));
+    m_noMeasurementPeriods = fieldRow("EditAlarmNoMeasurementPeriods", 41, tr("периода"));
+    m_notSavedMinutes = fieldRow("EditAlarmNotSavedMinutes", 65, tr("мин"));
 
     m_problem = named(new QLabel(this), "LabelAlarmSettingsProblem", QRect(8, 92, 583, LabelHeight));
     QPalette red = m_problem->palette();
@@ -119,7 +123,7 @@ AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(QStringLiter
     m_problem->setPalette(red);
     m_command = named(new QLabel(this), "LabelAlarmCommand", QRect(8, 110, 460, LabelHeight));
     m_command->setTextFormat(Qt::PlainText);
-    m_list = button(this, "ButtonAlarmList", QStringLiteral("Список тревог..."), QRect(476, 104, 115, ButtonHeight));
+    m_list = button(this, "ButtonAlarmList", tr("Список тревог..."), QRect(476, 104, 115, ButtonHeight));
     connect(m_list, &QPushButton::clicked, this, &AlarmSettingsGroup::listRequested);
 }
 
@@ -131,10 +135,10 @@ void AlarmSettingsGroup::showSettings(const AlarmSettings &settings)
     m_linkLostMinutes->setText(minutesText(settings.linkLostAfter));
     m_noMeasurementPeriods->setText(settingNumberText(settings.noMeasurementPeriods));
     m_notSavedMinutes->setText(minutesText(settings.resultsNotSavedAfter));
-    const QString command = settings.alarmCommand.isEmpty() ? QStringLiteral("не задана (alarm_command в Station.ini)")
+    const QString command = settings.alarmCommand.isEmpty() ? tr("не задана (alarm_command в Station.ini)")
                                                             : settings.alarmCommand.join(QStringLiteral(" "));
-    m_command->setText(fontMetrics().elidedText(
-        QStringLiteral("Команда оповещения: ") + command, Qt::ElideMiddle, m_command->width()));
+    m_command->setText(
+        fontMetrics().elidedText(tr("Команда оповещения: ") + command, Qt::ElideMiddle, m_command->width()));
     m_command->setToolTip(command);
     showProblems();
 }
@@ -175,13 +179,13 @@ void AlarmSettingsGroup::showProblems()
     markField(m_notSavedMinutes, notSavedBad);
     QString problem;
     if (linkLostBad || notSavedBad)
-        problem = QStringLiteral("Минуты: число от 0 до %1").arg(QLocale().toString(AlarmSettings::MaxMinutes, 'f', 0));
+        problem = tr("Минуты: число от 0 до %1").arg(QLocale().toString(AlarmSettings::MaxMinutes, 'f', 0));
     if (periodsBad) {
         if (!problem.isEmpty())
             problem += QStringLiteral("; ");
-        problem += QStringLiteral("периоды: число больше 0 и не больше %1").arg(AlarmSettings::MaxPeriods);
+        problem += tr("периоды: число больше 0 и не больше %1").arg(AlarmSettings::MaxPeriods);
     }
     if (!problem.isEmpty())
-        problem += QStringLiteral(". Пока действует прежнее значение.");
+        problem += tr(". Пока действует прежнее значение.");
     m_problem->setText(problem);
 }

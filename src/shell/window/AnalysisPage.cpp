@@ -101,34 +101,32 @@ AnalysisPage::AnalysisPage(QWidget *parent) : QWidget(parent)
 
 void AnalysisPage::buildFigures()
 {
-    auto *voltage =
-        named(new QGroupBox(QStringLiteral(" Напряжение "), this), "GroupBoxAnalysisVoltage", QRect(4, -1, 300, 104));
+    auto *voltage = named(new QGroupBox(tr(" Напряжение "), this), "GroupBoxAnalysisVoltage", QRect(4, -1, 300, 104));
     int y = 17;
-    m_elapsed = row(voltage, QStringLiteral("Время теста:"), "LabelAnalysisElapsed", y);
-    m_count = row(voltage, QStringLiteral("Измерений:"), "LabelAnalysisCount", y);
-    m_startVolts = row(voltage, QStringLiteral("Начальное U₀:"), "LabelAnalysisStartVolts", y);
-    m_presentVolts = row(voltage, QStringLiteral("Сейчас U:"), "LabelAnalysisPresentVolts", y);
-    m_loss = row(voltage, QStringLiteral("Падение ΔU = U₀ − U:"), "LabelAnalysisLoss", y);
+    m_elapsed = row(voltage, tr("Время теста:"), "LabelAnalysisElapsed", y);
+    m_count = row(voltage, tr("Измерений:"), "LabelAnalysisCount", y);
+    m_startVolts = row(voltage, tr("Начальное U₀:"), "LabelAnalysisStartVolts", y);
+    m_presentVolts = row(voltage, tr("Сейчас U:"), "LabelAnalysisPresentVolts", y);
+    m_loss = row(voltage, tr("Падение ΔU = U₀ − U:"), "LabelAnalysisLoss", y);
 
-    auto *rate = named(
-        new QGroupBox(QStringLiteral(" Скорость саморазряда "), this), "GroupBoxAnalysisRate", QRect(4, 108, 300, 70));
+    auto *rate =
+        named(new QGroupBox(tr(" Скорость саморазряда "), this), "GroupBoxAnalysisRate", QRect(4, 108, 300, 70));
     y = 17;
-    m_rate = row(rate, QStringLiteral("Потеря:"), "LabelAnalysisRate", y);
-    m_ratePercent = row(rate, QStringLiteral("% от U₀ за 30 сут:"), "LabelAnalysisRatePercent", y);
-    m_window = row(rate, QStringLiteral("Окно анализа:"), "LabelAnalysisWindow", y);
+    m_rate = row(rate, tr("Потеря:"), "LabelAnalysisRate", y);
+    m_ratePercent = row(rate, tr("% от U₀ за 30 сут:"), "LabelAnalysisRatePercent", y);
+    m_window = row(rate, tr("Окно анализа:"), "LabelAnalysisWindow", y);
 
     auto *projection =
-        named(new QGroupBox(QStringLiteral(" Прогноз "), this), "GroupBoxAnalysisProjection", QRect(4, 183, 300, 121));
+        named(new QGroupBox(tr(" Прогноз "), this), "GroupBoxAnalysisProjection", QRect(4, 183, 300, 121));
     y = 17;
-    m_endVolts = row(projection, QStringLiteral("Конечное напряжение:"), "LabelAnalysisEndVolts", y);
-    m_projection = row(projection, QStringLiteral("Будет достигнуто:"), "LabelAnalysisProjection", y);
-    m_projectionDate = row(projection, QStringLiteral("Ожидается:"), "LabelAnalysisProjectionDate", y);
-    m_method = row(projection, QStringLiteral("Прогноз:"), "LabelAnalysisMethod", y);
-    m_timeConstant = row(projection, QStringLiteral("Постоянная τ:"), "LabelAnalysisTimeConstant", y);
-    m_asymptote = row(projection, QStringLiteral("Предел U∞:"), "LabelAnalysisAsymptote", y);
+    m_endVolts = row(projection, tr("Конечное напряжение:"), "LabelAnalysisEndVolts", y);
+    m_projection = row(projection, tr("Будет достигнуто:"), "LabelAnalysisProjection", y);
+    m_projectionDate = row(projection, tr("Ожидается:"), "LabelAnalysisProjectionDate", y);
+    m_method = row(projection, tr("Прогноз:"), "LabelAnalysisMethod", y);
+    m_timeConstant = row(projection, tr("Постоянная τ:"), "LabelAnalysisTimeConstant", y);
+    m_asymptote = row(projection, tr("Предел U∞:"), "LabelAnalysisAsymptote", y);
 
-    auto *verdict =
-        named(new QGroupBox(QStringLiteral(" Вердикт "), this), "GroupBoxAnalysisVerdict", QRect(310, -1, 293, 104));
+    auto *verdict = named(new QGroupBox(tr(" Вердикт "), this), "GroupBoxAnalysisVerdict", QRect(310, -1, 293, 104));
     m_verdict = named(new QLabel(verdict), "LabelAnalysisVerdict", QRect(8, 18, 277, 32));
     m_verdict->setAlignment(Qt::AlignCenter);
     QFont big;
@@ -142,29 +140,27 @@ void AnalysisPage::buildFigures()
 
 void AnalysisPage::buildSettings()
 {
-    auto *window = named(
-        new QGroupBox(QStringLiteral(" Окно анализа "), this), "GroupBoxAnalysisWindow", QRect(310, 108, 293, 96));
+    auto *window = named(new QGroupBox(tr(" Окно анализа "), this), "GroupBoxAnalysisWindow", QRect(310, 108, 293, 96));
     m_windowMode = named(new QComboBox(window), "ComboBoxAnalysisWindow", QRect(8, 17, 277, EditHeight));
-    m_windowMode->addItems({QStringLiteral("Последние 25 % времени теста"), QStringLiteral("Последние N часов"),
-        QStringLiteral("Последние N суток"), QStringLiteral("С N-х суток теста")});
+    m_windowMode->addItems({tr("Последние 25 % времени теста"), tr("Последние N часов"), tr("Последние N суток"),
+        tr("С N-х суток теста")});
     caption(window, QStringLiteral("N:"), 8, 46);
     m_windowValue = named(new QLineEdit(window), "EditAnalysisWindowValue", QRect(28, 42, 60, EditHeight));
     m_windowUnit = named(new QLabel(window), "LabelAnalysisWindowUnit", QRect(94, 46, 40, LabelHeight));
     m_windowProblem = problemLabel(window, "LabelAnalysisWindowProblem", QRect(8, 66, 277, 26));
 
-    auto *limits = named(new QGroupBox(QStringLiteral(" Пределы скорости, мВ/сут "), this), "GroupBoxAnalysisLimits",
-        QRect(310, 208, 293, 118));
-    caption(limits, QStringLiteral("ГОДЕН, не более:"), 8, 21);
+    auto *limits = named(
+        new QGroupBox(tr(" Пределы скорости, мВ/сут "), this), "GroupBoxAnalysisLimits", QRect(310, 208, 293, 118));
+    caption(limits, tr("ГОДЕН, не более:"), 8, 21);
     m_passLimit = named(new QLineEdit(limits), "EditAnalysisPassLimit", QRect(140, 17, 60, EditHeight));
-    caption(limits, QStringLiteral("ВНИМАНИЕ, не более:"), 8, 45);
+    caption(limits, tr("ВНИМАНИЕ, не более:"), 8, 45);
     m_warningLimit = named(new QLineEdit(limits), "EditAnalysisWarningLimit", QRect(140, 41, 60, EditHeight));
-    caption(limits, QStringLiteral("Выше: БРАК"), 8, 69);
+    caption(limits, tr("Выше: БРАК"), 8, 69);
     m_limitsProblem = problemLabel(limits, "LabelAnalysisLimitsProblem", QRect(8, 86, 277, 26));
 
-    auto *chart =
-        named(new QGroupBox(QStringLiteral(" График "), this), "GroupBoxAnalysisChart", QRect(4, 308, 300, 40));
-    m_showFit = named(new QCheckBox(QStringLiteral("Показывать аппроксимацию и прогноз"), chart),
-        "CheckBoxAnalysisShowFit", QRect(8, 16, 284, 17));
+    auto *chart = named(new QGroupBox(tr(" График "), this), "GroupBoxAnalysisChart", QRect(4, 308, 300, 40));
+    m_showFit = named(new QCheckBox(tr("Показывать аппроксимацию и прогноз"), chart), "CheckBoxAnalysisShowFit",
+        QRect(8, 16, 284, 17));
 
     connect(m_windowMode, &QComboBox::activated, this, &AnalysisPage::fieldsEdited);
     for (QLineEdit *field : {m_windowValue, m_passLimit, m_warningLimit})
@@ -234,9 +230,7 @@ void AnalysisPage::showFieldChecks(const AnalysisSettings &settings)
     const SettingsFieldCheck check = checkSettingsFields(settings);
     const bool valueUsed = settings.window.mode != WindowMode::LastQuarter;
     m_windowValue->setEnabled(valueUsed);
-    m_windowUnit->setText(settings.window.mode == WindowMode::LastHours ? QStringLiteral("ч")
-            : valueUsed                                                 ? QStringLiteral("сут")
-                                                                        : QString());
+    m_windowUnit->setText(settings.window.mode == WindowMode::LastHours ? tr("ч") : valueUsed ? tr("сут") : QString());
     markField(m_windowValue, check.windowValueBad);
     markField(m_passLimit, check.passBad);
     markField(m_warningLimit, check.warningBad);

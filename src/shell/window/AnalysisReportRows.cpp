@@ -2,12 +2,18 @@
 
 #include "analysis/AnalysisTexts.h"
 
+#include <QCoreApplication>
 #include <QJsonValue>
 
 #include <cmath>
 #include <optional>
 
 namespace {
+
+// The rows' names in the window's language, as the figures beside them are.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(AnalysisReportRows)
+};
 
 QJsonValue number(std::optional<double> value)
 {
@@ -35,43 +41,42 @@ QList<AnalysisFigure> analysisReportRows(
     const bool projected = projection.outcome == Projection::Outcome::At;
     const auto fitted = [&](double value) { return fit.usable() ? std::optional(value) : std::nullopt; };
     const auto limitText = [&](double value) {
-        return std::isfinite(value)
-            ? locale.toString(value, 'g', QLocale::FloatingPointShortest) + QStringLiteral(" мВ/сут")
-            : QStringLiteral("—");
+        return std::isfinite(value) ? locale.toString(value, 'g', QLocale::FloatingPointShortest) + Words::tr(" мВ/сут")
+                                    : QStringLiteral("—");
     };
     QString projectionText = ::projectionText(figures, locale);
     if (const QString date = projectionDateText(figures, locale); !date.isEmpty())
         projectionText += QStringLiteral(" (") + date + u')';
 
     return {
-        {QStringLiteral("window"), QStringLiteral("Окно анализа"),
+        {QStringLiteral("window"), Words::tr("Окно анализа"),
             windowModeText(figures.window, locale) + QStringLiteral("; ") + windowText(figures, locale),
             windowModeText(figures.window, locale)},
-        {QStringLiteral("rateMillivoltsPerDay"), QStringLiteral("Скорость саморазряда"), rateText(figures, locale),
+        {QStringLiteral("rateMillivoltsPerDay"), Words::tr("Скорость саморазряда"), rateText(figures, locale),
             number(figures.rateMillivoltsPerDay)},
-        {QStringLiteral("rateStandardErrorMillivoltsPerDay"), QStringLiteral("Её стандартная ошибка"),
-            figures.rateStandardError ? locale.toString(*figures.rateStandardError, 'g', 3) + QStringLiteral(" мВ/сут")
+        {QStringLiteral("rateStandardErrorMillivoltsPerDay"), Words::tr("Её стандартная ошибка"),
+            figures.rateStandardError ? locale.toString(*figures.rateStandardError, 'g', 3) + Words::tr(" мВ/сут")
                                       : QStringLiteral("—"),
             number(figures.rateStandardError)},
-        {QStringLiteral("ratePercentPer30Days"), QStringLiteral("То же, % от U0 за 30 сут"),
+        {QStringLiteral("ratePercentPer30Days"), Words::tr("То же, % от U0 за 30 сут"),
             ratePercentText(figures, locale), number(figures.ratePercentPer30Days)},
-        {QStringLiteral("endVoltageVolts"), QStringLiteral("Конечное напряжение"), endVoltsText(figures, locale),
+        {QStringLiteral("endVoltageVolts"), Words::tr("Конечное напряжение"), endVoltsText(figures, locale),
             number(projection.outcome == Projection::Outcome::NoEndVoltage ? std::nullopt
                                                                            : std::optional(projection.endVolts))},
-        {QStringLiteral("projectedRemainingDays"), QStringLiteral("Достижение конечного напряжения"), projectionText,
+        {QStringLiteral("projectedRemainingDays"), Words::tr("Достижение конечного напряжения"), projectionText,
             number(projected ? std::optional(projection.remainingDays) : std::nullopt)},
-        {QStringLiteral("projectionMethod"), QStringLiteral("Прогноз"), projectionMethodText(figures),
+        {QStringLiteral("projectionMethod"), Words::tr("Прогноз"), projectionMethodText(figures),
             projection.method == Projection::Method::Exponential  ? QJsonValue(QStringLiteral("exponential"))
                 : projection.method == Projection::Method::Linear ? QJsonValue(QStringLiteral("linear"))
                                                                   : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("timeConstantDays"), QStringLiteral("Постоянная времени τ"), timeConstantText(figures, locale),
+        {QStringLiteral("timeConstantDays"), Words::tr("Постоянная времени τ"), timeConstantText(figures, locale),
             number(fitted(fit.timeConstantDays))},
-        {QStringLiteral("asymptoteVolts"), QStringLiteral("Предельное напряжение U∞"), asymptoteText(figures, locale),
+        {QStringLiteral("asymptoteVolts"), Words::tr("Предельное напряжение U∞"), asymptoteText(figures, locale),
             number(fitted(fit.asymptoteVolts))},
-        {QStringLiteral("passLimitMillivoltsPerDay"), QStringLiteral("Предел ГОДЕН"), limitText(limits.pass),
+        {QStringLiteral("passLimitMillivoltsPerDay"), Words::tr("Предел ГОДЕН"), limitText(limits.pass),
             number(limits.pass)},
-        {QStringLiteral("warningLimitMillivoltsPerDay"), QStringLiteral("Предел ВНИМАНИЕ"), limitText(limits.warning),
+        {QStringLiteral("warningLimitMillivoltsPerDay"), Words::tr("Предел ВНИМАНИЕ"), limitText(limits.warning),
             number(limits.warning)},
-        {QStringLiteral("verdict"), QStringLiteral("Вердикт"), verdictLineText(figures), verdictKey(figures.verdict)},
+        {QStringLiteral("verdict"), Words::tr("Вердикт"), verdictLineText(figures), verdictKey(figures.verdict)},
     };
 }

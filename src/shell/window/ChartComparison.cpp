@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QThread>
 
-const QString ChartComparison::DialogTitle = QStringLiteral("Выбор файлов результатов для сравнения");
+// Translated where the dialog is shown, as the other dialogs' texts.
+const QString ChartComparison::DialogTitle =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "Выбор файлов результатов для сравнения"));
 
 ChartComparison::ChartComparison(SelfDischargeChart &chart, OperatorPrompts &prompts, QObject *parent)
     : QObject(parent), m_chart(chart), m_prompts(prompts)

@@ -1,6 +1,7 @@
 #include "ChartOverlay.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
@@ -19,12 +20,15 @@ const std::array<QColor, 2> CursorColours{QColor(255, 64, 64), QColor(64, 160, 2
 
 } // namespace
 
-const QString ChartOverlay::HelpText =
-    QStringLiteral("Колесо мыши: масштаб по времени, Ctrl+колесо: по напряжению\n"
-                   "Перетаскивание левой кнопкой: сдвиг; рамка правой кнопкой: увеличить\n"
-                   "Двойной щелчок или Home: автоматический масштаб\n"
-                   "Стрелки: сдвиг, + и -: масштаб по времени (с Ctrl: по напряжению)\n"
-                   "Shift+щелчок: курсор A, Ctrl+щелчок: курсор B, Delete: убрать курсоры");
+QString ChartOverlay::helpText()
+{
+    return QCoreApplication::translate("ChartOverlay",
+        "Колесо мыши: масштаб по времени, Ctrl+колесо: по напряжению\n"
+        "Перетаскивание левой кнопкой: сдвиг; рамка правой кнопкой: увеличить\n"
+        "Двойной щелчок или Home: автоматический масштаб\n"
+        "Стрелки: сдвиг, + и -: масштаб по времени (с Ctrl: по напряжению)\n"
+        "Shift+щелчок: курсор A, Ctrl+щелчок: курсор B, Delete: убрать курсоры");
+}
 
 ChartOverlay::ChartOverlay(QGraphicsItem *chart)
     : m_hover(new QGraphicsEllipseItem(chart)),
@@ -52,7 +56,7 @@ ChartOverlay::ChartOverlay(QGraphicsItem *chart)
     m_label->setBrush(QColor(255, 255, 225));
     m_label->setPen(QPen(Qt::black, 1));
     m_label->setZValue(OverlayZ + 2);
-    m_label->setToolTip(HelpText);
+    m_label->setToolTip(helpText());
     m_label->hide();
     m_text->setBrush(Qt::black);
     m_text->setPos(LabelPadding, LabelPadding - 1);

@@ -35,7 +35,8 @@ public:
     bool cursorShown(Cursor which) const;
     std::optional<QPointF> hoverShownAt() const;
 
-    static const QString HelpText;
+    // The mouse and keys, for a tooltip.
+    static QString helpText();
 
 private:
     QGraphicsEllipseItem *m_hover;

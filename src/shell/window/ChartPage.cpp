@@ -14,28 +14,27 @@ using namespace controls;
 ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
-    QGroupBox *charts =
-        group(this, "GroupBox28", QStringLiteral(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
+    QGroupBox *charts = group(this, "GroupBox28", tr(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
     m_chart = named(new SelfDischargeChart(charts), "ChartCHDCH", QRect(5, 13, 590, 432));
 
-    QGroupBox *testRun = group(this, "GroupBox19", QStringLiteral(" Управление "), QRect(4, 449, 257, 59));
+    QGroupBox *testRun = group(this, "GroupBox19", tr(" Управление "), QRect(4, 449, 257, 59));
     m_testRun = new TestRunRow(testRun,
         {"Label207", {8, 15}, "LabelTEST2", 110, "ButtonSTART2", QRect(8, 30, 117, 24), "ButtonSTOP2",
             QRect(132, 30, 117, 24)});
 
-    QGroupBox *options = group(this, "GroupBox29", QStringLiteral(" График "), QRect(267, 449, 336, 59));
-    m_points = named(new QCheckBox(QStringLiteral("Точки"), options), "CheckBoxChartCHDCHPoins", QRect(8, 14, 60, 17));
-    m_compare = button(options, "ButtonChartCompare", QStringLiteral("Сравнить..."), QRect(182, 10, 80, 21));
-    m_compare->setToolTip(QStringLiteral("Наложить на график другие тесты (файлы результатов) серыми кривыми,\n"
-                                         "каждую от её первого измерения"));
+    QGroupBox *options = group(this, "GroupBox29", tr(" График "), QRect(267, 449, 336, 59));
+    m_points = named(new QCheckBox(tr("Точки"), options), "CheckBoxChartCHDCHPoins", QRect(8, 14, 60, 17));
+    m_compare = button(options, "ButtonChartCompare", tr("Сравнить..."), QRect(182, 10, 80, 21));
+    m_compare->setToolTip(tr("Наложить на график другие тесты (файлы результатов) серыми кривыми,\n"
+                             "каждую от её первого измерения"));
     m_clearComparison = button(options, "ButtonChartCompareClear", QStringLiteral("×"), QRect(264, 10, 21, 21));
-    m_clearComparison->setToolTip(QStringLiteral("Убрать кривые сравнения"));
+    m_clearComparison->setToolTip(tr("Убрать кривые сравнения"));
     m_clearComparison->setEnabled(false);
     m_changeFromStart =
         named(new QCheckBox(QStringLiteral("ΔU"), options), "CheckBoxChartChangeFromStart", QRect(291, 12, 42, 17));
-    m_changeFromStart->setToolTip(QStringLiteral("Каждая кривая как изменение напряжения от её начала, мВ"));
+    m_changeFromStart->setToolTip(tr("Каждая кривая как изменение напряжения от её начала, мВ"));
     auto *savePicture =
-        button(options, "ButtonSaveChartCHDCHPct", QStringLiteral("Сохранить как картинку..."), QRect(8, 32, 160, 23));
+        button(options, "ButtonSaveChartCHDCHPct", tr("Сохранить как картинку..."), QRect(8, 32, 160, 23));
     const auto swatch = [options](const char *name, int x, const QString &hint) {
         auto *result = named(new ColourSwatch(options), name, QRect(x, 34, ColourSwatch::Side, ColourSwatch::Side));
         result->setToolTip(hint);
@@ -43,12 +42,11 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
     };
     label(options, "Label234", QStringLiteral("U:"), 182, 36);
     m_curveColour = swatch("PanelColorLineSeriesCHDCHU", 197, QString());
-    label(options, "Label230", QStringLiteral("Фон:"), 222, 36);
-    m_backgroundColour =
-        swatch("PanelColor_ChartBackGround", 250, QStringLiteral("Выбор цвета фона области построения графиков"));
-    label(options, "Label233", QStringLiteral("Сетка:"), 274, 36);
-    m_gridColour = swatch(
-        "PanelColor_ChartGrid", 312, QStringLiteral("Выбор цвета координатной сетки области построения графиков"));
+    label(options, "Label230", tr("Фон:"), 222, 36);
+    m_backgroundColour = swatch("PanelColor_ChartBackGround", 250, tr("Выбор цвета фона области построения графиков"));
+    label(options, "Label233", tr("Сетка:"), 274, 36);
+    m_gridColour =
+        swatch("PanelColor_ChartGrid", 312, tr("Выбор цвета координатной сетки области построения графиков"));
 
     connect(m_testRun, &TestRunRow::startRequested, this, &ChartPage::startRequested);
     connect(m_testRun, &TestRunRow::stopRequested, this, &ChartPage::stopRequested);

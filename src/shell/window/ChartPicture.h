@@ -9,9 +9,12 @@ class QWidget;
 
 namespace chartpicture {
 
-inline const QString DialogTitle = QStringLiteral("Выбор файла для сохранения графиков");
-inline const QString DialogFilter = QStringLiteral("Рисунок (*.bmp)|*.bmp|Рисунок (*.png)|*.png");
-inline const QString FailedMessage = QStringLiteral("  Изображение графиков не удалось сохранить!");
+inline const QString DialogTitle =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "Выбор файла для сохранения графиков"));
+inline const QString DialogFilter =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "Рисунок (*.bmp)|*.bmp|Рисунок (*.png)|*.png"));
+inline const QString FailedMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Изображение графиков не удалось сохранить!"));
 
 // The name as it will be written: a name typed without an extension gets the one
 // of the filter entry the operator chose (0: ".bmp", 1: ".png").

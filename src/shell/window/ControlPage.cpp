@@ -15,11 +15,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <iterator>
+
 using namespace controls;
 
 namespace {
 constexpr int EndFieldMaxLength = 5;
 constexpr int ObjectNameMaxLength = 80;
+// The end time's units as the results file's header names them: Russian in every
+// language, shown in the window's.
+constexpr const char *EndTimeUnits[] = {QT_TRANSLATE_NOOP("ControlPage", "с"), QT_TRANSLATE_NOOP("ControlPage", "мин"),
+    QT_TRANSLATE_NOOP("ControlPage", "ч"), QT_TRANSLATE_NOOP("ControlPage", "сут"),
+    QT_TRANSLATE_NOOP("ControlPage", "нед"), QT_TRANSLATE_NOOP("ControlPage", "мес"),
+    QT_TRANSLATE_NOOP("ControlPage", "лет")};
 } // namespace
 
 ControlPage::ControlPage(QWidget *parent) : QWidget(parent)
@@ -32,23 +40,22 @@ ControlPage::ControlPage(QWidget *parent) : QWidget(parent)
 
 void ControlPage::buildTask()
 {
-    QGroupBox *task = group(this, "GroupBoxDCHSelf", QStringLiteral(" Задачи "), QRect(2, -1, 239, 98));
-    label(task, "Label4", QStringLiteral("Диапазон напряжения:"), 8, 22);
-    m_voltageRange = list(task, "ComboBoxURange",
-        {QStringLiteral("3В"), QStringLiteral("15В"), QStringLiteral("75В"), QStringLiteral("370В")},
-        QRect(140, 18, 60, EditHeight));
+    QGroupBox *task = group(this, "GroupBoxDCHSelf", tr(" Задачи "), QRect(2, -1, 239, 98));
+    label(task, "Label4", tr("Диапазон напряжения:"), 8, 22);
+    m_voltageRange =
+        list(task, "ComboBoxURange", {tr("3В"), tr("15В"), tr("75В"), tr("370В")}, QRect(140, 18, 60, EditHeight));
     m_voltageRange->setCurrentIndex(0);
-    label(task, "Label201", QStringLiteral("Конечное напряжение:"), 8, 46);
+    label(task, "Label201", tr("Конечное напряжение:"), 8, 46);
     m_endVoltage = field(task, "EditDCHSelfEndU", QStringLiteral("1"), QRect(140, 42, 60, EditHeight));
     typing::limitLength(m_endVoltage, EndFieldMaxLength);
-    label(task, "Label202", QStringLiteral("В"), 205, 46);
-    label(task, "Label159", QStringLiteral("Конечное время:"), 8, 70);
+    label(task, "Label202", tr("В"), 205, 46);
+    label(task, "Label159", tr("Конечное время:"), 8, 70);
     m_endTime = field(task, "EditDCHSelfEndT", QStringLiteral("1"), QRect(140, 66, 40, EditHeight));
     typing::limitLength(m_endTime, EndFieldMaxLength);
-    m_endTimeUnit = list(task, "ComboBoxDCHSelfEndT",
-        {QStringLiteral("с"), QStringLiteral("мин"), QStringLiteral("ч"), QStringLiteral("сут"), QStringLiteral("нед"),
-            QStringLiteral("мес"), QStringLiteral("лет")},
-        QRect(183, 66, 50, EditHeight));
+    QStringList units;
+    for (const char *unit : EndTimeUnits)
+        units << tr(unit);
+    m_endTimeUnit = list(task, "ComboBoxDCHSelfEndT", units, QRect(183, 66, 50, EditHeight));
     // "ч" selected, not merely shown: the end time then has the unit the operator sees.
     m_endTimeUnit->setCurrentIndex(2);
     QWidget::setTabOrder(m_endTime, m_endTimeUnit);
@@ -60,19 +67,18 @@ void ControlPage::buildTask()
 
 void ControlPage::buildTestRun()
 {
-    QGroupBox *test =
-        group(this, "GroupBox18", QStringLiteral(" Управление тестированием Объекта "), QRect(3, 102, 238, 187));
-    label(test, "Label227", QStringLiteral("Данные саморазряда:"), 8, 20);
-    m_resultsFile = label(test, "LabelSelfRezFile", QStringLiteral("Файл не выбран!"), 8, 36, ResultsFileLabelWidth);
+    QGroupBox *test = group(this, "GroupBox18", tr(" Управление тестированием Объекта "), QRect(3, 102, 238, 187));
+    label(test, "Label227", tr("Данные саморазряда:"), 8, 20);
+    m_resultsFile = label(test, "LabelSelfRezFile", tr("Файл не выбран!"), 8, 36, ResultsFileLabelWidth);
     // The design's measuring label; widths come from the font metrics of the one above.
-    label(test, "LabelTstFName", QStringLiteral("Файл не выбран!"), 8, 36)->setVisible(false);
-    m_chooseResultsFile = button(test, "ButtonSelfRezFile", QStringLiteral("Файл..."), QRect(8, 54, 75, ButtonHeight));
+    label(test, "LabelTstFName", tr("Файл не выбран!"), 8, 36)->setVisible(false);
+    m_chooseResultsFile = button(test, "ButtonSelfRezFile", tr("Файл..."), QRect(8, 54, 75, ButtonHeight));
     // The results in other forms, beside the file they come from.
-    m_export = button(test, "ButtonExportResults", QStringLiteral("Экспорт..."), QRect(87, 54, 68, ButtonHeight));
-    m_export->setToolTip(QStringLiteral("Результаты в CSV (UTF-8, десятичная точка) и сведения о тесте в JSON"));
-    m_report = button(test, "ButtonReportPdf", QStringLiteral("Отчёт PDF..."), QRect(159, 54, 71, ButtonHeight));
-    m_report->setToolTip(QStringLiteral("Отчёт об испытании на листе A4 с графиком и анализом"));
-    label(test, "Label15", QStringLiteral("Название Объекта:"), 8, 88);
+    m_export = button(test, "ButtonExportResults", tr("Экспорт..."), QRect(87, 54, 68, ButtonHeight));
+    m_export->setToolTip(tr("Результаты в CSV (UTF-8, десятичная точка) и сведения о тесте в JSON"));
+    m_report = button(test, "ButtonReportPdf", tr("Отчёт PDF..."), QRect(159, 54, 71, ButtonHeight));
+    m_report->setToolTip(tr("Отчёт об испытании на листе A4 с графиком и анализом"));
+    label(test, "Label15", tr("Название Объекта:"), 8, 88);
     m_testObjectName = field(test, "EditOBJName", QString(), QRect(8, 104, 222, EditHeight));
     typing::limitLength(m_testObjectName, ObjectNameMaxLength);
     m_testObjectName->setEnabled(false);
@@ -89,7 +95,7 @@ void ControlPage::buildTestRun()
 
 void ControlPage::buildResults()
 {
-    QGroupBox *results = group(this, "GroupBox30", QStringLiteral(" Результаты "), QRect(250, -1, 353, 290));
+    QGroupBox *results = group(this, "GroupBox30", tr(" Результаты "), QRect(250, -1, 353, 290));
     const QString heading = columnHeader();
     QLabel *above = label(results, "Label2", heading, 8, 18);
     m_resultsBox = named(new QPlainTextEdit(results), "MemoSelfRez", QRect(8, 34, 337, 234));
@@ -161,7 +167,10 @@ void ControlPage::clearTestObjectName()
 
 TestFields ControlPage::testFields() const
 {
-    return {m_testObjectName->text(), m_endVoltage->text(), m_endTime->text(), m_endTimeUnit->currentText()};
+    const int unit = m_endTimeUnit->currentIndex(); // -1: none
+    const QString unitText =
+        unit >= 0 && unit < int(std::size(EndTimeUnits)) ? QString::fromUtf8(EndTimeUnits[unit]) : QString();
+    return {m_testObjectName->text(), m_endVoltage->text(), m_endTime->text(), unitText};
 }
 
 TextWidth ControlPage::resultsFileWidth() const

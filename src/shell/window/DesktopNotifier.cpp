@@ -41,7 +41,7 @@ QSystemTrayIcon *DesktopNotifier::trayIcon()
         if (m_icon.isNull())
             m_icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         m_tray = new QSystemTrayIcon(m_icon, this);
-        m_tray->setToolTip(QStringLiteral("Саморазряд: тревоги"));
+        m_tray->setToolTip(tr("Саморазряд: тревоги"));
         connect(m_tray, &QSystemTrayIcon::messageClicked, this, &DesktopNotifier::activated);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -71,7 +71,7 @@ void DesktopNotifier::notify(const AlarmEvent &event)
             QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"),
             QStringLiteral("Notify"));
         const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(message->fault ? 2 : 1)}};
-        call << QStringLiteral("Саморазряд") << 0u
+        call << tr("Саморазряд") << 0u
              << (message->fault ? QStringLiteral("dialog-warning") : QStringLiteral("dialog-information"))
              << message->title << message->text << QStringList() << hints << -1;
         QDBusConnection::sessionBus().asyncCall(call);

@@ -19,11 +19,11 @@ bool cutWhenShown(const QString &line)
 
 } // namespace
 
-const QString ResultsLogView::CutLineHint =
-    QStringLiteral("Строки длиннее %1 знаков показаны не целиком; в журнале и в файле они целые. "
-                   "Пока такая строка в окне, правка журнала в нём отключена.");
-const QString ResultsLogView::HiddenLinesHint =
-    QStringLiteral("Показаны последние %1 строк журнала; все %2 строк — в файле результатов.");
+const char *const ResultsLogView::CutLineHint = QT_TRANSLATE_NOOP("ResultsLogView",
+    "Строки длиннее %1 знаков показаны не целиком; в журнале и в файле они целые. "
+    "Пока такая строка в окне, правка журнала в нём отключена.");
+const char *const ResultsLogView::HiddenLinesHint =
+    QT_TRANSLATE_NOOP("ResultsLogView", "Показаны последние %1 строк журнала; все %2 строк — в файле результатов.");
 
 ResultsLogView::ResultsLogView(QPlainTextEdit &box) : QObject(&box), m_box(box)
 {
@@ -177,10 +177,11 @@ void ResultsLogView::showState()
     QStringList hints;
     if (m_firstShown > 0) {
         const QLocale locale;
-        hints << HiddenLinesHint.arg(locale.toString(m_lines.size() - m_firstShown), locale.toString(m_lines.size()));
+        hints
+            << tr(HiddenLinesHint).arg(locale.toString(m_lines.size() - m_firstShown), locale.toString(m_lines.size()));
     }
     if (m_cutShown > 0)
-        hints << CutLineHint.arg(ShownChars);
+        hints << tr(CutLineHint).arg(ShownChars);
     m_box.setReadOnly(m_cutShown > 0);
     m_box.setToolTip(hints.join(u'\n'));
 }

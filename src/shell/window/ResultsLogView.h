@@ -36,8 +36,8 @@ public:
     // The lines before the first one in the box.
     qsizetype hiddenLines() const { return m_firstShown; }
 
-    static const QString CutLineHint;
-    static const QString HiddenLinesHint;
+    static const char *const CutLineHint;
+    static const char *const HiddenLinesHint;
 
 signals:
     // The operator changed the text; the station's own changes do not count.

@@ -23,8 +23,8 @@
 
 namespace {
 
-const QString VoltageTitle = QStringLiteral("Напряжение, В");
-const QString ChangeTitle = QStringLiteral("U − U₀, мВ");
+const char *const VoltageTitle = QT_TRANSLATE_NOOP("SelfDischargeChart", "Напряжение, В");
+const char *const ChangeTitle = QT_TRANSLATE_NOOP("SelfDischargeChart", "U − U₀, мВ");
 // Fifteen significant digits hide the noise of summed tick values and drop
 // trailing zeros, so labels read "0,5", "1", "1 000" like "#,##0.#" does.
 const QString LabelFormat = QStringLiteral("%.15g");
@@ -125,7 +125,7 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     viewport()->setMouseTracking(true);
 
     auto *c = new QChart;
-    c->setTitle(QStringLiteral("Саморазряд"));
+    c->setTitle(tr("Саморазряд"));
     QFont titleFont = c->titleFont();
     titleFont.setPixelSize(1);
     c->setTitleFont(titleFont);
@@ -138,7 +138,7 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     c->setPlotAreaBackgroundVisible(true);
     c->setPlotAreaBackgroundPen(QPen(Qt::black, 2));
 
-    styleAxis(m_time, QString::fromUtf8(chart::InitialTimeTitle), chart::TimeAxisScale().minorTickCount);
+    styleAxis(m_time, tr(chart::InitialTimeTitle), chart::TimeAxisScale().minorTickCount);
     m_time->setTickType(QValueAxis::TicksDynamic);
     m_time->setTickAnchor(0.0);
     m_time->setTickInterval(chart::TimeAxisScale().desiredIncrement);
@@ -146,7 +146,7 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     c->addAxis(m_time, Qt::AlignBottom);
     const chart::VoltageScale start;
     for (auto [axis, side] : {std::pair{m_left, Qt::AlignLeft}, std::pair{m_right, Qt::AlignRight}}) {
-        styleAxis(axis, VoltageTitle, 1);
+        styleAxis(axis, tr(VoltageTitle), 1);
         axis->setTickType(QValueAxis::TicksFixed);
         axis->setRange(start.minimum, start.maximum);
         axis->setTickCount(start.intervals + 1);
@@ -188,13 +188,12 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     applyAppearance(chart::chartAppearance(StationState(), false));
 
     m_followButton->setObjectName(QStringLiteral("ButtonChartAuto"));
-    m_followButton->setText(QStringLiteral("авто"));
+    m_followButton->setText(tr("авто"));
     m_followButton->setCheckable(true);
     m_followButton->setChecked(true);
     m_followButton->setFocusPolicy(Qt::NoFocus);
-    m_followButton->setToolTip(
-        QStringLiteral("Нажато: оси следуют за тестом. Нажать: вернуть автоматический масштаб.\n\n") +
-        ChartOverlay::HelpText);
+    m_followButton->setToolTip(tr("Нажато: оси следуют за тестом. Нажать: вернуть автоматический масштаб.") +
+        QStringLiteral("\n\n") + ChartOverlay::helpText());
     m_followButton->resize(36, 17);
     connect(m_followButton, &QToolButton::clicked, this, [this] { followTest(); });
 
@@ -235,7 +234,7 @@ void SelfDischargeChart::modelChanged(const chart::ChartLogModel::Change &change
     if (chart()->locale() != QLocale())
         chart()->setLocale(QLocale());
     if (!m_model.timeTitle().isEmpty())
-        m_time->setTitleText(m_model.timeTitle());
+        m_time->setTitleText(tr(m_model.timeTitle().toUtf8().constData()));
     if (m_model.scale())
         m_ladder = *m_model.scale();
     const bool appended = change.kind == chart::ChartLogModel::Change::Kind::Appended;
@@ -355,7 +354,7 @@ void SelfDischargeChart::setVoltageView(chart::VoltageView view)
     m_viewVoltage = chart::withinLimits(
         {after(before.inverse(m_viewVoltage.min)), after(before.inverse(m_viewVoltage.max))}, VoltageLimits);
     for (QValueAxis *axis : {m_left, m_right})
-        axis->setTitleText(view == chart::VoltageView::Volts ? VoltageTitle : ChangeTitle);
+        axis->setTitleText(tr(view == chart::VoltageView::Volts ? VoltageTitle : ChangeTitle));
     layoutAxes();
     redrawAll();
 }
@@ -614,7 +613,7 @@ void SelfDischargeChart::showOverlay()
         lines.append(
             chart::spanReadout(m_span->days, unitsPerDay, m_span->lossMillivolts, m_span->rateMillivoltsPerDay));
     for (const auto &reference : m_references)
-        lines.append(QStringLiteral("Сравнение: ") + reference->caption);
+        lines.append(tr("Сравнение: %1").arg(reference->caption));
     m_overlay->showReadout(lines, plot);
 }
 

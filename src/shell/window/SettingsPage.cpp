@@ -33,15 +33,15 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
 void SettingsPage::buildConnection()
 {
     QGroupBox *tcp = group(this, "GroupBoxTCP", QStringLiteral(" TCP "), QRect(4, -1, 294, 82));
-    label(tcp, "Label_Server_IP", QStringLiteral("IP прибора:"), 8, 20);
+    label(tcp, "Label_Server_IP", tr("IP прибора:"), 8, 20);
     m_instrumentAddress = field(tcp, "Edit_Server_IP", QString(), QRect(76, 16, 104, EditHeight));
-    m_pcAddress = label(tcp, "Label_Client_IP", QStringLiteral("IP ПК:"), 8, 42, 176);
-    m_connect = button(tcp, "BConnect", QStringLiteral("Подключиться"), QRect(188, 13, 98, 24));
-    m_disconnect = button(tcp, "BDisconnect", QStringLiteral("Разъединить"), QRect(188, 38, 98, 24));
+    m_pcAddress = label(tcp, "Label_Client_IP", tr("IP ПК:"), 8, 42, 176);
+    m_connect = button(tcp, "BConnect", tr("Подключиться"), QRect(188, 13, 98, 24));
+    m_disconnect = button(tcp, "BDisconnect", tr("Разъединить"), QRect(188, 38, 98, 24));
     m_connect->setEnabled(false);
     m_disconnect->setEnabled(false);
-    m_autoConnect = named(
-        new QCheckBox(QStringLiteral("Подключаться автоматически"), tcp), "CheckBoxAutoConnect", QRect(8, 61, 200, 17));
+    m_autoConnect =
+        named(new QCheckBox(tr("Подключаться автоматически"), tcp), "CheckBoxAutoConnect", QRect(8, 61, 200, 17));
     // Not in the design: the store of tests and measurements, under the buttons in the
     // corner the check box leaves free.
     m_storeState = label(tcp, "LabelStore", QString(), 188, 63, 98);
@@ -57,38 +57,34 @@ void SettingsPage::buildConnection()
 
 void SettingsPage::buildManualAccess()
 {
-    QGroupBox *hardware =
-        group(this, "GroupBox1", QStringLiteral(" Управление аппаратной частью прибора "), QRect(4, 87, 294, 66));
-    label(hardware, "Label19", QStringLiteral("Пароль:"), 8, 20);
+    QGroupBox *hardware = group(this, "GroupBox1", tr(" Управление аппаратной частью прибора "), QRect(4, 87, 294, 66));
+    label(hardware, "Label19", tr("Пароль:"), 8, 20);
     m_password = field(hardware, "EditPASSWORD", QString(), QRect(60, 16, 120, EditHeight));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     connect(m_password, &QLineEdit::editingFinished, this, &SettingsPage::passwordEntered);
-    m_automatic =
-        named(new QRadioButton(QStringLiteral("Автоматически"), hardware), "RadioB_AUTO", QRect(8, 42, 120, 17));
+    m_automatic = named(new QRadioButton(tr("Автоматически"), hardware), "RadioB_AUTO", QRect(8, 42, 120, 17));
     m_automatic->setChecked(true);
-    m_manual = named(new QRadioButton(QStringLiteral("Вручную"), hardware), "RadioB_HAND", QRect(140, 42, 100, 17));
+    m_manual = named(new QRadioButton(tr("Вручную"), hardware), "RadioB_HAND", QRect(140, 42, 100, 17));
     m_manual->setEnabled(false);
 }
 
 void SettingsPage::buildMeasuringSwitch()
 {
     QGroupBox *measuringSwitch =
-        group(this, "GroupBox2", QStringLiteral(" Ключ измерения напряжения на Объекте "), QRect(308, -1, 294, 82));
-    m_measuringSwitch.on =
-        button(measuringSwitch, "ButtonKU_On", QStringLiteral("Включить"), QRect(8, 18, 90, ButtonHeight));
-    m_measuringSwitch.off =
-        button(measuringSwitch, "ButtonKU_Off", QStringLiteral("Отключить"), QRect(104, 18, 90, ButtonHeight));
+        group(this, "GroupBox2", tr(" Ключ измерения напряжения на Объекте "), QRect(308, -1, 294, 82));
+    m_measuringSwitch.on = button(measuringSwitch, "ButtonKU_On", tr("Включить"), QRect(8, 18, 90, ButtonHeight));
+    m_measuringSwitch.off = button(measuringSwitch, "ButtonKU_Off", tr("Отключить"), QRect(104, 18, 90, ButtonHeight));
     m_measuringSwitch.on->setEnabled(false);
     m_measuringSwitch.off->setEnabled(false);
-    label(measuringSwitch, "Label20", QStringLiteral("Состояние:"), 8, 56);
+    label(measuringSwitch, "Label20", tr("Состояние:"), 8, 56);
     m_measuringSwitch.state = boldLabel(measuringSwitch, "Label_KU", 80, 56, 120);
 }
 
 void SettingsPage::buildDividers()
 {
-    QGroupBox *dividers = group(
-        this, "GroupBox13", QStringLiteral(" Делители напряжения на измерительном входе "), QRect(308, 87, 294, 186));
+    QGroupBox *dividers =
+        group(this, "GroupBox13", tr(" Делители напряжения на измерительном входе "), QRect(308, 87, 294, 186));
     struct DividerDesign {
         const char *caption;
         QString text;
@@ -97,9 +93,9 @@ void SettingsPage::buildDividers()
         const char *off;
     };
     const DividerDesign designs[] = {
-        {"Label77", QStringLiteral("Делитель 1:5"), "Label_Div5", "ButtonDiv5_On", "ButtonDiv5_Off"},
-        {"Label114", QStringLiteral("Делитель 1:25"), "Label_Div25", "ButtonDiv25_On", "ButtonDiv25_Off"},
-        {"Label115", QStringLiteral("Делитель 1:125"), "Label_Div125", "ButtonDiv125_On", "ButtonDiv125_Off"},
+        {"Label77", tr("Делитель 1:5"), "Label_Div5", "ButtonDiv5_On", "ButtonDiv5_Off"},
+        {"Label114", tr("Делитель 1:25"), "Label_Div25", "ButtonDiv25_On", "ButtonDiv25_Off"},
+        {"Label115", tr("Делитель 1:125"), "Label_Div125", "ButtonDiv125_On", "ButtonDiv125_Off"},
     };
     int rowY = 20;
     for (std::size_t i = 0; i < m_dividers.size(); ++i) {
@@ -107,9 +103,9 @@ void SettingsPage::buildDividers()
         SwitchRow &row = m_dividers[i];
         label(dividers, design.caption, design.text, 8, rowY);
         row.state = boldLabel(dividers, design.state, 100, rowY, 120);
-        row.on = button(dividers, design.on, QStringLiteral("Включить"), QRect(8, rowY + 17, 90, ButtonHeight));
+        row.on = button(dividers, design.on, tr("Включить"), QRect(8, rowY + 17, 90, ButtonHeight));
         row.on->setEnabled(false);
-        row.off = button(dividers, design.off, QStringLiteral("Отключить"), QRect(104, rowY + 17, 90, ButtonHeight));
+        row.off = button(dividers, design.off, tr("Отключить"), QRect(104, rowY + 17, 90, ButtonHeight));
         row.off->setEnabled(false);
         rowY += 55;
     }
@@ -117,20 +113,20 @@ void SettingsPage::buildDividers()
 
 void SettingsPage::buildEeprom()
 {
-    QGroupBox *eeprom = group(this, "GroupBox3", QStringLiteral(" Чип EEPROM "), QRect(4, 159, 295, 114));
-    label(eeprom, "Label73", QStringLiteral("Записей"), 150, 16);
+    QGroupBox *eeprom = group(this, "GroupBox3", tr(" Чип EEPROM "), QRect(4, 159, 295, 114));
+    label(eeprom, "Label73", tr("Записей"), 150, 16);
     label(eeprom, "Label74", QStringLiteral("%"), 218, 16);
-    label(eeprom, "Label9", QStringLiteral("Заполнение:"), 8, 32);
+    label(eeprom, "Label9", tr("Заполнение:"), 8, 32);
     m_eeprom.count = label(eeprom, "LabelEEKpCnt", QString(), 160, 32, 30);
     m_eeprom.count->setAlignment(Qt::AlignCenter);
     m_eeprom.percent = boldLabel(eeprom, "LabelEEKpCntPnt", 207, 32, 31, Qt::AlignCenter);
-    label(eeprom, "Label10", QStringLiteral("Заполнение >80%:"), 8, 48);
+    label(eeprom, "Label10", tr("Заполнение >80%:"), 8, 48);
     m_eeprom.over80 = boldLabel(eeprom, "LabelEEKp80Pnt", 150, 48, 120);
-    label(eeprom, "Label1", QStringLiteral("Переполнение:"), 8, 64);
+    label(eeprom, "Label1", tr("Переполнение:"), 8, 64);
     m_eeprom.overflow = boldLabel(eeprom, "LabelEEKpOvf", 150, 64, 120);
-    label(eeprom, "Label67", QStringLiteral("Переполнение буфера:"), 8, 80);
+    label(eeprom, "Label67", tr("Переполнение буфера:"), 8, 80);
     m_eeprom.bufferOverflow = boldLabel(eeprom, "LabelLabelEEKpBftOvf", 150, 80, 120);
-    label(eeprom, "Label66", QStringLiteral("Загрузка данных:"), 8, 96);
+    label(eeprom, "Label66", tr("Загрузка данных:"), 8, 96);
     m_eeprom.progress = named(new QProgressBar(eeprom), "ProgressBarEEKp", QRect(150, 95, 136, 14));
     m_eeprom.progress->setRange(0, 100);
     m_eeprom.progress->setValue(0);
@@ -140,14 +136,14 @@ void SettingsPage::buildEeprom()
 void SettingsPage::buildCoefficients()
 {
     QGroupBox *coefficients =
-        group(this, "GroupBox8", QStringLiteral(" Коэффициенты пересчета напряжения "), QRect(4, 278, 598, 114));
-    label(coefficients, "Label5", QStringLiteral("АЦП"), 86, 16);
-    label(coefficients, "Label6", QStringLiteral("В"), 140, 16);
-    label(coefficients, "Label68", QStringLiteral("Напряжение:"), 8, 34);
+        group(this, "GroupBox8", tr(" Коэффициенты пересчета напряжения "), QRect(4, 278, 598, 114));
+    label(coefficients, "Label5", tr("АЦП"), 86, 16);
+    label(coefficients, "Label6", tr("В"), 140, 16);
+    label(coefficients, "Label68", tr("Напряжение:"), 8, 34);
     m_adcCode = label(coefficients, "Label_AdcU", QString(), 84, 34, 24);
     m_adcCode->setAlignment(Qt::AlignCenter);
     m_volts = boldLabel(coefficients, "Label_U", 114, 34, 60, Qt::AlignCenter);
-    label(coefficients, "Label21", QStringLiteral("ед. АЦП / В"), 8, 60);
+    label(coefficients, "Label21", tr("ед. АЦП / В"), 8, 60);
     struct ColumnDesign {
         const char *heading;
         QString text;
@@ -156,10 +152,10 @@ void SettingsPage::buildCoefficients()
         const char *present;
     };
     const ColumnDesign designs[] = {
-        {"Label46", QStringLiteral("Без делителя"), "Edit_UScale", "Button_UScale", "Label_UScale"},
-        {"Label11", QStringLiteral("Делитель 1:5"), "Edit_UScale5", "Button_UScale5", "Label_UScale5"},
-        {"Label14", QStringLiteral("Делитель 1:25"), "Edit_UScale25", "Button_UScale25", "Label_UScale25"},
-        {"Label16", QStringLiteral("Делитель 1:125"), "Edit_UScale125", "Button_UScale125", "Label_UScale125"},
+        {"Label46", tr("Без делителя"), "Edit_UScale", "Button_UScale", "Label_UScale"},
+        {"Label11", tr("Делитель 1:5"), "Edit_UScale5", "Button_UScale5", "Label_UScale5"},
+        {"Label14", tr("Делитель 1:25"), "Edit_UScale25", "Button_UScale25", "Label_UScale25"},
+        {"Label16", tr("Делитель 1:125"), "Edit_UScale125", "Button_UScale125", "Label_UScale125"},
     };
     int columnX = 204;
     for (std::size_t i = 0; i < m_coefficients.size(); ++i) {
@@ -169,18 +165,17 @@ void SettingsPage::buildCoefficients()
         column.field = field(coefficients, design.field, QStringLiteral("1"), QRect(columnX, 32, 84, EditHeight));
         column.field->setEnabled(false);
         typing::numbersOnly(column.field);
-        column.set = button(coefficients, design.button, QStringLiteral("Задать"), QRect(columnX, 56, 84, 24));
+        column.set = button(coefficients, design.button, tr("Задать"), QRect(columnX, 56, 84, 24));
         column.set->setEnabled(false);
         column.present = label(coefficients, design.present, QString(), columnX, 92, 90);
         columnX += 98;
     }
-    label(coefficients, "Label17", QStringLiteral("Текущие значения коэффициентов:"), 8, 92);
+    label(coefficients, "Label17", tr("Текущие значения коэффициентов:"), 8, 92);
 }
 
 void SettingsPage::buildTestRun()
 {
-    QGroupBox *testRun =
-        group(this, "GroupBox23", QStringLiteral(" Управление тестированием Объекта "), QRect(4, 397, 242, 109));
+    QGroupBox *testRun = group(this, "GroupBox23", tr(" Управление тестированием Объекта "), QRect(4, 397, 242, 109));
     m_testRun = new TestRunRow(testRun,
         {"Label224", {8, 24}, "LabelTEST4", 96, "ButtonSTART4", QRect(8, 50, 107, ButtonHeight), "ButtonSTOP4",
             QRect(125, 50, 107, ButtonHeight)});
@@ -190,7 +185,7 @@ void SettingsPage::buildTestRun()
 
 void SettingsPage::buildAdditional()
 {
-    QGroupBox *more = group(this, "GroupBox15", QStringLiteral(" Дополнительно "), QRect(255, 397, 347, 109));
+    QGroupBox *more = group(this, "GroupBox15", tr(" Дополнительно "), QRect(255, 397, 347, 109));
     struct RowDesign {
         const char *caption;
         QString text;
@@ -198,12 +193,12 @@ void SettingsPage::buildAdditional()
         QLabel **shown;
     };
     const RowDesign rows[] = {
-        {"Label117", QStringLiteral("Заданное напряжение окончания теста (АЦП):"), "Label_UEnd", &m_additional.endCode},
-        {"Label7", QStringLiteral("Заданное время окончания теста (АЦП):"), "Label_TEnd", &m_additional.endTime},
-        {"Label110", QStringLiteral("Ход часов Прибора:"), "Label_Time", &m_additional.deviceClock},
-        {"Label70", QStringLiteral("Период обновления, мс:"), "LabelPntTmStp", &m_additional.clockStep},
-        {"Label8", QStringLiteral("Период измерения:"), "Label_MesPrd", &m_additional.measurePeriod},
-        {"Label13", QStringLiteral("Наработка Прибора, ч:"), "Label_OPERTime", &m_additional.operatingHours},
+        {"Label117", tr("Заданное напряжение окончания теста (АЦП):"), "Label_UEnd", &m_additional.endCode},
+        {"Label7", tr("Заданное время окончания теста (АЦП):"), "Label_TEnd", &m_additional.endTime},
+        {"Label110", tr("Ход часов Прибора:"), "Label_Time", &m_additional.deviceClock},
+        {"Label70", tr("Период обновления, мс:"), "LabelPntTmStp", &m_additional.clockStep},
+        {"Label8", tr("Период измерения:"), "Label_MesPrd", &m_additional.measurePeriod},
+        {"Label13", tr("Наработка Прибора, ч:"), "Label_OPERTime", &m_additional.operatingHours},
     };
     // Figures stand right-aligned at the group's edge, each from its caption on: the
     // clock and the end time run to 15 digits, wider than a column would hold.

@@ -13,7 +13,8 @@ const QString StationApplication::Title = QStringLiteral("Саморазряд")
 
 StationApplication::StationApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    // The name only: a display name would be appended to every window caption.
+    // The program's name, the same in every language (the window speaks through its
+    // captions). The name only: a display name would be appended to every window caption.
     setApplicationName(Title);
     // The classic style draws group captions on the frame line and flat page
     // tabs, as the window was designed; any other style keeps every control usable.

@@ -110,7 +110,7 @@ StationWindow::~StationWindow()
 void StationWindow::buildPages()
 {
     setObjectName(QStringLiteral("MF"));
-    setWindowTitle(QStringLiteral("РЕГИСТРАТОР САМОРАЗРЯДА"));
+    setWindowTitle(tr("РЕГИСТРАТОР САМОРАЗРЯДА"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
         Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setFixedSize(ClientWidth, ClientHeight);
@@ -126,10 +126,10 @@ void StationWindow::buildPages()
     // The alarms' conditions below the analysis: the verdict's БРАК is one of them.
     m_alarmSettings = new AlarmSettingsGroup(m_analysisPage);
     m_alarmSettings->setGeometry(4, 352, 599, 134);
-    m_pages->addTab(m_controlPage, QStringLiteral("Управление"));
-    m_pages->addTab(m_chartPage, QStringLiteral("График U"));
-    m_pages->addTab(m_settingsPage, QStringLiteral("Настройки"));
-    m_pages->addTab(m_analysisPage, QStringLiteral("Анализ"));
+    m_pages->addTab(m_controlPage, tr("Управление"));
+    m_pages->addTab(m_chartPage, tr("График U"));
+    m_pages->addTab(m_settingsPage, tr("Настройки"));
+    m_pages->addTab(m_analysisPage, tr("Анализ"));
     m_pages->setCurrentIndex(1);
 }
 
@@ -187,7 +187,7 @@ void StationWindow::wireWatch()
     DeferredMessages &messages = m_session->messages();
     connect(m_watch, &StationWatch::settingsNotSaved, &messages, &DeferredMessages::showMessage);
     connect(&journal, &EventJournal::problem, &messages,
-        [&messages](const QString &text) { messages.showMessage(QStringLiteral("  ") + text); });
+        [&messages](const QString &, const QString &shown) { messages.showMessage(QStringLiteral("  ") + shown); });
 
     m_alarmDisplay = new AlarmDisplay(m_watch->alarms(), *m_pages, *m_alarmSettings, this);
 

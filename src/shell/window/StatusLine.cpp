@@ -11,18 +11,18 @@ using namespace controls;
 StatusLine::StatusLine(QWidget *window)
 {
     m_link = label(window, "LabelIP", QString(), 8, Y, 155);
-    label(window, "Label12", QStringLiteral("Напряжение:"), 165, Y);
+    label(window, "Label12", tr("Напряжение:"), 165, Y);
     m_voltage = boldLabel(window, "LabelUState", 236, Y, 66);
-    label(window, "Label3", QStringLiteral("Состояние:"), 304, Y);
+    label(window, "Label3", tr("Состояние:"), 304, Y);
     m_mode = boldLabel(window, "LabelModeState", 365, Y, 150);
     // In the room the mode leaves before the maker's mark; right-aligned so a long
     // mode and a short rate keep apart.
     m_rate = label(window, "LabelRateState", QString(), RateX, Y, RateWidth);
     m_rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_rate->setToolTip(QStringLiteral("Скорость саморазряда (страница «Анализ»)"));
+    m_rate->setToolTip(tr("Скорость саморазряда (страница «Анализ»)"));
     QLabel *mark = label(window, "Label_Tevra_1", QString(), 520, Y, 18);
     label(window, "Label_Tevra_2", QString(), 540, Y, 34);
-    label(window, "Label_Date", QStringLiteral("2014г"), 578, Y);
+    label(window, "Label_Date", tr("2014г"), 578, Y);
     new MakerMarkOrnament(mark);
 }
 

@@ -2,12 +2,16 @@
 
 #include "panel/PanelRefresh.h"
 
+#include <QCoreApplication>
+
 class QLabel;
 class QWidget;
 
 // The labels along the window's bottom edge: the link, the Object's voltage, the
 // instrument's mode, and the maker's mark with its drawing.
 class StatusLine {
+    Q_DECLARE_TR_FUNCTIONS(StatusLine)
+
 public:
     static constexpr int Y = 543;
     static constexpr int RateX = 440;

@@ -10,10 +10,10 @@ using namespace controls;
 
 TestRunRow::TestRunRow(QWidget *group, const Layout &layout) : QObject(group)
 {
-    label(group, layout.captionName, QStringLiteral("Тестирование Объекта:"), layout.caption.x(), layout.caption.y());
+    label(group, layout.captionName, tr("Тестирование Объекта:"), layout.caption.x(), layout.caption.y());
     m_status = boldLabel(group, layout.statusName, 140, layout.caption.y(), layout.statusWidth);
-    m_start = button(group, layout.startName, QStringLiteral("Начать"), layout.start);
-    m_stop = button(group, layout.stopName, QStringLiteral("Прекратить"), layout.stop);
+    m_start = button(group, layout.startName, tr("Начать"), layout.start);
+    m_stop = button(group, layout.stopName, tr("Прекратить"), layout.stop);
     connect(m_start, &QPushButton::clicked, this, &TestRunRow::startRequested);
     connect(m_stop, &QPushButton::clicked, this, &TestRunRow::stopRequested);
 }

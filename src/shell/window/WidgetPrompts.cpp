@@ -3,6 +3,7 @@
 #include "link/Colour.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -12,14 +13,22 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-const QString WidgetPrompts::Caption = QStringLiteral("Саморазряд");
+QString WidgetPrompts::caption()
+{
+    return QCoreApplication::translate("OperatorPrompts", "Саморазряд");
+}
+
+QString inOperatorsLanguage(const QString &text)
+{
+    return QCoreApplication::translate("OperatorPrompts", text.toUtf8().constData());
+}
 
 namespace {
 
 void showBox(QMessageBox::Icon icon, const QString &text)
 {
     // No parent: centred on the screen, also before the main window is shown.
-    QMessageBox box(icon, WidgetPrompts::Caption, text, QMessageBox::Ok);
+    QMessageBox box(icon, WidgetPrompts::caption(), inOperatorsLanguage(text), QMessageBox::Ok);
     box.exec();
 }
 
@@ -85,7 +94,7 @@ QStringList nameFiltersFromPairs(const QString &filter)
 void WidgetPrompts::showMessage(const QString &text)
 {
     if (m_toStandardError)
-        QTextStream(stderr) << Caption << ": " << text.trimmed() << Qt::endl;
+        QTextStream(stderr) << caption() << ": " << inOperatorsLanguage(text).trimmed() << Qt::endl;
     else
         showBox(QMessageBox::NoIcon, text);
 }
@@ -93,13 +102,16 @@ void WidgetPrompts::showMessage(const QString &text)
 void WidgetPrompts::showError(const QString &text)
 {
     if (m_toStandardError)
-        QTextStream(stderr) << Caption << ": " << text.trimmed() << Qt::endl;
+        QTextStream(stderr) << caption() << ": " << inOperatorsLanguage(text).trimmed() << Qt::endl;
     else
         showBox(QMessageBox::Critical, text);
 }
 
-OperatorPrompts::SaveChoice WidgetPrompts::chooseSaveFile(const SaveDialog &request)
+OperatorPrompts::SaveChoice WidgetPrompts::chooseSaveFile(const SaveDialog &asked)
 {
+    SaveDialog request = asked;
+    request.title = inOperatorsLanguage(asked.title);
+    request.filter = inOperatorsLanguage(asked.filter);
     const auto dialog = saveFileDialog(request, m_lastDirectory.isEmpty() ? QDir::currentPath() : m_lastDirectory);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
@@ -111,10 +123,10 @@ OperatorPrompts::SaveChoice WidgetPrompts::chooseSaveFile(const SaveDialog &requ
 
 QStringList WidgetPrompts::chooseOpenFiles(const OpenDialog &request)
 {
-    QFileDialog dialog(nullptr, request.title);
+    QFileDialog dialog(nullptr, inOperatorsLanguage(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(nameFiltersFromPairs(request.filter));
+    dialog.setNameFilters(nameFiltersFromPairs(inOperatorsLanguage(request.filter)));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -1,0 +1,216 @@
+#include "e2e/station_fixture.h"
+
+#include "InstrumentServer.h"
+
+#include "shell/window/SelfDischargeChart.h"
+#include "shell/window/StationApplication.h"
+#include "shell/window/StationWindow.h"
+#include "shell/window/WidgetPrompts.h"
+
+#include "alarms/AlarmMonitor.h"
+#include "link/StationState.h"
+#include "link/TextFile.h"
+#include "results/ResultsFile.h"
+#include "results/ResultsLog.h"
+#include "support/FakePrompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QValueAxis>
+
+#include <memory>
+
+using namespace e2e;
+
+namespace {
+
+constexpr int Timeout = 15000;
+
+// Windows-1251 as the results file has it, for the letters these lines use:
+// ASCII as is, А..я from 0xC0 on.
+QByteArray windows1251(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes +=
+            c.unicode() >= 0x0410 && c.unicode() <= 0x044F ? char(0xC0 + (c.unicode() - 0x0410)) : char(c.unicode());
+    return bytes;
+}
+
+} // namespace
+
+// `--lang en`: the window speaks English, and the files it writes stay as they are.
+class EnglishWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    StationState m_state;
+    FakePrompts m_prompts;
+    std::unique_ptr<InstrumentServer> m_instrument;
+    std::unique_ptr<StationWindow> m_window;
+
+    template<class Widget = QWidget> Widget *control(const char *name) const
+    {
+        auto *found = m_window->findChild<Widget *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    bool clickWhenEnabled(const char *name)
+    {
+        auto *button = control<QAbstractButton>(name);
+        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        auto *application = static_cast<StationApplication *>(QCoreApplication::instance());
+        QVERIFY(application->useLanguage(QStringLiteral("en")));
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_instrument.reset();
+        static_cast<StationApplication *>(QCoreApplication::instance())->useLanguage(QStringLiteral("ru"));
+        QDir::setCurrent(m_previousDir);
+    }
+
+    void windowInEnglishResultsFileInRussian()
+    {
+        SimOptions options = instrumentOptions("127.0.73.1");
+        options.port = 0;
+        options.framesPerSecond = 50;
+        options.speed = 1200;
+        m_instrument = std::make_unique<InstrumentServer>(options);
+        QVERIFY(m_instrument->listen());
+        textfile::writeLines(m_dir.filePath("Settings.bin"), settingsLines("127.0.73.1", false));
+        m_window = std::make_unique<StationWindow>(m_state, m_prompts, m_instrument->port());
+
+        // The page's own texts and the core's, shown through the panel refresh.
+        QCOMPARE(control<QTabWidget>("PageControl")->tabText(2), QString("Settings"));
+        QCOMPARE(control<QPushButton>("BConnect")->text(), QString("Connect"));
+        QCOMPARE(control<QPushButton>("ButtonSTART1")->text(), QString("Start"));
+        QCOMPARE(control<QPushButton>("ButtonSTOP1")->text(), QString("Stop"));
+        QVERIFY(clickWhenEnabled("BConnect"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_state.linkAlive == 1, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->windowTitle().endsWith("SELF-DISCHARGE RECORDER"), Timeout);
+
+        const QString results = m_dir.filePath("cell.txt");
+        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
+        QVERIFY(clickWhenEnabled("ButtonSelfRezFile"));
+        auto *objectName = control<QLineEdit>("EditOBJName");
+        QTRY_VERIFY_WITH_TIMEOUT(objectName->isEnabled(), Timeout);
+        QTest::keyClicks(objectName, "Cell 3");
+        control<QComboBox>("ComboBoxURange")->setCurrentIndex(2);
+        control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
+        QCOMPARE(control<QComboBox>("ComboBoxDCHSelfEndT")->currentText(), QString("d")); // "сут" in the file
+        QVERIFY(clickWhenEnabled("ButtonSTART1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().log().lineCount() >= 4 + 1, Timeout);
+
+        // The header, byte for byte as the Russian station writes it.
+        QFile file(results);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QVERIFY(lines.size() >= 5);
+        QCOMPARE(lines[0], windows1251("Объект: Cell 3\r"));
+        QCOMPARE(lines[1], windows1251("Саморазряд до 1В или 1сут\r"));
+        QVERIFY2(lines[2].startsWith(windows1251("Начало тестирования: ")), lines[2].constData());
+        QCOMPARE(lines[3], windows1251("Время,сут.   U,В\r"));
+        QVERIFY2(lines[4].contains(','), lines[4].constData()); // the Russian locale's decimal comma
+
+        QCOMPARE(control<QPushButton>("ButtonChartCompare")->text(), QString("Compare..."));
+
+        QVERIFY(clickWhenEnabled("ButtonSTOP1"));
+        QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+    }
+
+    // The chart's model names its time unit in Russian (the report writes it so); the
+    // axis shows it in English.
+    void chartAxesInEnglish()
+    {
+        SelfDischargeChart chart;
+        chart.apply({true, QStringLiteral("Время, ч"), chart::TimeAxisScale{100, 5, 3}, {{0, 12.0}, {50, 11.9}}});
+        QCOMPARE(chart.timeAxis()->titleText(), QString("Time, h"));
+        QCOMPARE(chart.leftAxis()->titleText(), QString("Voltage, V"));
+        chart.setVoltageView(chart::VoltageView::ChangeFromStart);
+        QCOMPARE(chart.leftAxis()->titleText(), QString("U − U₀, mV"));
+    }
+
+    // An alarm reads English on the window; the journal and the alarm command take
+    // its Russian text.
+    void alarmInEnglishOnTheWindowOnly()
+    {
+        AlarmMonitor monitor;
+        StationSnapshot snapshot;
+        snapshot.instrumentHeard = true;
+        snapshot.testRunning = true;
+        snapshot.resultsFileChosen = true;
+        snapshot.memoryOverflow = true;
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        QCOMPARE(monitor.check(snapshot, {0, utc}).size(), 1); // the overflow; the link is lost from now
+        const qint64 lost = monitor.settings().linkLostAfter.count();
+        const QList<AlarmEvent> events = monitor.check(snapshot, {lost, utc.addMSecs(lost)});
+        QCOMPARE(events.size(), 1);
+        const QString minutes = QString::number(lost / 60000);
+        QCOMPARE(events[0].text, QStringLiteral("Нет связи с прибором дольше %1 мин").arg(minutes));
+        QCOMPARE(events[0].windowText(), QStringLiteral("No link to the instrument for over %1 min").arg(minutes));
+        QVERIFY(alarmEventLine(events[0]).endsWith(events[0].text));
+        const std::optional<AlarmEntry> overflow = monitor.entry(AlarmKind::MemoryOverflow);
+        QVERIFY(overflow);
+        QCOMPARE(overflow->text, QStringLiteral("Переполнение памяти записей прибора"));
+        QCOMPARE(overflow->windowText(), QStringLiteral("Instrument's record memory overflowed"));
+    }
+
+    // The message box is where a message marked for translation becomes English; a
+    // text nobody marked is shown as it is.
+    void messageBoxInEnglish()
+    {
+        WidgetPrompts prompts;
+        QString caption;
+        QString text;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                text = box->text();
+                box->accept();
+            }
+        });
+        answer.start(10);
+
+        prompts.showMessage(ResultsFile::SaveFailedMessage);
+        QCOMPARE(caption, QString("Self-discharge"));
+        QCOMPARE(text, QString("  The self-discharge results file could not be saved!"));
+        prompts.showError(QStringLiteral("Слово без перевода"));
+        QCOMPARE(text, QStringLiteral("Слово без перевода"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    StationApplication application(argc, argv);
+    EnglishWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_english_window.moc"

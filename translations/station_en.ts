@@ -1,0 +1,1371 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>AlarmBanner</name>
+    <message>
+        <source>Нажмите, чтобы открыть список тревог и квитировать.</source>
+        <translation>Click to open the alarm list and acknowledge.</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmListPanel</name>
+    <message>
+        <source>Тревога</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>Квитирована</source>
+        <translation>Acknowledged</translation>
+    </message>
+    <message>
+        <source>Окончена</source>
+        <translation>Ended</translation>
+    </message>
+    <message>
+        <source>Тревог нет</source>
+        <translation>No alarms</translation>
+    </message>
+    <message>
+        <source>Квитировать все</source>
+        <translation>Acknowledge all</translation>
+    </message>
+    <message>
+        <source> (раз: %1)</source>
+        <translation> (times: %1)</translation>
+    </message>
+    <message>
+        <source>Квитировать</source>
+        <translation>Acknowledge</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmMonitor</name>
+    <message>
+        <source>%1 мин</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Тест завершён, пока станция не работала</source>
+        <translation>Test ended while the station was not running</translation>
+    </message>
+    <message>
+        <source>Тест завершён прибором</source>
+        <translation>Test ended by the instrument</translation>
+    </message>
+    <message>
+        <source>Нет связи с прибором дольше %1</source>
+        <translation>No link to the instrument for over %1</translation>
+    </message>
+    <message>
+        <source>Нет новых измерений дольше %1 (период измерения %2)</source>
+        <translation>No new measurements for over %1 (measuring period %2)</translation>
+    </message>
+    <message>
+        <source>Файл результатов не сохраняется дольше %1</source>
+        <translation>Results file not saved for over %1</translation>
+    </message>
+    <message>
+        <source>Переполнение памяти записей и буфера прибора</source>
+        <translation>Instrument&apos;s record memory and buffer overflowed</translation>
+    </message>
+    <message>
+        <source>Переполнение памяти записей прибора</source>
+        <translation>Instrument&apos;s record memory overflowed</translation>
+    </message>
+    <message>
+        <source>Переполнение буфера прибора</source>
+        <translation>Instrument&apos;s buffer overflowed</translation>
+    </message>
+    <message>
+        <source>Память записей прибора заполнена более чем на 80 %</source>
+        <translation>Instrument&apos;s record memory over 80 % full</translation>
+    </message>
+    <message>
+        <source>Заключение по тесту: БРАК</source>
+        <translation>Test verdict: FAIL</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmPresentation</name>
+    <message>
+        <source> (окончена)</source>
+        <translation> (ended)</translation>
+    </message>
+    <message>
+        <source> (квитирована)</source>
+        <translation> (acknowledged)</translation>
+    </message>
+    <message>
+        <source>не квитирована</source>
+        <translation>not acknowledged</translation>
+    </message>
+    <message>
+        <source>квитирована</source>
+        <translation>acknowledged</translation>
+    </message>
+    <message>
+        <source>окончена, не квитирована</source>
+        <translation>ended, not acknowledged</translation>
+    </message>
+    <message>
+        <source>Саморазряд: тревога</source>
+        <translation>Self-discharge: alarm</translation>
+    </message>
+    <message>
+        <source>Саморазряд</source>
+        <translation>Self-discharge</translation>
+    </message>
+    <message>
+        <source>%1
+Объект: %2</source>
+        <translation>%1
+Object: %2</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmSettingsGroup</name>
+    <message>
+        <source>Нет связи дольше</source>
+        <translation>No link for over</translation>
+    </message>
+    <message>
+        <source>Нет измерений дольше</source>
+        <translation>No measurements for over</translation>
+    </message>
+    <message>
+        <source>Файл не сохраняется дольше</source>
+        <translation>File not saved for over</translation>
+    </message>
+    <message>
+        <source>Переполнение памяти или буфера прибора</source>
+        <translation>Instrument&apos;s memory or buffer overflow</translation>
+    </message>
+    <message>
+        <source>Память прибора заполнена более 80 %</source>
+        <translation>Instrument&apos;s memory over 80 % full</translation>
+    </message>
+    <message>
+        <source>Вердикт БРАК</source>
+        <translation>Verdict FAIL</translation>
+    </message>
+    <message>
+        <source>Тест завершён</source>
+        <translation>Test ended</translation>
+    </message>
+    <message>
+        <source> Тревоги </source>
+        <translation> Alarms </translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>периода</source>
+        <translation>periods</translation>
+    </message>
+    <message>
+        <source>Список тревог...</source>
+        <translation>Alarm list...</translation>
+    </message>
+    <message>
+        <source>не задана (alarm_command в Station.ini)</source>
+        <translation>not set (alarm_command in Station.ini)</translation>
+    </message>
+    <message>
+        <source>Команда оповещения: </source>
+        <translation>Alarm command: </translation>
+    </message>
+    <message>
+        <source>Минуты: число от 0 до %1</source>
+        <translation>Minutes: a number from 0 to %1</translation>
+    </message>
+    <message>
+        <source>периоды: число больше 0 и не больше %1</source>
+        <translation>periods: a number above 0 and at most %1</translation>
+    </message>
+    <message>
+        <source>. Пока действует прежнее значение.</source>
+        <translation>. The previous value stays in force.</translation>
+    </message>
+</context>
+<context>
+    <name>AnalysisPage</name>
+    <message>
+        <source> Напряжение </source>
+        <translation> Voltage </translation>
+    </message>
+    <message>
+        <source>Время теста:</source>
+        <translation>Test time:</translation>
+    </message>
+    <message>
+        <source>Измерений:</source>
+        <translation>Measurements:</translation>
+    </message>
+    <message>
+        <source>Начальное U₀:</source>
+        <translation>Initial U₀:</translation>
+    </message>
+    <message>
+        <source>Сейчас U:</source>
+        <translation>Present U:</translation>
+    </message>
+    <message>
+        <source>Падение ΔU = U₀ − U:</source>
+        <translation>Drop ΔU = U₀ − U:</translation>
+    </message>
+    <message>
+        <source> Скорость саморазряда </source>
+        <translation> Self-discharge rate </translation>
+    </message>
+    <message>
+        <source>Потеря:</source>
+        <translation>Loss:</translation>
+    </message>
+    <message>
+        <source>% от U₀ за 30 сут:</source>
+        <translation>% of U₀ per 30 d:</translation>
+    </message>
+    <message>
+        <source>Окно анализа:</source>
+        <translation>Analysis window:</translation>
+    </message>
+    <message>
+        <source> Прогноз </source>
+        <translation> Projection </translation>
+    </message>
+    <message>
+        <source>Конечное напряжение:</source>
+        <translation>End voltage:</translation>
+    </message>
+    <message>
+        <source>Будет достигнуто:</source>
+        <translation>Reached:</translation>
+    </message>
+    <message>
+        <source>Ожидается:</source>
+        <translation>Expected:</translation>
+    </message>
+    <message>
+        <source>Прогноз:</source>
+        <translation>Projection:</translation>
+    </message>
+    <message>
+        <source>Постоянная τ:</source>
+        <translation>Time constant τ:</translation>
+    </message>
+    <message>
+        <source>Предел U∞:</source>
+        <translation>Limit U∞:</translation>
+    </message>
+    <message>
+        <source> Вердикт </source>
+        <translation> Verdict </translation>
+    </message>
+    <message>
+        <source> Окно анализа </source>
+        <translation> Analysis window </translation>
+    </message>
+    <message>
+        <source>Последние 25 % времени теста</source>
+        <translation>Last 25 % of the test time</translation>
+    </message>
+    <message>
+        <source>Последние N часов</source>
+        <translation>Last N hours</translation>
+    </message>
+    <message>
+        <source>Последние N суток</source>
+        <translation>Last N days</translation>
+    </message>
+    <message>
+        <source>С N-х суток теста</source>
+        <translation>From test day N</translation>
+    </message>
+    <message>
+        <source> Пределы скорости, мВ/сут </source>
+        <translation> Rate limits, mV/d </translation>
+    </message>
+    <message>
+        <source>ГОДЕН, не более:</source>
+        <translation>PASS, at most:</translation>
+    </message>
+    <message>
+        <source>ВНИМАНИЕ, не более:</source>
+        <translation>WARNING, at most:</translation>
+    </message>
+    <message>
+        <source>Выше: БРАК</source>
+        <translation>Above: FAIL</translation>
+    </message>
+    <message>
+        <source> График </source>
+        <translation> Chart </translation>
+    </message>
+    <message>
+        <source>Показывать аппроксимацию и прогноз</source>
+        <translation>Show the fit and the projection</translation>
+    </message>
+    <message>
+        <source>ч</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>сут</source>
+        <translation>d</translation>
+    </message>
+</context>
+<context>
+    <name>AnalysisReportRows</name>
+    <message>
+        <source> мВ/сут</source>
+        <translation> mV/d</translation>
+    </message>
+    <message>
+        <source>Окно анализа</source>
+        <translation>Analysis window</translation>
+    </message>
+    <message>
+        <source>Скорость саморазряда</source>
+        <translation>Self-discharge rate</translation>
+    </message>
+    <message>
+        <source>Её стандартная ошибка</source>
+        <translation>Its standard error</translation>
+    </message>
+    <message>
+        <source>То же, % от U0 за 30 сут</source>
+        <translation>Same, % of U0 per 30 d</translation>
+    </message>
+    <message>
+        <source>Конечное напряжение</source>
+        <translation>End voltage</translation>
+    </message>
+    <message>
+        <source>Достижение конечного напряжения</source>
+        <translation>End voltage reached</translation>
+    </message>
+    <message>
+        <source>Прогноз</source>
+        <translation>Projection</translation>
+    </message>
+    <message>
+        <source>Постоянная времени τ</source>
+        <translation>Time constant τ</translation>
+    </message>
+    <message>
+        <source>Предельное напряжение U∞</source>
+        <translation>Limit voltage U∞</translation>
+    </message>
+    <message>
+        <source>Предел ГОДЕН</source>
+        <translation>PASS limit</translation>
+    </message>
+    <message>
+        <source>Предел ВНИМАНИЕ</source>
+        <translation>WARNING limit</translation>
+    </message>
+    <message>
+        <source>Вердикт</source>
+        <translation>Verdict</translation>
+    </message>
+</context>
+<context>
+    <name>AnalysisSettings</name>
+    <message>
+        <source>Окно анализа: нужно число часов больше нуля</source>
+        <translation>Analysis window: hours must be a number above zero</translation>
+    </message>
+    <message>
+        <source>Окно анализа: нужно число суток больше нуля</source>
+        <translation>Analysis window: days must be a number above zero</translation>
+    </message>
+    <message>
+        <source>Окно анализа: нужен номер суток не меньше нуля</source>
+        <translation>Analysis window: the day must be zero or more</translation>
+    </message>
+    <message>
+        <source>Пределы ГОДЕН и ВНИМАНИЕ: нужны числа мВ/сут не меньше нуля</source>
+        <translation>PASS and WARNING limits: mV/d must be numbers of zero or more</translation>
+    </message>
+    <message>
+        <source>Предел ГОДЕН: нужно число мВ/сут не меньше нуля</source>
+        <translation>PASS limit: mV/d must be a number of zero or more</translation>
+    </message>
+    <message>
+        <source>Предел ВНИМАНИЕ: нужно число мВ/сут не меньше нуля</source>
+        <translation>WARNING limit: mV/d must be a number of zero or more</translation>
+    </message>
+    <message>
+        <source>Предел ГОДЕН больше предела ВНИМАНИЕ</source>
+        <translation>PASS limit is above the WARNING limit</translation>
+    </message>
+</context>
+<context>
+    <name>AnalysisTexts</name>
+    <message>
+        <source>недостаточно данных</source>
+        <translation>not enough data</translation>
+    </message>
+    <message>
+        <source> В</source>
+        <translation> V</translation>
+    </message>
+    <message>
+        <source>не рассчитана</source>
+        <translation>not computed</translation>
+    </message>
+    <message>
+        <source>мало измерений</source>
+        <translation>too few measurements</translation>
+    </message>
+    <message>
+        <source>нет спада</source>
+        <translation>no decay</translation>
+    </message>
+    <message>
+        <source>экспонента не сошлась</source>
+        <translation>exponential did not converge</translation>
+    </message>
+    <message>
+        <source>не определена</source>
+        <translation>undetermined</translation>
+    </message>
+    <message>
+        <source>нет данных</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>ГОДЕН</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>ВНИМАНИЕ</source>
+        <translation>WARNING</translation>
+    </message>
+    <message>
+        <source>БРАК</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>более 100 лет</source>
+        <translation>over 100 years</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 мин %2 с</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 ч %2 мин</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 сут %2 ч</source>
+        <translation>%1 d %2 h</translation>
+    </message>
+    <message>
+        <source>%1 сут</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source> (прерван)</source>
+        <translation> (interrupted)</translation>
+    </message>
+    <message>
+        <source> мВ</source>
+        <translation> mV</translation>
+    </message>
+    <message>
+        <source> мВ/сут</source>
+        <translation> mV/d</translation>
+    </message>
+    <message>
+        <source>окно задано неверно</source>
+        <translation>invalid window</translation>
+    </message>
+    <message>
+        <source>нет измерений в окне</source>
+        <translation>no measurements in the window</translation>
+    </message>
+    <message>
+        <source>задано неверно</source>
+        <translation>invalid</translation>
+    </message>
+    <message>
+        <source>%1, %2 изм.</source>
+        <translation>%1, %2 meas.</translation>
+    </message>
+    <message>
+        <source>не задано</source>
+        <translation>not set</translation>
+    </message>
+    <message>
+        <source>достигнуто</source>
+        <translation>reached</translation>
+    </message>
+    <message>
+        <source>не будет достигнуто</source>
+        <translation>will not be reached</translation>
+    </message>
+    <message>
+        <source>в ближайшее время</source>
+        <translation>shortly</translation>
+    </message>
+    <message>
+        <source>по экспоненте</source>
+        <translation>exponential</translation>
+    </message>
+    <message>
+        <source>по прямой</source>
+        <translation>linear</translation>
+    </message>
+    <message>
+        <source> ч</source>
+        <translation> h</translation>
+    </message>
+    <message>
+        <source> сут</source>
+        <translation> d</translation>
+    </message>
+    <message>
+        <source>последние 25 % времени теста</source>
+        <translation>last 25 % of the test time</translation>
+    </message>
+    <message>
+        <source>последние %1 ч</source>
+        <translation>last %1 h</translation>
+    </message>
+    <message>
+        <source>последние %1 сут</source>
+        <translation>last %1 d</translation>
+    </message>
+    <message>
+        <source>с %1 сут</source>
+        <translation>from day %1</translation>
+    </message>
+    <message>
+        <source>Время теста: </source>
+        <translation>Test time: </translation>
+    </message>
+    <message>
+        <source>Измерений: </source>
+        <translation>Measurements: </translation>
+    </message>
+    <message>
+        <source>Начальное напряжение U0: </source>
+        <translation>Initial voltage U0: </translation>
+    </message>
+    <message>
+        <source>Напряжение сейчас U: </source>
+        <translation>Present voltage U: </translation>
+    </message>
+    <message>
+        <source>Падение напряжения U0 - U: </source>
+        <translation>Voltage drop U0 - U: </translation>
+    </message>
+    <message>
+        <source>Окно анализа: </source>
+        <translation>Analysis window: </translation>
+    </message>
+    <message>
+        <source>Скорость саморазряда: </source>
+        <translation>Self-discharge rate: </translation>
+    </message>
+    <message>
+        <source>То же, % от U0 за 30 сут: </source>
+        <translation>Same, % of U0 per 30 d: </translation>
+    </message>
+    <message>
+        <source>Конечное напряжение: </source>
+        <translation>End voltage: </translation>
+    </message>
+    <message>
+        <source>Достижение конечного напряжения: </source>
+        <translation>End voltage reached: </translation>
+    </message>
+    <message>
+        <source>Прогноз: </source>
+        <translation>Projection: </translation>
+    </message>
+    <message>
+        <source>Постоянная времени: </source>
+        <translation>Time constant: </translation>
+    </message>
+    <message>
+        <source>Предельное напряжение: </source>
+        <translation>Limit voltage: </translation>
+    </message>
+    <message>
+        <source>Вердикт: </source>
+        <translation>Verdict: </translation>
+    </message>
+    <message>
+        <source>через %1</source>
+        <translation>in %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChartOverlay</name>
+    <message>
+        <source>Колесо мыши: масштаб по времени, Ctrl+колесо: по напряжению
+Перетаскивание левой кнопкой: сдвиг; рамка правой кнопкой: увеличить
+Двойной щелчок или Home: автоматический масштаб
+Стрелки: сдвиг, + и -: масштаб по времени (с Ctrl: по напряжению)
+Shift+щелчок: курсор A, Ctrl+щелчок: курсор B, Delete: убрать курсоры</source>
+        <translation>Mouse wheel: zoom time, Ctrl+wheel: zoom voltage
+Drag with the left button: pan; frame with the right button: zoom in
+Double-click or Home: automatic scale
+Arrows: pan, + and -: zoom time (with Ctrl: voltage)
+Shift+click: cursor A, Ctrl+click: cursor B, Delete: remove the cursors</translation>
+    </message>
+</context>
+<context>
+    <name>ChartPage</name>
+    <message>
+        <source> Графики заряда/разряда Объекта </source>
+        <translation> Object charge/discharge charts </translation>
+    </message>
+    <message>
+        <source> Управление </source>
+        <translation> Control </translation>
+    </message>
+    <message>
+        <source> График </source>
+        <translation> Chart </translation>
+    </message>
+    <message>
+        <source>Точки</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>Сравнить...</source>
+        <translation>Compare...</translation>
+    </message>
+    <message>
+        <source>Наложить на график другие тесты (файлы результатов) серыми кривыми,
+каждую от её первого измерения</source>
+        <translation>Lay other tests (results files) over the chart as grey curves,
+each from its first measurement</translation>
+    </message>
+    <message>
+        <source>Убрать кривые сравнения</source>
+        <translation>Remove the comparison curves</translation>
+    </message>
+    <message>
+        <source>Каждая кривая как изменение напряжения от её начала, мВ</source>
+        <translation>Each curve as its voltage change from its start, mV</translation>
+    </message>
+    <message>
+        <source>Сохранить как картинку...</source>
+        <translation>Save as picture...</translation>
+    </message>
+    <message>
+        <source>Фон:</source>
+        <translation>Fill:</translation>
+    </message>
+    <message>
+        <source>Выбор цвета фона области построения графиков</source>
+        <translation>Colour of the chart&apos;s plot background</translation>
+    </message>
+    <message>
+        <source>Сетка:</source>
+        <translation>Grid:</translation>
+    </message>
+    <message>
+        <source>Выбор цвета координатной сетки области построения графиков</source>
+        <translation>Colour of the chart&apos;s grid</translation>
+    </message>
+</context>
+<context>
+    <name>ChartReadout</name>
+    <message>
+        <source>сут</source>
+        <translation>d</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>ч</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>мВ</source>
+        <translation>mV</translation>
+    </message>
+    <message>
+        <source>мВ/сут</source>
+        <translation>mV/d</translation>
+    </message>
+</context>
+<context>
+    <name>ControlPage</name>
+    <message>
+        <source>с</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>ч</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>сут</source>
+        <translation>d</translation>
+    </message>
+    <message>
+        <source>нед</source>
+        <translation>wk</translation>
+    </message>
+    <message>
+        <source>мес</source>
+        <translation>mo</translation>
+    </message>
+    <message>
+        <source>лет</source>
+        <translation>yr</translation>
+    </message>
+    <message>
+        <source> Задачи </source>
+        <translation> Task </translation>
+    </message>
+    <message>
+        <source>Диапазон напряжения:</source>
+        <translation>Voltage range:</translation>
+    </message>
+    <message>
+        <source>3В</source>
+        <translation>3V</translation>
+    </message>
+    <message>
+        <source>15В</source>
+        <translation>15V</translation>
+    </message>
+    <message>
+        <source>75В</source>
+        <translation>75V</translation>
+    </message>
+    <message>
+        <source>370В</source>
+        <translation>370V</translation>
+    </message>
+    <message>
+        <source>Конечное напряжение:</source>
+        <translation>End voltage:</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Конечное время:</source>
+        <translation>End time:</translation>
+    </message>
+    <message>
+        <source> Управление тестированием Объекта </source>
+        <translation> Object test control </translation>
+    </message>
+    <message>
+        <source>Данные саморазряда:</source>
+        <translation>Self-discharge data:</translation>
+    </message>
+    <message>
+        <source>Файл не выбран!</source>
+        <translation>No file chosen!</translation>
+    </message>
+    <message>
+        <source>Файл...</source>
+        <translation>File...</translation>
+    </message>
+    <message>
+        <source>Экспорт...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>Результаты в CSV (UTF-8, десятичная точка) и сведения о тесте в JSON</source>
+        <translation>The results as CSV (UTF-8, decimal point) and the test details as JSON</translation>
+    </message>
+    <message>
+        <source>Отчёт PDF...</source>
+        <translation>PDF report...</translation>
+    </message>
+    <message>
+        <source>Отчёт об испытании на листе A4 с графиком и анализом</source>
+        <translation>Test report on an A4 page with the chart and the analysis</translation>
+    </message>
+    <message>
+        <source>Название Объекта:</source>
+        <translation>Object name:</translation>
+    </message>
+    <message>
+        <source> Результаты </source>
+        <translation> Results </translation>
+    </message>
+</context>
+<context>
+    <name>DesktopNotifier</name>
+    <message>
+        <source>Саморазряд: тревоги</source>
+        <translation>Self-discharge: alarms</translation>
+    </message>
+    <message>
+        <source>Саморазряд</source>
+        <translation>Self-discharge</translation>
+    </message>
+</context>
+<context>
+    <name>EventJournal</name>
+    <message>
+        <source>Журнал событий %1 не удаётся записать (%2); станция работает без него.</source>
+        <translation>The event journal %1 cannot be written (%2); the station runs on without it.</translation>
+    </message>
+    <message>
+        <source>Журнал событий %1 не удаётся сменить (%2); он растёт дальше.</source>
+        <translation>The event journal %1 cannot be rotated (%2); it keeps growing.</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorPrompts</name>
+    <message>
+        <source>  Файл результатов саморазряда не удалось сохранить!</source>
+        <translation>  The self-discharge results file could not be saved!</translation>
+    </message>
+    <message>
+        <source>  Не удалось загрузить файл результатов саморазряда!</source>
+        <translation>  The self-discharge results file could not be loaded!</translation>
+    </message>
+    <message>
+        <source>Выбор файла для сохранения результатов</source>
+        <translation>Choose the file to save the results in</translation>
+    </message>
+    <message>
+        <source>Текстовые (*.txt)|*.txt</source>
+        <translation>Text files (*.txt)|*.txt</translation>
+    </message>
+    <message>
+        <source>Выбор файла для сохранения графиков</source>
+        <translation>Choose the file to save the charts in</translation>
+    </message>
+    <message>
+        <source>Рисунок (*.bmp)|*.bmp|Рисунок (*.png)|*.png</source>
+        <translation>Picture (*.bmp)|*.bmp|Picture (*.png)|*.png</translation>
+    </message>
+    <message>
+        <source>  Изображение графиков не удалось сохранить!</source>
+        <translation>  The chart picture could not be saved!</translation>
+    </message>
+    <message>
+        <source>Выбор файлов результатов для сравнения</source>
+        <translation>Choose results files to compare</translation>
+    </message>
+    <message>
+        <source>Саморазряд</source>
+        <translation>Self-discharge</translation>
+    </message>
+    <message>
+        <source>  Файл настроек не удалось открыть! Значения всех параметров будут установлены по умолчанию!</source>
+        <translation>  The settings file could not be opened! Every setting takes its default value!</translation>
+    </message>
+    <message>
+        <source>  Не удалось прочитать файл настроек! Значения всех параметров будут установлены по умолчанию!</source>
+        <translation>  The settings file could not be read! Every setting takes its default value!</translation>
+    </message>
+    <message>
+        <source>  Файл настроек не удалось перезаписать!</source>
+        <translation>  The settings file could not be rewritten!</translation>
+    </message>
+    <message>
+        <source>  Файл настроек Station.ini не удалось сохранить!</source>
+        <translation>  The settings file Station.ini could not be saved!</translation>
+    </message>
+    <message>
+        <source>Экспорт результатов</source>
+        <translation>Export the results</translation>
+    </message>
+    <message>
+        <source>  Файл экспорта результатов не удалось сохранить!</source>
+        <translation>  The results export file could not be saved!</translation>
+    </message>
+    <message>
+        <source>Сохранение отчёта об испытании</source>
+        <translation>Save the test report</translation>
+    </message>
+    <message>
+        <source>  Файл отчёта об испытании не удалось сохранить!</source>
+        <translation>  The test report file could not be saved!</translation>
+    </message>
+</context>
+<context>
+    <name>PanelRefresh</name>
+    <message>
+        <source>ВКЛЮЧЕН</source>
+        <translation>ON</translation>
+    </message>
+    <message>
+        <source>ОТКЛЮЧЕН</source>
+        <translation>OFF</translation>
+    </message>
+    <message>
+        <source>ПРОИЗОШЛО!</source>
+        <translation>OCCURRED!</translation>
+    </message>
+    <message>
+        <source>НЕТ</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>РЕГИСТРАТОР САМОРАЗРЯДА</source>
+        <translation>SELF-DISCHARGE RECORDER</translation>
+    </message>
+    <message>
+        <source>ИНИЦИАЛИЗАЦИЯ</source>
+        <translation>STARTING UP</translation>
+    </message>
+    <message>
+        <source>ПРОСТОЙ</source>
+        <translation>IDLE</translation>
+    </message>
+    <message>
+        <source>В РАБОТЕ</source>
+        <translation>RUNNING</translation>
+    </message>
+    <message>
+        <source>ИЗМЕРЕНИЕ</source>
+        <translation>MEASURING</translation>
+    </message>
+    <message>
+        <source>РУЧНОЙ РЕЖИМ</source>
+        <translation>MANUAL MODE</translation>
+    </message>
+    <message>
+        <source>Прибор</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>%1 В</source>
+        <translation>%1 V</translation>
+    </message>
+    <message>
+        <source>Соединения НЕТ!</source>
+        <translation>NO connection!</translation>
+    </message>
+    <message>
+        <source>IP ПК:</source>
+        <translation>PC IP:</translation>
+    </message>
+    <message>
+        <source>ЕСТЬ</source>
+        <translation>YES</translation>
+    </message>
+    <message>
+        <source>ВЫПОЛНЯЕТСЯ</source>
+        <translation>RUNNING</translation>
+    </message>
+    <message>
+        <source>ВРУЧНУЮ</source>
+        <translation>MANUAL</translation>
+    </message>
+    <message>
+        <source>ОСТАНОВЛЕНО</source>
+        <translation>STOPPED</translation>
+    </message>
+    <message>
+        <source>Файл не выбран!</source>
+        <translation>No file chosen!</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsLogView</name>
+    <message>
+        <source>Строки длиннее %1 знаков показаны не целиком; в журнале и в файле они целые. Пока такая строка в окне, правка журнала в нём отключена.</source>
+        <translation>Lines longer than %1 characters are shown cut short; in the log and the file they are whole. While such a line is in the box, the log cannot be edited there.</translation>
+    </message>
+    <message>
+        <source>Показаны последние %1 строк журнала; все %2 строк — в файле результатов.</source>
+        <translation>The last %1 lines of the log are shown; all %2 lines are in the results file.</translation>
+    </message>
+</context>
+<context>
+    <name>SelfDischargeChart</name>
+    <message>
+        <source>Время, с</source>
+        <translation>Time, s</translation>
+    </message>
+    <message>
+        <source>Время, м</source>
+        <translation>Time, min</translation>
+    </message>
+    <message>
+        <source>Время, ч</source>
+        <translation>Time, h</translation>
+    </message>
+    <message>
+        <source>Время, сут</source>
+        <translation>Time, d</translation>
+    </message>
+    <message>
+        <source>Напряжение, В</source>
+        <translation>Voltage, V</translation>
+    </message>
+    <message>
+        <source>U − U₀, мВ</source>
+        <translation>U − U₀, mV</translation>
+    </message>
+    <message>
+        <source>Саморазряд</source>
+        <translation>Self-discharge</translation>
+    </message>
+    <message>
+        <source>авто</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>Нажато: оси следуют за тестом. Нажать: вернуть автоматический масштаб.</source>
+        <translation>Down: the axes follow the test. Press: back to the automatic scale.</translation>
+    </message>
+    <message>
+        <source>Сравнение: %1</source>
+        <translation>Comparison: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SelfDischargeFigures</name>
+    <message>
+        <source>Нет измерений</source>
+        <translation>No measurements</translation>
+    </message>
+    <message>
+        <source>Окно анализа начинается после последнего измерения</source>
+        <translation>The analysis window starts after the last measurement</translation>
+    </message>
+    <message>
+        <source>Недостаточно данных: в окне %1 изм., нужно не меньше %2</source>
+        <translation>Not enough data: %1 meas. in the window, at least %2 needed</translation>
+    </message>
+    <message>
+        <source>Недостаточно данных: все измерения окна в один момент времени</source>
+        <translation>Not enough data: all measurements of the window at one moment</translation>
+    </message>
+    <message>
+        <source>Окно анализа длиннее теста: скорость взята по всему тесту</source>
+        <translation>Analysis window longer than the test: rate taken over the whole test</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message>
+        <source>IP прибора:</source>
+        <translation>Instrument IP:</translation>
+    </message>
+    <message>
+        <source>IP ПК:</source>
+        <translation>PC IP:</translation>
+    </message>
+    <message>
+        <source>Подключиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Разъединить</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Подключаться автоматически</source>
+        <translation>Connect automatically</translation>
+    </message>
+    <message>
+        <source> Управление аппаратной частью прибора </source>
+        <translation> Instrument hardware control </translation>
+    </message>
+    <message>
+        <source>Пароль:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Вручную</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source> Ключ измерения напряжения на Объекте </source>
+        <translation> Object voltage measuring switch </translation>
+    </message>
+    <message>
+        <source>Включить</source>
+        <translation>Switch on</translation>
+    </message>
+    <message>
+        <source>Отключить</source>
+        <translation>Switch off</translation>
+    </message>
+    <message>
+        <source>Состояние:</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source> Делители напряжения на измерительном входе </source>
+        <translation> Measuring input voltage dividers </translation>
+    </message>
+    <message>
+        <source>Делитель 1:5</source>
+        <translation>Divider 1:5</translation>
+    </message>
+    <message>
+        <source>Делитель 1:25</source>
+        <translation>Divider 1:25</translation>
+    </message>
+    <message>
+        <source>Делитель 1:125</source>
+        <translation>Divider 1:125</translation>
+    </message>
+    <message>
+        <source> Чип EEPROM </source>
+        <translation> EEPROM chip </translation>
+    </message>
+    <message>
+        <source>Записей</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Заполнение:</source>
+        <translation>Filled:</translation>
+    </message>
+    <message>
+        <source>Заполнение &gt;80%:</source>
+        <translation>Filled &gt;80%:</translation>
+    </message>
+    <message>
+        <source>Переполнение:</source>
+        <translation>Overflow:</translation>
+    </message>
+    <message>
+        <source>Переполнение буфера:</source>
+        <translation>Buffer overflow:</translation>
+    </message>
+    <message>
+        <source>Загрузка данных:</source>
+        <translation>Data download:</translation>
+    </message>
+    <message>
+        <source> Коэффициенты пересчета напряжения </source>
+        <translation> Voltage scale coefficients </translation>
+    </message>
+    <message>
+        <source>АЦП</source>
+        <translation>ADC</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Напряжение:</source>
+        <translation>Voltage:</translation>
+    </message>
+    <message>
+        <source>ед. АЦП / В</source>
+        <translation>ADC units / V</translation>
+    </message>
+    <message>
+        <source>Без делителя</source>
+        <translation>No divider</translation>
+    </message>
+    <message>
+        <source>Задать</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Текущие значения коэффициентов:</source>
+        <translation>Present coefficients:</translation>
+    </message>
+    <message>
+        <source> Управление тестированием Объекта </source>
+        <translation> Object test control </translation>
+    </message>
+    <message>
+        <source> Дополнительно </source>
+        <translation> More </translation>
+    </message>
+    <message>
+        <source>Заданное напряжение окончания теста (АЦП):</source>
+        <translation>Test end voltage set (ADC):</translation>
+    </message>
+    <message>
+        <source>Заданное время окончания теста (АЦП):</source>
+        <translation>Test end time set (ADC):</translation>
+    </message>
+    <message>
+        <source>Ход часов Прибора:</source>
+        <translation>Instrument&apos;s clock:</translation>
+    </message>
+    <message>
+        <source>Период обновления, мс:</source>
+        <translation>Update period, ms:</translation>
+    </message>
+    <message>
+        <source>Период измерения:</source>
+        <translation>Measuring period:</translation>
+    </message>
+    <message>
+        <source>Наработка Прибора, ч:</source>
+        <translation>Instrument&apos;s operating time, h:</translation>
+    </message>
+</context>
+<context>
+    <name>StationWindow</name>
+    <message>
+        <source>РЕГИСТРАТОР САМОРАЗРЯДА</source>
+        <translation>SELF-DISCHARGE RECORDER</translation>
+    </message>
+    <message>
+        <source>Управление</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>График U</source>
+        <translation>Chart U</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Анализ</source>
+        <translation>Analysis</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Напряжение:</source>
+        <translation>Voltage:</translation>
+    </message>
+    <message>
+        <source>Состояние:</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source>Скорость саморазряда (страница «Анализ»)</source>
+        <translation>Self-discharge rate (page &quot;Analysis&quot;)</translation>
+    </message>
+    <message>
+        <source>2014г</source>
+        <translation>2014</translation>
+    </message>
+</context>
+<context>
+    <name>StoreStatus</name>
+    <message>
+        <source>Архив: ошибка</source>
+        <translation>Archive: error</translation>
+    </message>
+    <message>
+        <source>Архив: выкл.</source>
+        <translation>Archive: off</translation>
+    </message>
+    <message>
+        <source>Архив: вкл.</source>
+        <translation>Archive: on</translation>
+    </message>
+    <message>
+        <source>База: отказ</source>
+        <translation>Database: refused</translation>
+    </message>
+    <message>
+        <source>База: ждут %1</source>
+        <translation>Database: %1 waiting</translation>
+    </message>
+    <message>
+        <source>База: на связи</source>
+        <translation>Database: connected</translation>
+    </message>
+    <message>
+        <source>База: подкл.</source>
+        <translation>Database: connecting</translation>
+    </message>
+    <message>
+        <source>База: нет связи</source>
+        <translation>Database: no link</translation>
+    </message>
+    <message>
+        <source>Архив станции не удаётся записать; файл результатов пишется</source>
+        <translation>The station archive cannot be written; the results file is written</translation>
+    </message>
+    <message>
+        <source>Архив станции и база данных лаборатории выключены (Station.ini, [store])</source>
+        <translation>The station archive and the lab database are off (Station.ini, [store])</translation>
+    </message>
+    <message>
+        <source>Испытания и измерения пишутся в архив станции</source>
+        <translation>Tests and measurements are written to the station archive</translation>
+    </message>
+    <message>
+        <source>Подключение к базе данных лаборатории</source>
+        <translation>Connecting to the lab database</translation>
+    </message>
+    <message>
+        <source>База данных лаборатории не используется</source>
+        <translation>The lab database is not used</translation>
+    </message>
+    <message>
+        <source>База данных лаборатории на связи</source>
+        <translation>The lab database is connected</translation>
+    </message>
+    <message>
+        <source>Нет связи с базой данных лаборатории</source>
+        <translation>No link to the lab database</translation>
+    </message>
+    <message>
+        <source>: в ней все измерения</source>
+        <translation>: it holds every measurement</translation>
+    </message>
+    <message>
+        <source>: %1 изм. ждут в архиве станции</source>
+        <translation>: %1 meas. wait in the station archive</translation>
+    </message>
+</context>
+<context>
+    <name>TestRunRow</name>
+    <message>
+        <source>Тестирование Объекта:</source>
+        <translation>Object test:</translation>
+    </message>
+    <message>
+        <source>Начать</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Прекратить</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+</TS>
