@@ -1001,6 +1001,137 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>Report</name>
+    <message>
+        <source> В</source>
+        <translation> V</translation>
+    </message>
+    <message>
+        <source>%1 сут</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>%1 ч</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 мин</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Отчёт об испытании на саморазряд</source>
+        <translation>Self-discharge test report</translation>
+    </message>
+    <message>
+        <source>Объект</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>не указан</source>
+        <translation>not given</translation>
+    </message>
+    <message>
+        <source>Задание</source>
+        <translation>Task</translation>
+    </message>
+    <message>
+        <source>не указано</source>
+        <translation>not given</translation>
+    </message>
+    <message>
+        <source>Начало испытания</source>
+        <translation>Test started</translation>
+    </message>
+    <message>
+        <source>Последнее измерение</source>
+        <translation>Last measurement</translation>
+    </message>
+    <message>
+        <source>Прервано пользователем</source>
+        <translation>Interrupted by the operator</translation>
+    </message>
+    <message>
+        <source>Длительность</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Число измерений</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>U₀ (первое измерение)</source>
+        <translation>U₀ (first measurement)</translation>
+    </message>
+    <message>
+        <source>U (последнее измерение)</source>
+        <translation>U (last measurement)</translation>
+    </message>
+    <message>
+        <source>Пропущено строк</source>
+        <translation>Lines skipped</translation>
+    </message>
+    <message>
+        <source>В файле нет ни одного измерения: напряжения, их изменение и график не построены.</source>
+        <translation>The file holds no measurement: no voltages, no change and no chart.</translation>
+    </message>
+    <message>
+        <source>В файле одно измерение: изменение напряжения и график не построены.</source>
+        <translation>The file holds one measurement: no voltage change and no chart.</translation>
+    </message>
+    <message>
+        <source>Нет строки «Начало тестирования» с читаемой датой: время начала и окончания не указано.</source>
+        <translation>No readable «Начало тестирования» line: start and end times not given.</translation>
+    </message>
+    <message>
+        <source>Времени начала нет в часовом поясе станции (перевод часов): время начала и окончания не указано.</source>
+        <translation>The start time does not exist in the station&apos;s time zone (clock change): start and end times not given.</translation>
+    </message>
+    <message>
+        <source>Файл результатов</source>
+        <translation>Results file</translation>
+    </message>
+    <message>
+        <source>Размер и кодировка</source>
+        <translation>Size and encoding</translation>
+    </message>
+    <message>
+        <source>%1 байт, %2</source>
+        <translation>%1 bytes, %2</translation>
+    </message>
+    <message>
+        <source>Станция</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>«Саморазряд», версия %1</source>
+        <translation>«Саморазряд» (self-discharge station), version %1</translation>
+    </message>
+    <message>
+        <source>Отчёт создан</source>
+        <translation>Report made</translation>
+    </message>
+    <message>
+        <source>Анализ</source>
+        <translation>Analysis</translation>
+    </message>
+    <message>
+        <source>Отчёт об испытании на саморазряд: </source>
+        <translation>Self-discharge test report: </translation>
+    </message>
+    <message>
+        <source>График не построен: нужно не меньше двух измерений.</source>
+        <translation>No chart: at least two measurements are needed.</translation>
+    </message>
+    <message>
+        <source>Напряжение, В</source>
+        <translation>Voltage, V</translation>
+    </message>
+</context>
+<context>
     <name>ResultsLogView</name>
     <message>
         <source>Строки длиннее %1 знаков показаны не целиком; в журнале и в файле они целые. Пока такая строка в окне, правка журнала в нём отключена.</source>

@@ -5,6 +5,7 @@
 #include "link/LocalTimeText.h"
 #include "link/Version.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr double SecondsPerDay = 86400;
 
 QString voltsText(double volts, const QLocale &locale)
 {
-    return locale.toString(volts, 'f', 3) + QStringLiteral(" В");
+    return locale.toString(volts, 'f', 3) + QCoreApplication::translate("Report", " В");
 }
 
 QString changeText(double volts, const QLocale &locale)
@@ -58,13 +59,13 @@ QString durationText(double seconds)
     const qint64 rest = qint64(whole - days * SecondsPerDay);
     QStringList parts;
     if (days > 0)
-        parts << QStringLiteral("%1 сут").arg(days, 0, 'f', 0);
+        parts << QCoreApplication::translate("Report", "%1 сут").arg(days, 0, 'f', 0);
     if (rest / 3600 > 0)
-        parts << QStringLiteral("%1 ч").arg(rest / 3600);
+        parts << QCoreApplication::translate("Report", "%1 ч").arg(rest / 3600);
     if (rest / 60 % 60 > 0)
-        parts << QStringLiteral("%1 мин").arg(rest / 60 % 60);
+        parts << QCoreApplication::translate("Report", "%1 мин").arg(rest / 60 % 60);
     if (rest % 60 > 0 || parts.isEmpty())
-        parts << QStringLiteral("%1 с").arg(rest % 60);
+        parts << QCoreApplication::translate("Report", "%1 с").arg(rest % 60);
     return sign + parts.join(u' ');
 }
 
@@ -83,7 +84,7 @@ ReportContent reportContent(const TestRecord &record, const QLocale &locale, qin
     const QString none = QStringLiteral("—");
 
     ReportContent content;
-    content.title = QStringLiteral("Отчёт об испытании на саморазряд");
+    content.title = QCoreApplication::translate("Report", "Отчёт об испытании на саморазряд");
 
     QString start = none;
     if (record.startUtc)
@@ -94,50 +95,57 @@ ReportContent reportContent(const TestRecord &record, const QLocale &locale, qin
             end = instantText(record, *instant, locale);
 
     content.test = {
-        {QStringLiteral("Объект"), orNotGiven(document.objectName, QStringLiteral("не указан"))},
-        {QStringLiteral("Задание"), orNotGiven(document.taskText, QStringLiteral("не указано"))},
-        {QStringLiteral("Начало испытания"), start},
-        {QStringLiteral("Последнее измерение"), end},
+        {QCoreApplication::translate("Report", "Объект"),
+            orNotGiven(document.objectName, QCoreApplication::translate("Report", "не указан"))},
+        {QCoreApplication::translate("Report", "Задание"),
+            orNotGiven(document.taskText, QCoreApplication::translate("Report", "не указано"))},
+        {QCoreApplication::translate("Report", "Начало испытания"), start},
+        {QCoreApplication::translate("Report", "Последнее измерение"), end},
     };
     if (!document.interruptionText.isEmpty()) {
         const QString at =
             record.interruptedUtc ? instantText(record, *record.interruptedUtc, locale) : document.interruptionText;
-        content.test.append({QStringLiteral("Прервано пользователем"), at});
+        content.test.append({QCoreApplication::translate("Report", "Прервано пользователем"), at});
     }
-    content.test.append({QStringLiteral("Длительность"),
+    content.test.append({QCoreApplication::translate("Report", "Длительность"),
         measurements.isEmpty() ? none : durationText(measurements.back().days * SecondsPerDay)});
-    content.test.append({QStringLiteral("Число измерений"), locale.toString(measurements.size())});
-    content.test.append({QStringLiteral("U₀ (первое измерение)"),
+    content.test.append(
+        {QCoreApplication::translate("Report", "Число измерений"), locale.toString(measurements.size())});
+    content.test.append({QCoreApplication::translate("Report", "U₀ (первое измерение)"),
         measurements.isEmpty() ? none : voltsText(measurements.front().volts, locale)});
-    content.test.append({QStringLiteral("U (последнее измерение)"),
+    content.test.append({QCoreApplication::translate("Report", "U (последнее измерение)"),
         measurements.isEmpty() ? none : voltsText(measurements.back().volts, locale)});
     content.test.append({QStringLiteral("ΔU = U − U₀"),
         measurements.size() < 2 ? none : changeText(measurements.back().volts - measurements.front().volts, locale)});
     if (document.skippedLines > 0)
-        content.test.append({QStringLiteral("Пропущено строк"), locale.toString(document.skippedLines)});
+        content.test.append(
+            {QCoreApplication::translate("Report", "Пропущено строк"), locale.toString(document.skippedLines)});
 
     for (const AnalysisFigure &figure : record.analysis)
         content.analysis.append({figure.label, figure.text});
 
     if (measurements.isEmpty())
-        content.missing << QStringLiteral(
-            "В файле нет ни одного измерения: напряжения, их изменение и график не построены.");
+        content.missing << QCoreApplication::translate(
+            "Report", "В файле нет ни одного измерения: напряжения, их изменение и график не построены.");
     else if (measurements.size() == 1)
-        content.missing << QStringLiteral("В файле одно измерение: изменение напряжения и график не построены.");
+        content.missing << QCoreApplication::translate(
+            "Report", "В файле одно измерение: изменение напряжения и график не построены.");
     if (!document.started)
-        content.missing << QStringLiteral(
-            "Нет строки «Начало тестирования» с читаемой датой: время начала и окончания не указано.");
+        content.missing << QCoreApplication::translate(
+            "Report", "Нет строки «Начало тестирования» с читаемой датой: время начала и окончания не указано.");
     else if (!record.startUtc)
-        content.missing << QStringLiteral(
+        content.missing << QCoreApplication::translate("Report",
             "Времени начала нет в часовом поясе станции (перевод часов): время начала и окончания не указано.");
 
     content.trace = {
-        {QStringLiteral("Файл результатов"), record.fileName},
-        {QStringLiteral("Размер и кодировка"),
-            QStringLiteral("%1 байт, %2").arg(locale.toString(record.fileSize), record.encoding)},
+        {QCoreApplication::translate("Report", "Файл результатов"), record.fileName},
+        {QCoreApplication::translate("Report", "Размер и кодировка"),
+            QCoreApplication::translate("Report", "%1 байт, %2")
+                .arg(locale.toString(record.fileSize), record.encoding)},
         {QStringLiteral("SHA-256"), QString::fromLatin1(record.sha256)},
-        {QStringLiteral("Станция"), QStringLiteral("«Саморазряд», версия %1").arg(QString::fromLatin1(StationVersion))},
-        {QStringLiteral("Отчёт создан"), instantText(record, createdUtc, locale)},
+        {QCoreApplication::translate("Report", "Станция"),
+            QCoreApplication::translate("Report", "«Саморазряд», версия %1").arg(QString::fromLatin1(StationVersion))},
+        {QCoreApplication::translate("Report", "Отчёт создан"), instantText(record, createdUtc, locale)},
     };
     return content;
 }

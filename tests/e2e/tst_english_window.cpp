@@ -10,6 +10,8 @@
 #include "alarms/AlarmMonitor.h"
 #include "link/StationState.h"
 #include "link/TextFile.h"
+#include "report/ReportContent.h"
+#include "report/TestRecord.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
@@ -154,6 +156,18 @@ private slots:
         QCOMPARE(chart.leftAxis()->titleText(), QString("Voltage, V"));
         chart.setVoltageView(chart::VoltageView::ChangeFromStart);
         QCOMPARE(chart.leftAxis()->titleText(), QString("U − U₀, mV"));
+    }
+
+    // A report made from an English window reads English; station-report, with no
+    // translator, keeps writing Russian (its own tests).
+    void reportInTheWindowsLanguage()
+    {
+        TestRecord record;
+        const ReportContent content = reportContent(record, QLocale::c(), 0);
+        QCOMPARE(content.title, QString("Self-discharge test report"));
+        QCOMPARE(content.test.value(0).label, QString("Object"));
+        QCOMPARE(content.test.value(0).value, QString("not given"));
+        QVERIFY(content.missing.join(u' ').contains("no measurement"));
     }
 
     // An alarm reads English on the window; the journal and the alarm command take

@@ -6,6 +6,7 @@
 
 #include "link/Version.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -129,7 +130,7 @@ bool drawReport(QPagedPaintDevice &device, const ReportContent &content, const s
 
     if (!content.analysis.isEmpty()) {
         writer.skip(2);
-        writer.paragraph(QStringLiteral("Анализ"), 11, true);
+        writer.paragraph(QCoreApplication::translate("Report", "Анализ"), 11, true);
         writer.skip(1);
         writer.rows(content.analysis, 10, 62);
     }
@@ -164,7 +165,8 @@ bool writePdfReport(const QString &path, const TestRecord &record, const QLocale
         pdf.setResolution(Resolution);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
             QMarginsF(PageMargin, PageMargin, PageMargin, PageMargin), QPageLayout::Millimeter));
-        pdf.setTitle(QStringLiteral("Отчёт об испытании на саморазряд: ") + record.document.objectName);
+        pdf.setTitle(
+            QCoreApplication::translate("Report", "Отчёт об испытании на саморазряд: ") + record.document.objectName);
         pdf.setCreator(QStringLiteral("Саморазряд ") + QString::fromLatin1(StationVersion));
         drawn = drawReport(pdf, reportContent(record, locale, createdUtc), reportChartData(record), locale);
     }

@@ -2,6 +2,7 @@
 
 #include "results/ChartScale.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
@@ -63,7 +64,7 @@ void drawReportChart(QPainter &painter, const QRectF &area, const std::optional<
         painter.drawRect(plot);
         painter.setPen(TextColour);
         painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
-            QStringLiteral("График не построен: нужно не меньше двух измерений."));
+            QCoreApplication::translate("Report", "График не построен: нужно не меньше двух измерений."));
         painter.restore();
         return;
     }
@@ -116,7 +117,7 @@ void drawReportChart(QPainter &painter, const QRectF &area, const std::optional<
     painter.drawText(QPointF(plot.center().x() - timeTitleWidth / 2,
                          plot.bottom() + 2 * labelGap + metrics.height() + metrics.ascent()),
         data->unit.title);
-    const QString voltageTitle = QStringLiteral("Напряжение, В");
+    const QString voltageTitle = QCoreApplication::translate("Report", "Напряжение, В");
     painter.save();
     painter.translate(area.left() + metrics.ascent(), plot.center().y() + metrics.horizontalAdvance(voltageTitle) / 2);
     painter.rotate(-90);
