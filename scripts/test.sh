@@ -9,4 +9,5 @@ build_dir=${STATION_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATION_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 cd "$build_dir"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
+# In parallel, but the whole stations and the benchmarks one at a time (RUN_SERIAL).
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 --parallel "$(nproc)"

@@ -228,3 +228,30 @@ ExponentialFit fitExponential(const QList<Measurement> &measurements)
     fit.status = determined ? ExponentialFit::Status::Converged : ExponentialFit::Status::Undetermined;
     return fit;
 }
+
+ExponentialFit fitExponentialBounded(const QList<Measurement> &sorted, qsizetype maxPoints)
+{
+    if (maxPoints < MinimumExponentialPoints || sorted.size() <= maxPoints)
+        return fitExponential(sorted);
+    const qsizetype run = (sorted.size() + maxPoints - 1) / maxPoints;
+    QList<Measurement> means;
+    means.reserve(maxPoints);
+    for (qsizetype start = 0; start < sorted.size(); start += run) {
+        double days = 0.0, volts = 0.0;
+        int count = 0;
+        for (qsizetype i = start; i < std::min(start + run, sorted.size()); ++i) {
+            if (!std::isfinite(sorted[i].days) || !std::isfinite(sorted[i].volts))
+                continue;
+            days += sorted[i].days;
+            volts += sorted[i].volts;
+            ++count;
+        }
+        if (count > 0)
+            means.append(Measurement{days / count, volts / count});
+    }
+    ExponentialFit fit = fitExponential(means);
+    fit.points = sorted.size();
+    // A mean of `run` readings scatters √run times less than one reading.
+    fit.residualStandardDeviation *= std::sqrt(double(run));
+    return fit;
+}

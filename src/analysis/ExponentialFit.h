@@ -48,3 +48,13 @@ inline constexpr double MaximumTimeConstantRelativeError = 0.25;
 
 // Points that are not finite are left out; their order does not matter.
 ExponentialFit fitExponential(const QList<Measurement> &measurements);
+
+// The live fit's bound: a test of months read every minute has a few hundred
+// thousand measurements, and the fit runs again as they come.
+inline constexpr qsizetype LiveFitPoints = 4096;
+
+// The same fit over at most `maxPoints` points: above that, runs of consecutive
+// measurements (in time order) are fitted as their mean time and voltage. The
+// estimates and their standard errors stay close to the whole log's; `points` and
+// `residualStandardDeviation` still speak of single measurements.
+ExponentialFit fitExponentialBounded(const QList<Measurement> &sorted, qsizetype maxPoints = LiveFitPoints);

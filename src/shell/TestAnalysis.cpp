@@ -107,7 +107,7 @@ void TestAnalysis::startFit()
     m_sinceFitStarted.start();
     // The copy shares the list; the next measurement appended detaches it, once.
     const QList<Measurement> points = m_series.sorted();
-    m_fit.setFuture(QtConcurrent::run([points] { return fitExponential(points); }));
+    m_fit.setFuture(QtConcurrent::run([points] { return fitExponentialBounded(points); }));
 }
 
 void TestAnalysis::fitFinished()

@@ -89,6 +89,27 @@ private slots:
             *projected, crossing, fit.iterations);
     }
 
+    // A long log fitted in runs of consecutive measurements gives what the whole log
+    // gives; a short one is fitted as it is.
+    void boundedFitAgreesWithTheWholeLog()
+    {
+        BatteryConfig config;
+        config.seed = 7;
+        const QList<Measurement> log = simulatedLog(config, 60.0, 2 * config.timeConstantSeconds); // 28,801
+        const ExponentialFit whole = fitExponential(log);
+        const ExponentialFit bounded = fitExponentialBounded(log, 1000);
+        QCOMPARE(bounded.status, ExponentialFit::Status::Converged);
+        QCOMPARE(bounded.points, log.size());
+        QVERIFY(std::abs(bounded.timeConstantDays / whole.timeConstantDays - 1) < 0.01);
+        QVERIFY(std::abs(bounded.asymptoteVolts / whole.asymptoteVolts - 1) < 0.001);
+        QVERIFY(std::abs(bounded.timeConstantStandardError / whole.timeConstantStandardError - 1) < 0.25);
+        QVERIFY(std::abs(bounded.asymptoteStandardError / whole.asymptoteStandardError - 1) < 0.25);
+        QVERIFY(std::abs(bounded.residualStandardDeviation / whole.residualStandardDeviation - 1) < 0.1);
+
+        const QList<Measurement> shortLog = log.mid(0, 500);
+        QCOMPARE(fitExponentialBounded(shortLog, 1000).timeConstantDays, fitExponential(shortLog).timeConstantDays);
+    }
+
     // Without noise the fit is exact, also for a cell that recovers (voltage rising
     // towards its rest) and on a scale of hours.
     void exactCurves_data()

@@ -61,6 +61,15 @@ struct RecordedRun {
     QString text;
 };
 
+// The runs as one line each, for a failure's message.
+QString describe(const QList<RecordedRun> &runs)
+{
+    QStringList lines;
+    for (const RecordedRun &run : runs)
+        lines << run.time.toString(Qt::ISODateWithMs) + u' ' + run.event + u' ' + run.kind + u' ' + run.text;
+    return lines.join(QStringLiteral(" | "));
+}
+
 QList<RecordedRun> hookRuns(const QString &directory)
 {
     QList<RecordedRun> runs;
@@ -209,8 +218,8 @@ private slots:
         const QList<RecordedRun> runs = hookRuns(dir.path());
         for (const char *kind :
             {"verdict_reject", "link_lost", "results_not_saved", "memory_80_percent", "memory_overflow"}) {
-            QCOMPARE(count(runs, "start", kind), 1);
-            QCOMPARE(count(runs, "ack", kind), 1);
+            QVERIFY2(count(runs, "start", kind) == 1 && count(runs, "ack", kind) == 1,
+                qPrintable(QString::fromLatin1(kind) + QStringLiteral(": ") + describe(runs)));
         }
         QCOMPARE(count(runs, "end", "link_lost"), 1);
         QCOMPARE(count(runs, "end", "results_not_saved"), 1);
