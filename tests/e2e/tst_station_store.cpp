@@ -256,6 +256,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(loggedNow(), 500, 20000);
         // The server's backoff reaches 30 s at most.
         QTRY_COMPARE_WITH_TIMEOUT(storedCount(lab), qint64(500), 60000);
+        // The test's end follows its last measurement to the lab; a stop before that
+        // leaves it in the archive for the next start.
+        const auto endedInLab = [&] {
+            QString ignored;
+            const auto test = onlyTest(lab, &ignored);
+            return test && test->summary.endReason;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(endedInLab(), 60000);
         station->send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!station->running(), 10000);
         const QString after = station->output();
@@ -417,6 +425,12 @@ private slots:
         QVERIFY(!storeLabel()->toolTip().contains(QStringLiteral("owner-password")));
         QVERIFY(linkGoesOn());
         QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+        if (reachesTheLab) {
+            // Measurements stop and the lab catches up before the window closes: a close
+            // leaves what still waits in the archive, for the next start.
+            m_instrument->setTelemetryPaused(true);
+            QTRY_COMPARE_WITH_TIMEOUT(storedCount(url), qint64(logged()), Timeout);
+        }
 
         m_window.reset();
         QString error;
