@@ -9,6 +9,7 @@
 #include "results/ResultsFile.h"
 #include "support/FakePrompts.h"
 
+#include <QDir>
 #include <QLineSeries>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -432,6 +433,18 @@ private slots:
         QVERIFY(reference->count() > 100);
         QCOMPARE(reference->at(0).x(), 0.0);
         QVERIFY(std::abs(reference->at(1).x() - 0.2) < 1e-5); // 0.2 h, in the file's 8 decimals of a day
+
+        // Cursors beside the comparison; STATION_SHOTS names a folder for the picture.
+        const QPointF a = before[100];
+        const QPointF b = before[700];
+        for (const auto &[at, modifier] : {std::pair{a, Qt::ShiftModifier}, std::pair{b, Qt::ControlModifier}}) {
+            mouse(QEvent::MouseButtonPress, pixelOf(at.x(), at.y()), Qt::LeftButton, Qt::LeftButton, modifier);
+            mouse(QEvent::MouseButtonRelease, pixelOf(at.x(), at.y()), Qt::LeftButton, Qt::NoButton, modifier);
+        }
+        QVERIFY(view().cursor(0) && view().cursor(1));
+        QVERIFY(view().readout().contains(QStringLiteral("Сравнение: АКБ-7 (akb7.txt)")));
+        if (const QString shots = qEnvironmentVariable("STATION_SHOTS"); !shots.isEmpty())
+            view().grab().save(QDir(shots).filePath(QStringLiteral("chart-cursors.png")));
 
         // Every curve as its change from its own start.
         view().setVoltageView(chart::VoltageView::ChangeFromStart);
