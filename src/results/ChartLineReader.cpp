@@ -5,7 +5,7 @@
 
 namespace chart {
 
-ChartLineReader::ChartLineReader(const QLocale &locale) : m_locale(locale)
+ChartLineReader::ChartLineReader(const QLocale &locale) : m_madeWith(locale), m_locale(locale)
 {
     m_locale.setNumberOptions(QLocale::RejectGroupSeparator);
     const QString point = m_locale.decimalPoint();

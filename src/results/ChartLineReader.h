@@ -14,7 +14,8 @@ class ChartLineReader {
 public:
     explicit ChartLineReader(const QLocale &locale = QLocale());
 
-    const QLocale &locale() const { return m_locale; }
+    // The locale it was made with.
+    const QLocale &locale() const { return m_madeWith; }
 
     // A finite number, or nothing.
     std::optional<double> number(QStringView text) const;
@@ -32,7 +33,8 @@ public:
 private:
     std::optional<double> readPlain(QStringView text) const;
 
-    QLocale m_locale;
+    QLocale m_madeWith;
+    QLocale m_locale; // m_madeWith refusing group separators
     QChar m_separator;
     bool m_plainMinus = false;
 };

@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(model.voltageRange(), (std::optional(std::pair{2.8, 3.0})));
     }
 
-    // The default locale read at each update: another locale reads the log anew.
+    // The default locale read at each update: another locale reads the log anew,
+    // the same one keeps what it read.
     void followsTheDefaultLocale()
     {
         const QLocale saved;
@@ -167,6 +168,8 @@ private slots:
         const QStringList log = Header + QStringList{QStringLiteral("0.00100000 3.000")};
         model.update(log, true);
         QCOMPARE(model.points(), (QList<QPointF>{{0, 0}}));
+        QCOMPARE(model.update(log + QStringList{line(0.002, 2.9)}, true).kind, Kind::Appended);
+        model.update(log, true);
         QLocale::setDefault(QLocale::c());
         QCOMPARE(model.update(log, true).kind, Kind::Rebuilt);
         QCOMPARE(model.points(), (QList<QPointF>{{86.4, 3.0}}));
