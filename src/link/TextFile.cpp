@@ -51,20 +51,26 @@ std::optional<char> byteOf(char16_t c)
     return std::nullopt;
 }
 
-void appendWindows1251(QByteArray &bytes, QStringView text)
+// Writes the text's bytes from `out` on, at most one per UTF-16 unit; returns
+// where they end.
+char *writeWindows1251(char *out, QStringView text)
 {
+    const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (const auto byte = byteOf(c)) {
-            bytes.append(*byte);
-            continue;
+        const char16_t c = units[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (const auto byte = byteOf(c)) {
+            *out++ = *byte;
+        } else {
+            *out++ = '?';
+            // One character outside the basic plane is one "?", not two.
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+                ++i;
         }
-        bytes.append('?');
-        // One character outside the basic plane is one "?", not two.
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ++i;
     }
+    return out;
 }
 
 QString fromWindows1251(const char *bytes, qsizetype size)
@@ -80,9 +86,8 @@ QString fromWindows1251(const char *bytes, qsizetype size)
 
 QByteArray toWindows1251(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    appendWindows1251(bytes, text);
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    bytes.truncate(writeWindows1251(bytes.data(), text) - bytes.constData());
     return bytes;
 }
 
@@ -124,17 +129,29 @@ QString joinLines(const QStringList &lines)
     return text;
 }
 
+void appendEncodedLines(QByteArray &bytes, const QStringList &lines, qsizetype from)
+{
+    qsizetype most = 0;
+    for (qsizetype i = from; i < lines.size(); ++i)
+        most += lines.at(i).size() + 2;
+    const qsizetype start = bytes.size();
+    // Grown by the log's growth, not by the line: an append must not copy what is there.
+    if (bytes.capacity() < start + most)
+        bytes.reserve(qMax(start + most, start + start / 2));
+    bytes.resize(start + most);
+    char *out = bytes.data() + start;
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        out = writeWindows1251(out, lines.at(i));
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    bytes.truncate(out - bytes.constData());
+}
+
 QByteArray encodeLines(const QStringList &lines)
 {
-    qsizetype total = 0;
-    for (const QString &line : lines)
-        total += line.size() + 2;
     QByteArray bytes;
-    bytes.reserve(total);
-    for (const QString &line : lines) {
-        appendWindows1251(bytes, line);
-        bytes += "\r\n";
-    }
+    appendEncodedLines(bytes, lines);
     return bytes;
 }
 
@@ -224,7 +241,7 @@ std::optional<QStringList> readLines(const QString &path, qint64 maxBytes)
     return decodeLines(*bytes);
 }
 
-bool writeLines(const QString &path, const QStringList &lines)
+bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     // A link is followed to the file it names; what stands there must be a file:
     // renaming over a FIFO or a device node would not keep anyone's data.
@@ -245,12 +262,16 @@ bool writeLines(const QString &path, const QStringList &lines)
             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         file.setPermissions(existing.permissions() & OwnBits);
     }
-    const QByteArray bytes = encodeLines(lines);
     // commit() does not notice a buffered write that failed (a full disk): the
     // flush must, or a truncated file would replace the complete one.
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;
     return file.commit();
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    return writeBytes(path, encodeLines(lines));
 }
 
 } // namespace textfile

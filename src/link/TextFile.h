@@ -22,6 +22,8 @@ QStringList splitLines(const QString &text);
 QString joinLines(const QStringList &lines);
 
 QByteArray encodeLines(const QStringList &lines);
+// Appends the encoded lines from index `from` on to `bytes`.
+void appendEncodedLines(QByteArray &bytes, const QStringList &lines, qsizetype from = 0);
 QStringList decodeLines(const QByteArray &bytes);
 
 // The bound for a reader that names none: as large as the largest file the
@@ -41,5 +43,7 @@ std::optional<QStringList> readLines(const QString &path, qint64 maxBytes = Defa
 // file but the file may be written, it is written in place instead: not atomic,
 // but the only way to save there.
 bool writeLines(const QString &path, const QStringList &lines);
+// The same for bytes already encoded.
+bool writeBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace textfile

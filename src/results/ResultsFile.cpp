@@ -50,10 +50,23 @@ bool ResultsFile::write()
     if (path.isEmpty())
         return true;
     m_saveFailing =
-        (path == m_backupPendingFor && !keepUnloadedFile(path)) || !textfile::writeLines(path, m_log.lines());
+        (path == m_backupPendingFor && !keepUnloadedFile(path)) || !textfile::writeBytes(path, encodedLog());
     if (m_saveFailing)
         m_prompts.showMessage(SaveFailedMessage);
     return !m_saveFailing;
+}
+
+const QByteArray &ResultsFile::encodedLog()
+{
+    const QStringList lines = m_log.lines();
+    if (m_log.rewriteCount() != m_encodedAt || lines.size() < m_encodedLines) {
+        m_encoded.clear();
+        m_encodedLines = 0;
+        m_encodedAt = m_log.rewriteCount();
+    }
+    textfile::appendEncodedLines(m_encoded, lines, m_encodedLines);
+    m_encodedLines = lines.size();
+    return m_encoded;
 }
 
 void ResultsFile::save()
@@ -75,6 +88,7 @@ void ResultsFile::load()
     }
     m_backupPendingFor.clear();
     m_log.setLines(*lines);
+    encodedLog(); // ready for the first measurement, which must not wait for it
 }
 
 void ResultsFile::chooseFile()

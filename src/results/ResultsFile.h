@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class OperatorPrompts;
@@ -45,6 +46,7 @@ public:
 private:
     bool keepUnloadedFile(const QString &path);
     bool write();
+    const QByteArray &encodedLog();
 
     StationState &m_state;
     ResultsLog &m_log;
@@ -53,6 +55,12 @@ private:
     // not: the first save moves it aside instead of overwriting it.
     QString m_backupPendingFor;
     bool m_saveFailing = false;
+    // The log's first m_encodedLines lines as the file holds them, while its
+    // rewrite count stays m_encodedAt: a save of a grown log encodes only the new
+    // lines, not a long test's whole log again.
+    QByteArray m_encoded;
+    qsizetype m_encodedLines = 0;
+    quint64 m_encodedAt = 0;
 };
 
 // The first free name of "name.bak", "name.1.bak", "name.2.bak", ... beside `path`.

@@ -15,18 +15,35 @@ public:
     virtual void setLines(const QStringList &lines) = 0;
     virtual QString lastLine() const = 0; // the log is not empty
     virtual void removeLast() = 0; // the log is not empty
+    // Counts every change but lines appended at the end: while it stays, the lines
+    // read before are still the log's first lines.
+    virtual quint64 rewriteCount() const = 0;
 };
 
 class LineListLog : public ResultsLog {
 public:
     QStringList lines() const override { return m_lines; }
     qsizetype lineCount() const override { return m_lines.size(); }
-    void clear() override { m_lines.clear(); }
+    void clear() override
+    {
+        m_lines.clear();
+        ++m_rewrites;
+    }
     void append(const QString &line) override { m_lines.append(line); }
-    void setLines(const QStringList &lines) override { m_lines = lines; }
+    void setLines(const QStringList &lines) override
+    {
+        m_lines = lines;
+        ++m_rewrites;
+    }
     QString lastLine() const override { return m_lines.constLast(); }
-    void removeLast() override { m_lines.removeLast(); }
+    void removeLast() override
+    {
+        m_lines.removeLast();
+        ++m_rewrites;
+    }
+    quint64 rewriteCount() const override { return m_rewrites; }
 
 private:
     QStringList m_lines;
+    quint64 m_rewrites = 0;
 };

@@ -257,6 +257,18 @@ private slots:
         QCOMPARE(textfile::encodeLines({text}), bytes + "\r\n");
     }
 
+    // Lines encoded onto the ones before read as the whole encoded at once.
+    void linesAppendedEncodeAsTheWhole()
+    {
+        const QStringList lines{QStringLiteral("Объект: 😀😀"), QString(), QStringLiteral("1,5 ✓"), QStringLiteral("ё")};
+        for (qsizetype before = 0; before <= lines.size(); ++before) {
+            QByteArray bytes = textfile::encodeLines(lines.mid(0, before));
+            textfile::appendEncodedLines(bytes, lines, before);
+            QCOMPARE(bytes, textfile::encodeLines(lines));
+        }
+        QCOMPARE(textfile::encodeLines(lines), QByteArray("\xCE\xE1\xFA\xE5\xEA\xF2: ??\r\n\r\n1,5 ?\r\n\xB8\r\n"));
+    }
+
     // Whatever bytes a file holds come back unchanged when it is rewritten.
     void everyByteRoundTrips()
     {

@@ -86,6 +86,38 @@ private slots:
         QVERIFY(r.prompts.messages.isEmpty());
     }
 
+    // A save encodes only what was appended since the last one; whatever else
+    // changed the log in between, the file is the log as it stands.
+    void everySaveHoldsTheLogAsItStands()
+    {
+        QTemporaryDir dir;
+        Results r;
+        r.state.resultsFileName = dir.filePath(QStringLiteral("r.txt"));
+        QStringList expected;
+        const auto saved = [&](const char *step) {
+            r.file.save();
+            if (contentOf(r.state.resultsFileName) != textfile::encodeLines(expected))
+                QFAIL(step);
+        };
+        r.log.setLines(expected = SomeLog);
+        saved("a log");
+        r.log.append(QStringLiteral("0,60000000 12,345"));
+        expected.append(QStringLiteral("0,60000000 12,345"));
+        saved("a line appended");
+        expected[4] = QStringLiteral("0,50000000 12,000");
+        r.log.setLines(expected);
+        saved("a line edited, as many lines");
+        r.log.removeLast();
+        r.log.append(QStringLiteral("0,70000000 Я"));
+        expected.last() = QStringLiteral("0,70000000 Я");
+        saved("the last line taken back, another appended");
+        r.log.clear();
+        r.log.append(QStringLiteral("новый"));
+        expected = QStringList{QStringLiteral("новый")};
+        saved("a new log");
+        QVERIFY(r.prompts.messages.isEmpty());
+    }
+
     void saveWithoutFileNameDoesNothing()
     {
         Results r;

@@ -19,11 +19,20 @@ private slots:
         QCOMPARE(memo.toPlainText(), QStringLiteral("Объект: А\n0,00100000 4,000"));
         QCOMPARE(log.lines(), (QStringList{"Объект: А", "0,00100000 4,000"}));
 
+        quint64 rewrites = log.rewriteCount();
         log.setLines({"a", "", "b"});
         QCOMPARE(memo.toPlainText(), QStringLiteral("a\n\nb"));
         QCOMPARE(log.lineCount(), 3);
+        QVERIFY(log.rewriteCount() > rewrites);
 
+        rewrites = log.rewriteCount();
+        log.removeLast();
+        QCOMPARE(log.lines(), (QStringList{"a", ""}));
+        QVERIFY(log.rewriteCount() > rewrites);
+
+        rewrites = log.rewriteCount();
         log.clear();
+        QVERIFY(log.rewriteCount() > rewrites);
         QVERIFY(memo.toPlainText().isEmpty());
         QCOMPARE(log.lineCount(), 0);
         log.append(QStringLiteral("first"));
@@ -47,13 +56,19 @@ private slots:
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
 
+        // An edit counts as a rewrite (what was read of the log may have changed),
+        // a line the station appends does not.
+        const quint64 rewritesBefore = log.rewriteCount();
         memo.moveCursor(QTextCursor::End);
         QTest::keyClicks(&memo, QStringLiteral(" edit"));
         QCOMPARE(log.lines(), (QStringList{"Объект: А", "0,00100000 4,000 edit"}));
+        QVERIFY(log.rewriteCount() > rewritesBefore);
+        const quint64 rewritesAfterEdit = log.rewriteCount();
 
         // A new line after the edit follows the edited text.
         log.append(QStringLiteral("0,00200000 3,990"));
         QCOMPARE(log.lines(), (QStringList{"Объект: А", "0,00100000 4,000 edit", "0,00200000 3,990"}));
+        QCOMPARE(log.rewriteCount(), rewritesAfterEdit);
         QCOMPARE(memo.toPlainText().split(u'\n'), log.lines());
 
         // An Enter at the end is an empty line of the log, as the control shows it.

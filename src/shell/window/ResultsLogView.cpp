@@ -31,6 +31,7 @@ ResultsLogView::ResultsLogView(QPlainTextEdit &box) : QObject(&box), m_box(box)
         if (m_changingText)
             return;
         m_linesCurrent = false;
+        ++m_rewrites;
         emit editedByOperator();
     });
 }
@@ -87,6 +88,7 @@ void ResultsLogView::clear()
 {
     changeText([this] { m_box.clear(); });
     m_lines.clear();
+    ++m_rewrites;
     m_firstShown = 0;
     m_cutShown = 0;
     m_linesCurrent = true;
@@ -108,6 +110,7 @@ void ResultsLogView::append(const QString &line)
 void ResultsLogView::setLines(const QStringList &lines)
 {
     m_lines = lines;
+    ++m_rewrites;
     m_firstShown = qMax<qsizetype>(0, lines.size() - ShownLines);
     m_cutShown = 0;
     QString text;
@@ -148,6 +151,7 @@ void ResultsLogView::removeLast()
             --m_cutShown;
     }
     m_lines.removeLast();
+    ++m_rewrites;
     m_firstShown = qMin(m_firstShown, m_lines.size());
     showState();
 }

@@ -30,6 +30,7 @@ public:
     void setLines(const QStringList &lines) override;
     QString lastLine() const override;
     void removeLast() override;
+    quint64 rewriteCount() const override { return m_rewrites; }
 
     // How a line appears in the box.
     static QString shownText(const QString &line);
@@ -55,4 +56,5 @@ private:
     mutable bool m_linesCurrent = false; // the box may hold text already
     qsizetype m_cutShown = 0; // lines shown cut
     bool m_changingText = false;
+    quint64 m_rewrites = 0;
 };
