@@ -1,6 +1,6 @@
 // Cost of one new stored measurement with the window's pieces in place: the line
-// appended to the log control, the results file saved, the chart model built from
-// the whole log and handed to the chart widget, and the chart painted once. Then one
+// appended to the log control, the results file saved, the chart brought up to
+// date with the grown log (its model and its series), and the chart painted once. Then one
 // zoom or pan step of the operator's: the new ranges, the series reduced for them,
 // and the chart painted once.
 // Options: --smoke (a short run for the test suite).
@@ -80,11 +80,12 @@ void measureAt(int lines, bool markers, const QString &folder)
     for (int i = 0; i < lines - 4; ++i)
         start.append(lineAt(i, period));
     log.setLines(start);
-    chart.apply(chart::buildChart(log.lines(), true));
+    file.save();
+    chart.showLog(log.lines(), true);
     QCoreApplication::processEvents();
 
     QImage canvas(chart.size(), QImage::Format_RGB32);
-    std::vector<double> append, save, model, widget, paint, total;
+    std::vector<double> append, save, update, paint, total;
     for (int round = 0; round < 15; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -92,20 +93,18 @@ void measureAt(int lines, bool markers, const QString &folder)
         append.push_back(millisecondsOf(timer));
         file.save();
         save.push_back(millisecondsOf(timer));
-        const chart::ChartContent content = chart::buildChart(log.lines(), true);
-        model.push_back(millisecondsOf(timer));
-        chart.apply(content);
-        widget.push_back(millisecondsOf(timer));
+        chart.showLog(log.lines(), true);
+        update.push_back(millisecondsOf(timer));
         QCoreApplication::processEvents();
         QPainter painter(&canvas);
         chart.render(&painter);
         paint.push_back(millisecondsOf(timer));
-        total.push_back(append.back() + save.back() + model.back() + widget.back() + paint.back());
+        total.push_back(append.back() + save.back() + update.back() + paint.back());
     }
-    std::printf("%7d lines%s  append %6.2f  save %6.2f  model %6.2f  widget %6.2f  paint %6.2f  total %6.2f ms"
+    std::printf("%7d lines%s  append %6.2f  save %6.2f  chart %6.2f  paint %6.2f  total %6.2f ms"
                 "  (series %lld of %lld points)\n",
-        lines, markers ? " + points" : "         ", median(append), median(save), median(model), median(widget),
-        median(paint), median(total), static_cast<long long>(chart.series()->count()),
+        lines, markers ? " + points" : "         ", median(append), median(save), median(update), median(paint),
+        median(total), static_cast<long long>(chart.series()->count()),
         static_cast<long long>(chart.modelPoints().size()));
 }
 

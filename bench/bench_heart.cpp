@@ -5,7 +5,7 @@
 #include "link/OperatorPrompts.h"
 #include "link/Receiver.h"
 #include "link/StationState.h"
-#include "results/ChartModel.h"
+#include "results/ChartLogModel.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLines.h"
 #include "results/ResultsLog.h"
@@ -143,6 +143,8 @@ void storedMeasurement(int lines, const QString &folder)
     SilentPrompts prompts;
     ResultsFile results(state, log, prompts);
     results.save();
+    chart::ChartLogModel model;
+    model.update(log.lines(), true);
 
     std::vector<double> save;
     std::vector<double> chart;
@@ -154,9 +156,9 @@ void storedMeasurement(int lines, const QString &folder)
         timer.start();
         results.appendMeasurement(lines * 0.0007L + round * 1e-4L, 12.0);
         const qint64 saved = timer.nsecsElapsed();
-        const chart::ChartContent content = chart::buildChart(log.lines(), true);
+        model.update(log.lines(), true);
         const qint64 built = timer.nsecsElapsed();
-        points = content.points.size();
+        points = model.points().size();
         save.push_back(double(saved) / 1e6);
         chart.push_back(double(built - saved) / 1e6);
         total.push_back(double(built) / 1e6);

@@ -13,7 +13,8 @@
 //   feeding a PostgreSQL server of this program's.
 // Options: --smoke (short run), --frames N, --cpu-seconds S, --dump FILE (the
 // latencies), --floors (the same frames answered by a bare Qt loop, for comparison),
-// --store-only (the store's comparison alone), --rounds N (of it).
+// --store-only (the store's comparison alone), --rounds N (of it), --log-only N (the
+// stored measurement with a log of N lines alone).
 #include "store/postgres_fixture.h"
 
 #include "link/Frame.h"
@@ -473,6 +474,7 @@ struct Options {
     int floodSeconds = 20;
     qint64 noiseBytes = qint64(1) << 30;
     bool storeOnly = false;
+    int logOnly = 0; // lines of the one stored-measurement run, when given
     int rounds = 3; // of the store's comparison, its settings taking turns
 };
 
@@ -989,6 +991,9 @@ Options parseOptions(const QStringList &arguments)
         } else if (a == QStringLiteral("--dump")) {
             options.dumpPath = value;
             ++i;
+        } else if (a == QStringLiteral("--log-only")) {
+            options.logOnly = std::max(5, value.toInt());
+            ++i;
         } else if (a == QStringLiteral("--store-only")) {
             options.storeOnly = true;
         } else if (a == QStringLiteral("--rounds")) {
@@ -1017,6 +1022,8 @@ int main(int argc, char **argv)
 
     if (options.storeOnly)
         return storeComparison(options) ? 0 : 1;
+    if (options.logOnly)
+        return storedMeasurements(options, options.logOnly, QHostAddress(QStringLiteral("127.0.63.1")), false) ? 0 : 1;
     bool ok = true;
     const Spread loopback = loopbackRoundTrip(std::min(options.frames, 10000));
     ok = latencyAndCpu(options, loopback) && ok;
