@@ -35,7 +35,8 @@ public:
 
     // A line is about 22 bytes: one measurement a minute fills 116 MB in ten
     // years, so this holds two decades. Reading a file at the limit takes about
-    // 1.5 GB; twice the limit would ask for more than an office PC may have.
+    // 1.5 GB, its encoded text kept for the saves 0.25 GB more; twice the limit
+    // would ask for more than an office PC may have.
     static constexpr qint64 MaxFileBytes = qint64(256) << 20;
 
     static const QString SaveFailedMessage;

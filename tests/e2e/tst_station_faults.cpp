@@ -206,8 +206,10 @@ private slots:
     // The station killed again and again while it saves: the results file is
     // always a whole earlier or later version, the settings file always 17
     // lines, and every record the instrument let go of is in the results file.
+    // STATION_KILL_ROUNDS=N makes it a soak of N kills (5 by default).
     void killedWhileSavingLeavesWholeFiles()
     {
+        const int rounds = qMax(5, qEnvironmentVariableIntValue("STATION_KILL_ROUNDS"));
         SimOptions options = instrumentOptions("127.0.71.2");
         options.framesPerSecond = 50;
         options.speed = 300; // 5 records a second: after each restart the backlog keeps it saving
@@ -228,7 +230,7 @@ private slots:
 
         QRandomGenerator random(17);
         qsizetype previousLines = earlier.size();
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             StationProcess station(dir.path());
             QVERIFY(station.start());
             // Connected and saving: the file grows.
@@ -270,7 +272,8 @@ private slots:
         QList<int> expected(indexes.size());
         std::iota(expected.begin(), expected.end(), 0);
         QCOMPARE(indexes, expected);
-        qInfo("%d records released, %lld lines logged after the earlier ones", released, indexes.size());
+        qInfo("%d kills: %d records released, %lld lines logged after the earlier ones", rounds, released,
+            indexes.size());
     }
 };
 
