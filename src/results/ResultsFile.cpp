@@ -117,6 +117,14 @@ ResultsFile::Outcome ResultsFile::appendMeasurement(long double days, double vol
     if (write())
         return Outcome::Logged;
     // Only what the file holds may be acknowledged; the instrument keeps the rest.
+    const bool encodedWithLine = m_encodedAt == m_log.rewriteCount() && m_encodedLines == m_log.lineCount();
     m_log.removeLast();
+    if (encodedWithLine) {
+        // The instrument offers the line again and again while the disk is full: each
+        // try must not encode the whole log anew.
+        m_encoded.chop(textfile::toWindows1251(line).size() + 2);
+        --m_encodedLines;
+        m_encodedAt = m_log.rewriteCount();
+    }
     return Outcome::NotSaved;
 }

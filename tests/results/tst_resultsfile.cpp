@@ -111,6 +111,16 @@ private slots:
         r.log.append(QStringLiteral("0,70000000 Я"));
         expected.last() = QStringLiteral("0,70000000 Я");
         saved("the last line taken back, another appended");
+        {
+            const FullDisk full(16);
+            QCOMPARE(r.file.appendMeasurement(0.8L, 12.0), ResultsFile::Outcome::NotSaved);
+        }
+        QCOMPARE(r.prompts.messages.size(), 1);
+        r.prompts.messages.clear();
+        QCOMPARE(r.log.lines(), expected);
+        r.log.append(QStringLiteral("0,90000000 ё"));
+        expected.append(QStringLiteral("0,90000000 ё"));
+        saved("a measurement that could not be saved, then a line appended");
         r.log.clear();
         r.log.append(QStringLiteral("новый"));
         expected = QStringList{QStringLiteral("новый")};
