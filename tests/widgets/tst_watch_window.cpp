@@ -146,8 +146,10 @@ private slots:
         QVERIFY2(std::abs(QLocale::c().toDouble(rate.section(u' ', 0, 0)) - 3.0) < 0.1, qPrintable(rate));
         auto *rateLabel = control<QLabel>("LabelRateState");
         QCOMPARE(rateLabel->text(), rate);
-        // Between the mode and the maker's mark, fitting its room.
+        // Between the mode and the maker's mark (its drawing reaches left of its label),
+        // fitting its room.
         QVERIFY(rateLabel->geometry().right() < control<QLabel>("Label_Tevra_1")->x() - 6);
+        QVERIFY(rateLabel->geometry().right() < control("MakerMarkOrnament")->x() - 4);
         QVERIFY(rateLabel->fontMetrics().horizontalAdvance(rate) <= rateLabel->width());
         shoot(m_window.get(), "analysis-page");
 

@@ -14,7 +14,7 @@ class StatusLine {
 
 public:
     static constexpr int Y = 543;
-    static constexpr int RateX = 440;
+    static constexpr int RateX = 434;
     static constexpr int RateWidth = 72;
 
     explicit StatusLine(QWidget *window);
