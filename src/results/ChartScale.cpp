@@ -132,15 +132,6 @@ QList<QPointF> reduceToCells(const QList<QPointF> &points, const PixelAxis &x, c
     return reduction.kept;
 }
 
-bool operator==(const ScreenFrame &a, const ScreenFrame &b)
-{
-    const auto same = [](const PixelAxis &p, const PixelAxis &q) {
-        return p.low == q.low && p.perUnit == q.perUnit && p.origin == q.origin && p.count == q.count;
-    };
-    return same(a.x, b.x) && same(a.y, b.y) && a.toX == b.toX && a.toY == b.toY && a.markers == b.markers &&
-        a.visibleFrom == b.visibleFrom && a.visibleTo == b.visibleTo;
-}
-
 std::pair<qsizetype, qsizetype> ScreenPoints::sliceOf(const QList<QPointF> &points, const ScreenFrame &frame) const
 {
     const double from = frame.toX.inverse(frame.visibleFrom);

@@ -34,6 +34,7 @@ struct PixelAxis {
     int count = 1;
     // The pixel of a value; -1 and `count` collect what lies outside.
     int slotOf(double value) const;
+    friend bool operator==(const PixelAxis &, const PixelAxis &) = default;
 };
 
 // A value as drawn: offset + scale * value (scale > 0).
@@ -86,7 +87,7 @@ struct ScreenFrame {
     bool markers = false;
     double visibleFrom = 0.0; // the drawn x range in view
     double visibleTo = 0.0;
-    friend bool operator==(const ScreenFrame &a, const ScreenFrame &b);
+    friend bool operator==(const ScreenFrame &, const ScreenFrame &) = default;
 };
 
 // The points of one curve as the series gets them: the ones in view and one neighbour

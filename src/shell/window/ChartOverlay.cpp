@@ -103,15 +103,3 @@ void ChartOverlay::showReadout(const QStringList &lines, const QRectF &plot)
     m_label->setRect(0, 0, text.width() + 2 * LabelPadding, text.height() + 2 * LabelPadding - 2);
     m_label->setPos(plot.left() + 4, plot.top() + 4);
 }
-
-bool ChartOverlay::cursorShown(Cursor which) const
-{
-    return m_cursorLines[which]->isVisible();
-}
-
-std::optional<QPointF> ChartOverlay::hoverShownAt() const
-{
-    if (!m_hover->isVisible())
-        return std::nullopt;
-    return m_hover->pos();
-}

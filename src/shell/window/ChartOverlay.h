@@ -32,8 +32,6 @@ public:
     void showReadout(const QStringList &lines, const QRectF &plot);
 
     QStringList readout() const { return m_lines; }
-    bool cursorShown(Cursor which) const;
-    std::optional<QPointF> hoverShownAt() const;
 
     // The mouse and keys, for a tooltip.
     static QString helpText();

@@ -156,7 +156,7 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     // Series draw in the order they were added: comparison curves under the test's
     // curve, the fit over it.
     for (int i = 0; i < MaxReferences; ++i) {
-        auto *reference = new QLineSeries;
+        auto *reference = m_referenceSeries[size_t(i)] = new QLineSeries;
         reference->setObjectName(QStringLiteral("ReferenceSeries%1").arg(i + 1));
         reference->setPen(QPen(ReferenceColour, 1));
         c->addSeries(reference);
@@ -335,12 +335,7 @@ QStringList SelfDischargeChart::referenceCaptions() const
 
 QList<QLineSeries *> SelfDischargeChart::referenceSeries() const
 {
-    QList<QLineSeries *> found;
-    for (QAbstractSeries *series : chart()->series()) {
-        if (series->objectName().startsWith(QStringLiteral("ReferenceSeries")))
-            found.append(static_cast<QLineSeries *>(series));
-    }
-    return found;
+    return QList<QLineSeries *>(m_referenceSeries.cbegin(), m_referenceSeries.cend());
 }
 
 void SelfDischargeChart::setVoltageView(chart::VoltageView view)
@@ -726,9 +721,7 @@ std::optional<qsizetype> SelfDischargeChart::measurementNear(const QPointF &posi
 
 Measurement SelfDischargeChart::measurementAt(qsizetype index) const
 {
-    const QPointF &point = m_model.points().at(index);
-    const std::vector<double> &days = m_model.days();
-    return {size_t(index) < days.size() ? days[size_t(index)] : point.x() / m_model.unitsPerDay(), point.y()};
+    return {m_model.days()[size_t(index)], m_model.points().at(index).y()};
 }
 
 void SelfDischargeChart::hoverAt(std::optional<QPointF> position)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointF>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -156,6 +157,7 @@ private:
     QValueAxis *m_right;
     QLineSeries *m_fitSeries;
     QLineSeries *m_projectionSeries;
+    std::array<QLineSeries *, MaxReferences> m_referenceSeries{};
     chart::ChartLogModel m_model;
     chart::ScreenPoints m_screen;
     std::vector<std::unique_ptr<Reference>> m_references;
