@@ -35,6 +35,7 @@ AlarmWording worded(const char *russian, const AlarmWording &first, const AlarmW
         inWindowLanguage(russian).arg(first.shown, second.shown)};
 }
 
+// "10 мин", "30 с", "1,5 мин": a threshold in the operator's words.
 AlarmWording duration(qint64 ms)
 {
     const QLocale locale;
@@ -51,11 +52,6 @@ AlarmWording duration(qint64 ms)
 }
 
 } // namespace
-
-QString alarmDurationText(qint64 ms)
-{
-    return duration(ms).text;
-}
 
 AlarmMonitor::AlarmMonitor(const AlarmSettings &settings) : m_settings(settings) { }
 

@@ -73,9 +73,6 @@ private:
     std::optional<AlarmWording> m_testEnded; // its text while the finished test waits for a person
 };
 
-// "10 мин", "30 с", "1,5 мин": a threshold in the operator's words.
-QString alarmDurationText(qint64 ms);
-
 // The monotonic clock of the checks, in milliseconds; the session stamps
 // lastMeasurementMs with it.
 qint64 alarmClockMs();

@@ -34,6 +34,7 @@ struct AlarmSettings {
 
     bool isEnabled(AlarmKind kind) const { return enabled[std::size_t(alarmIndex(kind))]; }
     void setEnabled(AlarmKind kind, bool on) { enabled[std::size_t(alarmIndex(kind))] = on; }
+    friend bool operator==(const AlarmSettings &, const AlarmSettings &) = default;
 };
 
 struct LoadedAlarmSettings {

@@ -54,7 +54,6 @@ QString systemError()
 EventJournal::EventJournal(const QString &directory, int echoDescriptor, QObject *parent, qint64 sizeLimit,
     std::chrono::milliseconds retryAfterFailure)
     : QObject(parent),
-      m_directory(directory),
       m_path(QDir(directory).filePath(QLatin1String(FileName))),
       m_echo(echoDescriptor),
       m_sizeLimit(sizeLimit),

@@ -63,7 +63,6 @@ private:
     void report(bool failing, const QString &why);
     void emitProblem(const char *source, const QString &path, const QString &why);
 
-    QString m_directory;
     QString m_path;
     int m_echo;
     qint64 m_sizeLimit;

@@ -30,7 +30,6 @@ public:
         quint16 instrumentPort = ConnectionControl::InstrumentPort, QObject *parent = nullptr);
 
     InstrumentSession &session() { return m_session; }
-    StationWatch &watch() { return *m_watch; }
     StationStore &store() { return m_storeFeed.store(); }
     // Written on the way out, as the window does when it closes.
     void saveSettings() override;

@@ -29,7 +29,6 @@ public:
     void setVerdict(Verdict verdict);
     SessionFacts facts() const;
 
-    StationAlarms &alarms() { return *m_alarms; }
     AlarmService &service() { return m_alarms->service(); }
     const AlarmSettings &settings() const { return m_alarms->settings(); }
 

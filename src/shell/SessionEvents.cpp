@@ -29,8 +29,6 @@ SessionEvents::SessionEvents(InstrumentSession &session, EventJournal &journal, 
     connect(&session, &InstrumentSession::testStarted, this, &SessionEvents::testStarted);
     connect(&session, &InstrumentSession::testStopped, this,
         [this] { m_journal.record(QStringLiteral("STOP: тест прерван пользователем, файл результатов закрыт")); });
-    connect(
-        &session, &InstrumentSession::measurementLogged, this, [this](const QString &line) { m_loggedLine = line; });
     connect(&session, &InstrumentSession::measurementRecorded, this, &SessionEvents::measurementRecorded);
     connect(&session, &InstrumentSession::measurementNotSaved, this, [this] {
         m_journal.record(QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе"));
@@ -65,10 +63,10 @@ void SessionEvents::testStarted()
 }
 
 // The line as the log holds it (the operator's decimal separator), with the
-// instrument's record number that comes right after it.
+// instrument's record number.
 void SessionEvents::measurementRecorded(long double, double, quint16 recordNumber)
 {
-    const QString line = std::exchange(m_loggedLine, QString());
+    const QString line = m_session.log().lastLine();
     const QStringList parts = line.split(u' ');
     const QString text = parts.size() == 2 ? QStringLiteral("%1 сут, %2 В").arg(parts[0], parts[1]) : line;
     m_journal.record(QStringLiteral("измерение записано: запись %1, %2").arg(recordNumber).arg(text));

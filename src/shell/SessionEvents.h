@@ -25,5 +25,4 @@ private:
     EventJournal &m_journal;
     bool m_heardBefore = false;
     QElapsedTimer m_silentFor;
-    QString m_loggedLine; // as the log wrote it, told just before its record number
 };

@@ -26,7 +26,6 @@ public:
     void request(Write write);
     // What waits is written now; returns when every write is done (closing, tests).
     void flush();
-    bool idle() const { return !m_settle.isActive() && !m_running.isRunning() && !m_queued; }
 
 signals:
     void finished(bool written);

@@ -46,7 +46,6 @@ public:
     const AnalysisSettings &settings() const { return m_settings; }
 
     const AnalysisFigures &figures() const { return m_figures; }
-    const SelfDischargeSeries &series() const { return m_series; }
     bool fitRunning() const { return m_fit.isRunning(); }
 
 signals:
