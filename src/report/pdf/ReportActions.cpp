@@ -61,9 +61,19 @@ bool writeReport(const QString &pdfPath, const TestRecord &record, const QString
     return !sameFile(pdfPath, resultsPath) && pdfreport::writePdfReport(pdfPath, record, locale, createdUtc);
 }
 
+OperatorPrompts::SaveDialog exportDialog()
+{
+    return {ExportDialogTitle, ExportDialogFilter, QStringLiteral("csv"), true};
+}
+
+OperatorPrompts::SaveDialog reportDialog()
+{
+    return {ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true};
+}
+
 bool exportResults(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath)
 {
-    const auto choice = prompts.chooseSaveFile({ExportDialogTitle, ExportDialogFilter, QStringLiteral("csv"), true});
+    const auto choice = prompts.chooseSaveFile(exportDialog());
     if (choice.path.isEmpty())
         return false;
     if (!writeExport(choice.path, record, resultsPath)) {
@@ -75,7 +85,7 @@ bool exportResults(OperatorPrompts &prompts, const TestRecord &record, const QSt
 
 bool saveReport(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath, const QLocale &locale)
 {
-    const auto choice = prompts.chooseSaveFile({ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true});
+    const auto choice = prompts.chooseSaveFile(reportDialog());
     if (choice.path.isEmpty())
         return false;
     if (!writeReport(choice.path, record, resultsPath, locale, QDateTime::currentMSecsSinceEpoch())) {

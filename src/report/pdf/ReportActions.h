@@ -1,9 +1,10 @@
 #pragma once
 
+#include "link/OperatorPrompts.h"
+
 #include <QLocale>
 #include <QString>
 
-class OperatorPrompts;
 struct TestRecord;
 
 // What the buttons "Экспорт..." and "Отчёт PDF..." do: ask where through the operator's
@@ -18,6 +19,10 @@ extern const QString ExportFailedMessage; // "  Файл экспорта рез
 extern const QString ReportDialogTitle; // "Сохранение отчёта об испытании"
 extern const QString ReportDialogFilter; // "PDF (*.pdf)|*.pdf"
 extern const QString ReportFailedMessage; // "  Файл отчёта об испытании не удалось сохранить!"
+
+// The save dialogs of the two buttons, alike wherever they are asked.
+OperatorPrompts::SaveDialog exportDialog();
+OperatorPrompts::SaveDialog reportDialog();
 
 // The JSON beside a CSV: the same name with ".json" in place of its suffix.
 QString metadataPathFor(const QString &csvPath);

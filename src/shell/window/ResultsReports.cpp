@@ -10,18 +10,23 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-ResultsReports::ResultsReports(OperatorPrompts &prompts, SourceOf source, QObject *parent, const QLocale &locale)
-    : QObject(parent), m_prompts(prompts), m_source(std::move(source)), m_locale(locale)
-{
-    connect(&m_writing, &QFutureWatcher<bool>::finished, this, &ResultsReports::writingDone);
-}
+namespace {
 
-TestRecord ResultsReports::recordOf(const Source &source, const QLocale &locale)
+// The test as the files show it; plain values in, so it runs on any thread.
+TestRecord recordOf(const ResultsReports::Source &source, const QLocale &locale)
 {
     const QString fileName = QFileInfo(source.resultsPath).fileName();
     TestRecord record = makeTestRecord(resultsSourceFromLog(source.lines, fileName), locale, StationZone::system());
     record.analysis = source.analysis;
     return record;
+}
+
+} // namespace
+
+ResultsReports::ResultsReports(OperatorPrompts &prompts, SourceOf source, QObject *parent, const QLocale &locale)
+    : QObject(parent), m_prompts(prompts), m_source(std::move(source)), m_locale(locale)
+{
+    connect(&m_writing, &QFutureWatcher<bool>::finished, this, &ResultsReports::writingDone);
 }
 
 void ResultsReports::exportResults()
@@ -38,11 +43,9 @@ void ResultsReports::run(Kind kind)
 {
     if (busy())
         return;
-    using namespace reportactions;
-    const OperatorPrompts::SaveDialog dialog = kind == Kind::Export
-        ? OperatorPrompts::SaveDialog{ExportDialogTitle, ExportDialogFilter, QStringLiteral("csv"), true}
-        : OperatorPrompts::SaveDialog{ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true};
-    const QString path = m_prompts.chooseSaveFile(dialog).path;
+    const QString path =
+        m_prompts.chooseSaveFile(kind == Kind::Export ? reportactions::exportDialog() : reportactions::reportDialog())
+            .path;
     if (path.isEmpty())
         return;
     // Taken after the dialog: the log as it stands when the operator said where.
@@ -69,9 +72,4 @@ void ResultsReports::writingDone()
     if (!written)
         m_prompts.showMessage(
             m_kind == Kind::Export ? reportactions::ExportFailedMessage : reportactions::ReportFailedMessage);
-}
-
-void ResultsReports::waitForWriting()
-{
-    m_writing.waitForFinished();
 }

@@ -33,11 +33,6 @@ public:
     void exportResults(); // "Экспорт..."
     void saveReport(); // "Отчёт PDF..."
     bool busy() const { return m_writing.isRunning(); }
-    // Tests: returns when the file being written is done.
-    void waitForWriting();
-
-    // The test as the files show it; plain values in, so it runs on any thread.
-    static TestRecord recordOf(const Source &source, const QLocale &locale);
 
 signals:
     void busyChanged(bool busy);
