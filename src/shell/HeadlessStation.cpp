@@ -76,8 +76,7 @@ void HeadlessStation::listenToStore()
             shown = kindOf(status);
             show(status);
         });
-    connect(&store, &StationStore::eventOccurred, this,
-        [this](const QString &text) { event(QStringLiteral("хранилище: %1").arg(text)); });
+    m_watch->followStore(store);
 }
 
 void HeadlessStation::refreshTaskValues()

@@ -5,7 +5,9 @@
 #include "SessionAlarms.h"
 #include "SessionEvents.h"
 #include "SettingsSaver.h"
+
 #include "TestAnalysis.h"
+#include "store/StationStore.h"
 
 #include "analysis/AnalysisTexts.h"
 
@@ -47,6 +49,12 @@ StationWatch::~StationWatch()
     delete m_analysisSaver;
     delete m_analysis;
     delete m_events;
+}
+
+void StationWatch::followStore(StationStore &store)
+{
+    connect(&store, &StationStore::eventOccurred, m_journal,
+        [journal = m_journal](const QString &text) { journal->record(QStringLiteral("хранилище: %1").arg(text)); });
 }
 
 void StationWatch::start()

@@ -12,6 +12,7 @@ class InstrumentSession;
 class SessionAlarms;
 class SessionEvents;
 class SettingsSaver;
+class StationStore;
 class TestAnalysis;
 
 // What watches a session besides the operator, alike for the window and the headless
@@ -31,11 +32,12 @@ public:
 
     // Once the start-up is done: the alarms begin their checks.
     void start();
+    // The store's events in the journal.
+    void followStore(StationStore &store);
 
     EventJournal &journal() { return *m_journal; }
     TestAnalysis &analysis() { return *m_analysis; }
     SessionAlarms &alarms() { return *m_alarms; }
-    QString stationDirectory() const { return m_directory; }
 
     // The operator's window, limits and chart flag: used at once, written to
     // Station.ini a moment after the last change.

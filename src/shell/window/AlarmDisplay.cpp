@@ -10,7 +10,7 @@
 #include <QTabWidget>
 
 AlarmDisplay::AlarmDisplay(SessionAlarms &alarms, QTabWidget &pages, AlarmSettingsGroup &settings, QObject *parent)
-    : QObject(parent), m_alarms(alarms), m_pages(pages)
+    : QObject(parent), m_pages(pages)
 {
     // Beside the tabs, in the room the fixed page control leaves them.
     m_banner = new AlarmBanner(&pages);

@@ -18,13 +18,11 @@ class AlarmDisplay : public QObject {
 public:
     AlarmDisplay(SessionAlarms &alarms, QTabWidget &pages, AlarmSettingsGroup &settings, QObject *parent = nullptr);
 
-    AlarmBanner &banner() const { return *m_banner; }
     AlarmListPanel &list() const { return *m_list; }
     // The list as a popup under the banner, or under the page tabs while the banner is hidden.
     void openList();
 
 private:
-    SessionAlarms &m_alarms;
     QTabWidget &m_pages;
     AlarmBanner *m_banner = nullptr;
     AlarmListPanel *m_list = nullptr;

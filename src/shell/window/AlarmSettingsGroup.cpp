@@ -1,5 +1,6 @@
 #include "AlarmSettingsGroup.h"
 
+#include "shell/window/ControlUpdates.h"
 #include "shell/window/Controls.h"
 
 #include "analysis/AnalysisSettings.h"
@@ -75,13 +76,7 @@ QString minutesText(std::chrono::milliseconds duration)
 
 void markField(QLineEdit *field, bool bad)
 {
-    QPalette palette = field->palette();
-    const QColor colour = bad ? Red : QColor(Qt::black);
-    if (palette.color(QPalette::Active, QPalette::Text) == colour)
-        return;
-    palette.setColor(QPalette::Active, QPalette::Text, colour);
-    palette.setColor(QPalette::Inactive, QPalette::Text, colour);
-    field->setPalette(palette);
+    put::textColour(field, bad ? Rgb{255, 0, 0} : Rgb{0, 0, 0});
 }
 
 } // namespace
@@ -123,8 +118,8 @@ AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(tr(" Тре�
     m_problem->setPalette(red);
     m_command = named(new QLabel(this), "LabelAlarmCommand", QRect(8, 110, 460, LabelHeight));
     m_command->setTextFormat(Qt::PlainText);
-    m_list = button(this, "ButtonAlarmList", tr("Список тревог..."), QRect(476, 104, 115, ButtonHeight));
-    connect(m_list, &QPushButton::clicked, this, &AlarmSettingsGroup::listRequested);
+    QPushButton *list = button(this, "ButtonAlarmList", tr("Список тревог..."), QRect(476, 104, 115, ButtonHeight));
+    connect(list, &QPushButton::clicked, this, &AlarmSettingsGroup::listRequested);
 }
 
 void AlarmSettingsGroup::showSettings(const AlarmSettings &settings)
@@ -161,9 +156,7 @@ void AlarmSettingsGroup::edited()
 {
     showProblems();
     const AlarmSettings edited = settings();
-    if (edited.enabled == m_sent.enabled && edited.linkLostAfter == m_sent.linkLostAfter &&
-        edited.noMeasurementPeriods == m_sent.noMeasurementPeriods &&
-        edited.resultsNotSavedAfter == m_sent.resultsNotSavedAfter)
+    if (edited == m_sent)
         return;
     m_sent = edited;
     emit settingsChanged(edited);

@@ -41,6 +41,5 @@ private:
     QLineEdit *m_notSavedMinutes = nullptr;
     QLabel *m_problem = nullptr;
     QLabel *m_command = nullptr;
-    QPushButton *m_list = nullptr;
     AlarmSettings m_sent;
 };

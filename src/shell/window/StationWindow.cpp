@@ -202,8 +202,7 @@ void StationWindow::wireWatch()
     connect(m_controlPage, &ControlPage::reportRequested, m_reports, &ResultsReports::saveReport);
     connect(
         m_reports, &ResultsReports::busyChanged, this, [this](bool busy) { m_controlPage->setReportsEnabled(!busy); });
-    connect(&m_storeFeed->store(), &StationStore::eventOccurred, &journal,
-        [&journal](const QString &text) { journal.record(QStringLiteral("хранилище: %1").arg(text)); });
+    m_watch->followStore(m_storeFeed->store());
     connect(m_reports, &ResultsReports::finished, &journal, [&journal](const QString &path, bool written) {
         journal.record((written ? QStringLiteral("записан файл: %1") : QStringLiteral("не удалось записать файл: %1"))
                            .arg(QDir::toNativeSeparators(path)));
