@@ -6,7 +6,7 @@
 #include "shell/window/SelfDischargeChart.h"
 
 #include <QFileInfo>
-#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 // Translated where the dialog is shown, as the other dialogs' texts.
 const QString ChartComparison::DialogTitle =
@@ -15,15 +15,12 @@ const QString ChartComparison::DialogTitle =
 ChartComparison::ChartComparison(SelfDischargeChart &chart, OperatorPrompts &prompts, QObject *parent)
     : QObject(parent), m_chart(chart), m_prompts(prompts)
 {
+    connect(&m_worker, &QFutureWatcher<Curves>::finished, this, &ChartComparison::readFinished);
 }
 
 ChartComparison::~ChartComparison()
 {
-    // The reading refers to nothing of ours but the queued answer, which goes with us.
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-    }
+    m_worker.waitForFinished();
 }
 
 void ChartComparison::chooseFiles()
@@ -40,31 +37,29 @@ void ChartComparison::read(const QStringList &paths)
     if (reading() || paths.isEmpty())
         return;
     const QLocale locale;
-    m_worker = QThread::create([this, paths, locale] {
-        QList<std::optional<chart::ReferenceCurve>> curves;
+    m_reading = true;
+    m_worker.setFuture(QtConcurrent::run([paths, locale] {
+        Curves curves;
         for (const QString &path : paths) {
             const auto lines = textfile::readLines(path, ResultsFile::MaxFileBytes);
             curves.append(lines ? chart::referenceFromLog(*lines, QFileInfo(path).fileName(), locale) : std::nullopt);
         }
-        QMetaObject::invokeMethod(
-            this, [this, curves] { readFinished(curves); }, Qt::QueuedConnection);
-    });
-    m_worker->start();
+        return curves;
+    }));
     emit readingChanged(true);
 }
 
-void ChartComparison::readFinished(const QList<std::optional<chart::ReferenceCurve>> &curves)
+void ChartComparison::readFinished()
 {
-    m_worker->wait();
-    delete m_worker;
-    m_worker = nullptr;
-    bool failed = false;
+    m_reading = false;
+    const Curves curves = m_worker.result();
+    QList<chart::ReferenceCurve> read;
     for (const auto &curve : curves) {
         if (curve)
-            m_chart.addReference(*curve);
-        else
-            failed = true;
+            read.append(*curve);
     }
+    const bool failed = read.size() < curves.size();
+    m_chart.addReferences(read);
     emit readingChanged(false);
     if (failed)
         m_prompts.showMessage(ResultsFile::LoadFailedMessage);

@@ -2,6 +2,7 @@
 
 #include "results/ReferenceCurve.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -9,7 +10,6 @@
 #include <optional>
 
 class OperatorPrompts;
-class QThread;
 class SelfDischargeChart;
 
 // "Сравнить...": results files of other tests laid over the chart. The files are read
@@ -26,7 +26,7 @@ public:
     void chooseFiles();
     // Reads the files as chooseFiles does after the dialog.
     void read(const QStringList &paths);
-    bool reading() const { return m_worker != nullptr; }
+    bool reading() const { return m_reading; }
 
     static const QString DialogTitle;
 
@@ -34,9 +34,11 @@ signals:
     void readingChanged(bool reading);
 
 private:
-    void readFinished(const QList<std::optional<chart::ReferenceCurve>> &curves);
+    using Curves = QList<std::optional<chart::ReferenceCurve>>;
+    void readFinished();
 
     SelfDischargeChart &m_chart;
     OperatorPrompts &m_prompts;
-    QThread *m_worker = nullptr;
+    QFutureWatcher<Curves> m_worker;
+    bool m_reading = false; // until the curves joined the chart, not only until the thread ended
 };

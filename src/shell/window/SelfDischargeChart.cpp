@@ -295,21 +295,27 @@ void SelfDischargeChart::setMarkers(bool shown)
     m_series->setPointsVisible(shown);
 }
 
-void SelfDischargeChart::addReference(const chart::ReferenceCurve &reference)
+void SelfDischargeChart::addReferences(const QList<chart::ReferenceCurve> &references)
 {
-    auto added = std::make_unique<Reference>();
-    added->caption = reference.caption;
-    added->aligned = chart::alignedAtStart(reference.measurements);
-    if (added->aligned.isEmpty())
+    bool anyAdded = false;
+    for (const chart::ReferenceCurve &reference : references) {
+        auto added = std::make_unique<Reference>();
+        added->caption = reference.caption;
+        added->aligned = chart::alignedAtStart(reference.measurements);
+        if (added->aligned.isEmpty())
+            continue;
+        added->startVolts = added->aligned.constFirst().y();
+        const auto [lowest, highest] = std::minmax_element(added->aligned.cbegin(), added->aligned.cend(),
+            [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+        added->lowest = lowest->y();
+        added->highest = highest->y();
+        if (int(m_references.size()) == MaxReferences)
+            m_references.erase(m_references.begin());
+        m_references.push_back(std::move(added));
+        anyAdded = true;
+    }
+    if (!anyAdded)
         return;
-    added->startVolts = added->aligned.constFirst().y();
-    const auto [lowest, highest] = std::minmax_element(added->aligned.cbegin(), added->aligned.cend(),
-        [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
-    added->lowest = lowest->y();
-    added->highest = highest->y();
-    if (int(m_references.size()) == MaxReferences)
-        m_references.erase(m_references.begin());
-    m_references.push_back(std::move(added));
     layoutAxes();
     redrawAll();
     emit referencesChanged(referenceCount());

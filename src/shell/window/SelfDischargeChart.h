@@ -49,7 +49,9 @@ public:
 
     // Curves of other tests, aligned at their own first measurement. Never part of the
     // log. Beyond MaxReferences the oldest gives way.
-    void addReference(const chart::ReferenceCurve &reference);
+    void addReference(const chart::ReferenceCurve &reference) { addReferences({reference}); }
+    // Several at once: the axes and the curves are laid out once for all of them.
+    void addReferences(const QList<chart::ReferenceCurve> &references);
     void clearReferences();
     int referenceCount() const { return int(m_references.size()); }
     QStringList referenceCaptions() const;
