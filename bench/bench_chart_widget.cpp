@@ -4,14 +4,14 @@
 // zoom or pan step of the operator's: the new ranges, the series reduced for them,
 // and the chart painted once.
 // Options: --smoke (a short run for the test suite).
-#include "link/OperatorPrompts.h"
+#include "base/OperatorPrompts.h"
+#include "chart/ChartAppearance.h"
+#include "chart/ChartModel.h"
 #include "link/StationState.h"
-#include "results/ChartAppearance.h"
-#include "results/ChartModel.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLines.h"
-#include "shell/window/ResultsLogView.h"
-#include "shell/window/SelfDischargeChart.h"
+#include "window/ResultsLogView.h"
+#include "window/SelfDischargeChart.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -5,8 +5,8 @@
 //   bench_headless [--smoke] [--seconds S] [--stations N]
 #include "InstrumentServer.h"
 
-#include "link/TextFile.h"
-#include "shell/SettingsFile.h"
+#include "base/TextFile.h"
+#include "station/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // Figures of the station's heart: the receive path, a read of noise, and the cost
 // of one new stored measurement (append, atomic save, chart model) by log length.
+#include "base/OperatorPrompts.h"
+#include "chart/ChartLogModel.h"
 #include "link/Frame.h"
 #include "link/LinkPort.h"
-#include "link/OperatorPrompts.h"
 #include "link/Receiver.h"
 #include "link/StationState.h"
-#include "results/ChartLogModel.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLines.h"
 #include "results/ResultsLog.h"

@@ -1,7 +1,7 @@
 // Cost of results that travel: a results file of 1,000,000 measurement lines read
 // (with its SHA-256) and exported to CSV, and the PDF report of 100,000 measurements,
 // each from the file on disk to the finished output file.
-#include "report/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "report/CsvExport.h"
 #include "report/MetadataJson.h"
 #include "report/ResultsSource.h"
@@ -10,7 +10,7 @@
 
 #include "results/ResultsLines.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

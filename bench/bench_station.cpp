@@ -17,11 +17,11 @@
 // stored measurement with a log of N lines alone).
 #include "store/postgres_fixture.h"
 
+#include "base/TextFile.h"
 #include "link/Frame.h"
-#include "link/TextFile.h"
 #include "results/ResultsLines.h"
-#include "shell/ConnectionControl.h"
-#include "shell/SettingsFile.h"
+#include "session/ConnectionControl.h"
+#include "station/SettingsFile.h"
 #include "store/StoreReader.h"
 #include "store/StoreSettings.h"
 

@@ -11,7 +11,7 @@
 #include "store/StoreReader.h"
 #include "store/StoredTestExport.h"
 
-#include "report/tools/StoredTests.h"
+#include "report/StoredTests.h"
 
 #include <QCoreApplication>
 #include <QDir>

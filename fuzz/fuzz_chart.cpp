@@ -1,6 +1,6 @@
 // Any text as a results log: the chart model must read every line without harm.
-#include "link/TextFile.h"
-#include "results/ChartModel.h"
+#include "base/TextFile.h"
+#include "chart/ChartModel.h"
 
 #include <QByteArray>
 #include <QLocale>

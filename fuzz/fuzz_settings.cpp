@@ -1,8 +1,8 @@
 // Any bytes as Settings.bin: the reader must never fail badly, whatever it
 // accepts must be written back and read again unchanged, and the code page
 // must give every byte back as it was.
-#include "link/TextFile.h"
-#include "shell/SettingsFile.h"
+#include "base/TextFile.h"
+#include "station/SettingsFile.h"
 
 #include <QByteArray>
 

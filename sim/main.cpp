@@ -1,7 +1,7 @@
 #include "InstrumentServer.h"
 #include "SimOptions.h"
 
-#include "link/Version.h"
+#include "base/Version.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

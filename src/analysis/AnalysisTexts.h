@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/SelfDischargeFigures.h"
+#include "SelfDischargeFigures.h"
 
-#include "link/Colour.h"
+#include "base/Colour.h"
 
 #include <QLocale>
 #include <QString>

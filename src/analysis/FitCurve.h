@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/SelfDischargeFigures.h"
+#include "SelfDischargeFigures.h"
 
 #include <QList>
 #include <QPointF>

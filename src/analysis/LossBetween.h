@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/LineFit.h"
+#include "LineFit.h"
 #include "results/ResultsDocument.h"
 
 // The loss between two measurements, as the figures speak of it: from the earlier to

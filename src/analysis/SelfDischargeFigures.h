@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/AnalysisSettings.h"
-#include "analysis/ExponentialFit.h"
-#include "analysis/SelfDischargeSeries.h"
+#include "AnalysisSettings.h"
+#include "ExponentialFit.h"
+#include "SelfDischargeSeries.h"
 
 #include <QDateTime>
 #include <QString>

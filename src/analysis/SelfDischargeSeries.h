@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/AnalysisSettings.h"
-#include "analysis/LineFit.h"
+#include "AnalysisSettings.h"
+#include "LineFit.h"
 
 #include "results/ResultsDocument.h"
 

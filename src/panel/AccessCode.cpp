@@ -1,6 +1,6 @@
 #include "AccessCode.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>

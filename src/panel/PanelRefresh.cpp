@@ -1,10 +1,10 @@
 #include "PanelRefresh.h"
 
-#include "TaskParameters.h"
+#include "base/FixedPoint.h"
+#include "base/LocalTimeText.h"
 #include "link/Conversions.h"
-#include "link/FixedPoint.h"
-#include "link/LocalTimeText.h"
 #include "link/StationState.h"
+#include "session/TaskParameters.h"
 
 #include <QCoreApplication>
 #include <QTime>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FitPath.h"
-#include "link/Colour.h"
-#include "results/ChartAppearance.h"
+#include "base/Colour.h"
+#include "chart/ChartAppearance.h"
 
 #include <QString>
 

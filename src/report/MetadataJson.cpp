@@ -3,7 +3,7 @@
 #include "CsvExport.h"
 #include "TestRecord.h"
 
-#include "link/Version.h"
+#include "base/Version.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "TestRecord.h"
 
-#include "link/LocalTimeText.h"
-#include "link/Version.h"
+#include "base/LocalTimeText.h"
+#include "base/Version.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/ChartModel.h"
+#include "chart/ChartModel.h"
 
 #include <QList>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "ResultsSource.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>

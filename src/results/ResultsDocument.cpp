@@ -2,7 +2,7 @@
 
 #include "ResultsLines.h"
 
-#include "link/LocalTimeText.h"
+#include "base/LocalTimeText.h"
 
 #include <QRegularExpression>
 

@@ -3,9 +3,9 @@
 #include "ResultsLines.h"
 #include "ResultsLog.h"
 
-#include "link/OperatorPrompts.h"
+#include "base/OperatorPrompts.h"
+#include "base/TextFile.h"
 #include "link/StationState.h"
-#include "link/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>

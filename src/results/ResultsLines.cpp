@@ -1,7 +1,7 @@
 #include "ResultsLines.h"
 
-#include "link/FixedPoint.h"
-#include "link/LocalTimeText.h"
+#include "base/FixedPoint.h"
+#include "base/LocalTimeText.h"
 
 namespace {
 

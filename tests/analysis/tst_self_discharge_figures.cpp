@@ -2,7 +2,7 @@
 #include "analysis/FitCurve.h"
 #include "analysis/SelfDischargeFigures.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 #include "results/ResultsLines.h"
 
 #include <QTest>

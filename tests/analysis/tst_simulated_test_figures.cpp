@@ -4,7 +4,7 @@
 #include "analysis/SelfDischargeFigures.h"
 #include "link/StationState.h"
 #include "results/ResultsLog.h"
-#include "shell/InstrumentSession.h"
+#include "session/InstrumentSession.h"
 #include "support/FakePrompts.h"
 
 #include <QLocale>

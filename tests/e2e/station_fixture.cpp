@@ -1,6 +1,6 @@
 #include "e2e/station_fixture.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QDir>
 #include <QFile>

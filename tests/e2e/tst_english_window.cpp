@@ -2,14 +2,14 @@
 
 #include "InstrumentServer.h"
 
-#include "shell/window/SelfDischargeChart.h"
-#include "shell/window/StationApplication.h"
-#include "shell/window/StationWindow.h"
-#include "shell/window/WidgetPrompts.h"
+#include "window/SelfDischargeChart.h"
+#include "window/StationApplication.h"
+#include "window/StationWindow.h"
+#include "window/WidgetPrompts.h"
 
 #include "alarms/AlarmMonitor.h"
+#include "base/TextFile.h"
 #include "link/StationState.h"
-#include "link/TextFile.h"
 #include "report/ReportContent.h"
 #include "report/TestRecord.h"
 #include "results/ResultsFile.h"

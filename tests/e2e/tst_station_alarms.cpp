@@ -2,15 +2,15 @@
 
 #include "InstrumentServer.h"
 
-#include "shell/EventJournal.h"
-#include "shell/SessionAlarms.h"
-#include "shell/StationWatch.h"
-#include "shell/window/AlarmDisplay.h"
-#include "shell/window/AlarmListPanel.h"
-#include "shell/window/StationWindow.h"
+#include "station/EventJournal.h"
+#include "station/SessionAlarms.h"
+#include "station/StationWatch.h"
+#include "window/AlarmDisplay.h"
+#include "window/AlarmListPanel.h"
+#include "window/StationWindow.h"
 
+#include "base/TextFile.h"
 #include "link/StationState.h"
-#include "link/TextFile.h"
 #include "results/ResultsFile.h"
 #include "support/FakePrompts.h"
 

@@ -2,7 +2,7 @@
 
 #include "InstrumentServer.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #include "e2e/station_fixture.h"
 
+#include "base/TextFile.h"
 #include "link/Frame.h"
-#include "link/TextFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

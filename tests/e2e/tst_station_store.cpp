@@ -4,10 +4,10 @@
 
 #include "InstrumentServer.h"
 
-#include "shell/window/StationWindow.h"
+#include "window/StationWindow.h"
 
+#include "base/TextFile.h"
 #include "link/StationState.h"
-#include "link/TextFile.h"
 #include "results/ResultsLog.h"
 #include "store/StoreReader.h"
 #include "store/StoreSchema.h"

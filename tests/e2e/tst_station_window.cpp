@@ -2,11 +2,11 @@
 
 #include "InstrumentServer.h"
 
-#include "shell/window/SelfDischargeChart.h"
-#include "shell/window/StationWindow.h"
+#include "window/SelfDischargeChart.h"
+#include "window/StationWindow.h"
 
+#include "base/TextFile.h"
 #include "link/StationState.h"
-#include "link/TextFile.h"
 #include "panel/AccessCode.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"

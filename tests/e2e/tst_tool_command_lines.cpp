@@ -1,6 +1,6 @@
 #include "e2e/station_fixture.h"
 
-#include "link/Version.h"
+#include "base/Version.h"
 #include "panel/AccessCode.h"
 
 #include <QDir>

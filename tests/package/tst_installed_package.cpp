@@ -1,4 +1,4 @@
-#include "link/Version.h"
+#include "base/Version.h"
 
 #include <QDir>
 #include <QFile>

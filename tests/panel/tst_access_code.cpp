@@ -1,6 +1,6 @@
 #include "panel/AccessCode.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "results/ResultsLines.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>

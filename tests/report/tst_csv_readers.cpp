@@ -1,6 +1,6 @@
 #include "report/report_fixture.h"
 
-#include "report/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "report/CsvExport.h"
 #include "report/MetadataJson.h"
 #include "report/TestRecord.h"

@@ -5,8 +5,8 @@
 
 #include "results/ResultsLines.h"
 
-#include "link/TextFile.h"
-#include "link/Version.h"
+#include "base/TextFile.h"
+#include "base/Version.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

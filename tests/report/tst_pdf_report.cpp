@@ -6,7 +6,7 @@
 
 #include "results/ResultsLines.h"
 
-#include "link/Version.h"
+#include "base/Version.h"
 
 #include <QDateTime>
 #include <QDir>

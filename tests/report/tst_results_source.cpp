@@ -1,10 +1,10 @@
 #include "report/report_fixture.h"
 
-#include "report/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "report/ResultsSource.h"
 #include "report/TestRecord.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QDir>
 #include <QFile>

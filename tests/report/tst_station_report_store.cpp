@@ -2,7 +2,7 @@
 #include "store/postgres_fixture.h"
 #include "store/store_fixture.h"
 
-#include "report/tools/StoredTests.h"
+#include "report/StoredTests.h"
 
 #include "analysis/AnalysisTexts.h"
 #include "analysis/SelfDischargeFigures.h"
@@ -11,7 +11,7 @@
 #include "store/StationStore.h"
 #include "store/StoreReader.h"
 
-#include "link/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "base/TextFile.h"
 #include "link/StationState.h"
-#include "link/TextFile.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"

@@ -1,6 +1,6 @@
+#include "base/TextFile.h"
 #include "link/ControlFrame.h"
 #include "link/StationState.h"
-#include "link/TextFile.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
 #include "results/TestRun.h"

@@ -1,10 +1,10 @@
 #include "InstrumentServer.h"
 
+#include "base/TextFile.h"
 #include "link/Receiver.h"
 #include "link/StationState.h"
-#include "link/TextFile.h"
 #include "results/ResultsLog.h"
-#include "shell/InstrumentSession.h"
+#include "session/InstrumentSession.h"
 #include "support/FakePrompts.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/OperatorPrompts.h"
+#include "base/OperatorPrompts.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,7 +4,7 @@
 
 #include "report/TestRecord.h"
 
-#include "link/Version.h"
+#include "base/Version.h"
 
 #include <QCoreApplication>
 #include <QFile>

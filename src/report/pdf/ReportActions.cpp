@@ -2,12 +2,12 @@
 
 #include "PdfReport.h"
 
-#include "report/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "report/CsvExport.h"
 #include "report/MetadataJson.h"
 #include "report/TestRecord.h"
 
-#include "link/OperatorPrompts.h"
+#include "base/OperatorPrompts.h"
 
 #include <QDateTime>
 #include <QDir>

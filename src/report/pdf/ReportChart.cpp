@@ -1,6 +1,6 @@
 #include "ReportChart.h"
 
-#include "results/ChartScale.h"
+#include "chart/ChartScale.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

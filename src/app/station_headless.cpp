@@ -1,0 +1,21 @@
+#include "station/HeadlessStation.h"
+#include "station/StationCommandLine.h"
+#include "station/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+// `station --headless`, also started as itself: no window, one line per event.
+int main(int argc, char *argv[])
+{
+    TerminationSignals::installEarly();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (const auto done = settleStationOptions(parseStationCommandLine(arguments), out, err))
+        return *done;
+    QCoreApplication application(argc, argv);
+    return runHeadlessStation();
+}

@@ -1,0 +1,126 @@
+#include "StoredTests.h"
+
+#include "ResultsSource.h"
+
+#include "analysis/AnalysisTexts.h"
+#include "analysis/SelfDischargeFigures.h"
+#include "analysis/SelfDischargeSeries.h"
+#include "store/StoredTestExport.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString Dash = QStringLiteral("—");
+
+QString voltsText(const std::optional<double> &volts, const QLocale &locale)
+{
+    return volts ? locale.toString(*volts, 'f', 3) : Dash;
+}
+
+// Names may hold line breaks or tabs typed elsewhere: one test, one line.
+QString cell(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    }
+    return text;
+}
+
+// Where the analysis window can begin, in instrument days: earlier measurements never
+// count for the rate. Reading from there (with the first measurement, which fixes the
+// test's length, and at least the last MinimumWindowPoints) gives the rate and the
+// verdict the whole test gives, at a quarter of the reading by default.
+double windowFloorDays(const AnalysisWindow &window, double firstDays, double lastDays)
+{
+    double start = -1.0;
+    switch (window.mode) {
+    case WindowMode::LastQuarter: start = lastDays - DefaultWindowShare * (lastDays - firstDays); break;
+    case WindowMode::LastHours: start = lastDays - window.value / 24.0; break;
+    case WindowMode::LastDays: start = lastDays - window.value; break;
+    case WindowMode::FromDay: start = window.value; break;
+    }
+    // A millisecond of room for rounding; a window that is no number reads everything.
+    return std::isfinite(start) ? start - 1e-8 : -1.0;
+}
+
+} // namespace
+
+FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocale &locale)
+{
+    return [settings, locale](const TestSummary &summary, StoreReader &reader) -> QList<TestFigure> {
+        QString error;
+        std::optional<QList<Measurement>> measurements;
+        if (summary.firstDays && summary.firstVolts && summary.lastDays) {
+            const double floor = windowFloorDays(settings.window, *summary.firstDays, *summary.lastDays);
+            measurements = reader.readMeasurements(summary.id, floor, &error);
+            if (measurements && measurements->size() >= MinimumWindowPoints) {
+                if (measurements->constFirst().days > *summary.firstDays)
+                    measurements->prepend({*summary.firstDays, *summary.firstVolts});
+            } else {
+                measurements.reset();
+            }
+        }
+        if (!measurements && error.isEmpty())
+            measurements = reader.readMeasurements(summary.id, -1.0, &error);
+        if (!measurements)
+            return {{QStringLiteral("rate"), Dash}, {QStringLiteral("verdict"), error}};
+        SelfDischargeSeries series(settings.window);
+        series.setMeasurements(std::move(*measurements));
+        // The straight line over the window: the rate and the verdict need no exponential fit.
+        const AnalysisFigures figures = computeFigures(series, ExponentialFit{}, TestContext{}, settings.limits);
+        const QString rate = figures.rateMillivoltsPerDay ? rateText(figures, locale) : Dash;
+        return {{QStringLiteral("rate"), rate}, {QStringLiteral("verdict"), verdictText(figures.verdict)}};
+    };
+}
+
+void writeTestList(const QList<TestSummary> &tests, const QLocale &locale, QTextStream &out)
+{
+    QList<QStringList> rows{{QStringLiteral("Испытание"), QStringLiteral("Объект"), QStringLiteral("Станция"),
+        QStringLiteral("Начало"), QStringLiteral("Длительность"), QStringLiteral("Измерений"), QStringLiteral("U₀, В"),
+        QStringLiteral("U, В"), QStringLiteral("Скорость потери"), QStringLiteral("Вердикт")}};
+    for (const TestSummary &test : tests) {
+        QString length = test.lastDays ? durationText(*test.lastDays, locale) : Dash;
+        if (!test.endedUtc.isValid())
+            length += QStringLiteral(" (идёт)");
+        QStringList row{test.id.toString(QUuid::WithoutBraces), cell(test.objectName), cell(test.stationName),
+            locale.toString(test.startedUtc.toLocalTime(), QStringLiteral("dd.MM.yyyy HH:mm:ss")), length,
+            locale.toString(test.measurementCount), voltsText(test.firstVolts, locale),
+            voltsText(test.lastVolts, locale)};
+        for (const TestFigure &figure : test.figures)
+            row.append(cell(figure.text));
+        rows.append(row);
+    }
+    QList<qsizetype> widths;
+    for (const QStringList &row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (qsizetype i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    }
+    for (const QStringList &row : rows) {
+        QString line;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+        out << line.trimmed() << '\n';
+    }
+    out << QStringLiteral("Испытаний: %1").arg(tests.size()) << '\n';
+}
+
+TestRecord storedTestRecord(const StoredTest &test, const QLocale &locale, const StationZone &zone)
+{
+    QStringList lines = resultsLogLines(test, locale);
+    const ResultsDocument document = resultsDocument(test, locale);
+    if (document.interrupted)
+        lines.removeLast();
+    TestRecord record = makeTestRecord(resultsSourceFromLog(lines, test.summary.resultsFilePath), locale, zone);
+    record.document = document;
+    record.startUtc = test.summary.startedUtc.toMSecsSinceEpoch();
+    record.interruptedUtc.reset();
+    if (document.interrupted)
+        record.interruptedUtc = test.summary.endedUtc.toMSecsSinceEpoch();
+    return record;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "StationTime.h"
+#include "TestRecord.h"
+
+#include "analysis/AnalysisSettings.h"
+#include "store/StoreReader.h"
+
+#include <QLocale>
+#include <QString>
+#include <QTextStream>
+#include <QUuid>
+
+#include <optional>
+
+// station-report's view of the store: the tests of every station listed, and one
+// test read back as the exporters read a results file.
+
+// The figures beside each listed test: the rate of loss over the analysis window and
+// the verdict, as the analysis page computes them, with the settings given.
+FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocale &locale);
+
+// The listing as a table: one line a test with its id, then how many there are.
+void writeTestList(const QList<TestSummary> &tests, const QLocale &locale, QTextStream &out);
+
+// A test as export and report see a results file: the lines its header and
+// measurements make (without STOP's line, which no results file holds), read at the
+// store's full precision, its instants from the store's UTC times.
+TestRecord storedTestRecord(const StoredTest &test, const QLocale &locale, const StationZone &zone);

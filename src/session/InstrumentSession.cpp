@@ -1,0 +1,208 @@
+#include "InstrumentSession.h"
+
+#include "ClientSocket.h"
+#include "base/LoggingCategories.h"
+
+#include "link/StationState.h"
+#include "results/ResultsLog.h"
+
+// One tick, run as bytes arrive, empties what the socket took in ahead of it.
+static_assert(ClientSocket::ReadBufferBytes <= qint64(Receiver::ReadSize) * Receiver::ReadsPerTick);
+
+InstrumentSession::InstrumentSession(StationState &state, ResultsLog &log, SessionInputs &inputs,
+    OperatorPrompts &prompts, quint16 instrumentPort, QObject *parent)
+    : QObject(parent),
+      m_state(state),
+      m_log(log),
+      m_inputs(inputs),
+      m_messages(prompts),
+      m_resultsFile(state, log, m_messages),
+      m_socket(new ClientSocket(this)),
+      m_connection(new ConnectionControl(*m_socket, inputs, m_messages, instrumentPort, this)),
+      m_receiver(state, *this, this)
+{
+    // The object names are the design's, for whoever looks the timers up.
+    m_socket->setObjectName(QStringLiteral("ClientSocket"));
+    m_receivePoll.setObjectName(QStringLiteral("Timer_100Hz"));
+    m_watchdog.setObjectName(QStringLiteral("TimerDTest"));
+    m_reconnect.setObjectName(QStringLiteral("TimerConnect"));
+    m_receivePoll.setParent(this);
+    m_watchdog.setParent(this);
+    m_reconnect.setParent(this);
+    m_receivePoll.setInterval(ReceivePollMs);
+    m_watchdog.setInterval(WatchdogMs);
+    m_reconnect.setInterval(ReconnectMs);
+    connect(&m_receivePoll, &QTimer::timeout, this, &InstrumentSession::receivePollTick);
+    connect(&m_watchdog, &QTimer::timeout, this, &InstrumentSession::watchdogTick);
+    connect(&m_reconnect, &QTimer::timeout, this, &InstrumentSession::reconnectTick);
+
+    connect(m_socket, &ClientSocket::opened, this, [this] {
+        qCInfo(lcLink) << "connection opened to" << m_socket->address();
+        m_receiver.resetCarry();
+    });
+    connect(m_socket, &ClientSocket::closed, this, [this] {
+        qCInfo(lcLink) << "connection closed";
+        m_receiver.resetCarry();
+    });
+    // The poll alone would hold an answer back by up to a period plus the timer's
+    // rounding: a frame is answered as soon as it arrives, and the poll still
+    // collects whatever a busy moment left waiting.
+    connect(m_socket, &ClientSocket::bytesArrived, this, &InstrumentSession::receivePollTick);
+
+    m_receivePoll.start();
+    m_watchdog.start();
+}
+
+InstrumentSession::~InstrumentSession()
+{
+    // The socket's last notifications must not reach a receive path being torn down.
+    m_socket->disconnect(this);
+}
+
+void InstrumentSession::connectNow()
+{
+    m_connection->connectNow();
+}
+
+void InstrumentSession::disconnectNow()
+{
+    m_connection->disconnectNow();
+}
+
+void InstrumentSession::startTest(const TestFields &fields, const QDateTime &now)
+{
+    ::startTest(m_state, m_log, m_resultsFile, fields, now);
+    qCInfo(lcResults) << "START" << fields.objectName;
+    emit testStarted(now);
+    m_inputs.saveSettings();
+}
+
+void InstrumentSession::stopTest(const QDateTime &now)
+{
+    noteResultsFile();
+    ::stopTest(m_state, m_log, now);
+    qCInfo(lcResults) << "STOP";
+    emit testStopped(now);
+    m_inputs.saveSettings();
+}
+
+void InstrumentSession::chooseResultsFile()
+{
+    noteResultsFile();
+    m_resultsFile.chooseFile();
+    emit logReplaced();
+}
+
+void InstrumentSession::raise(Request request)
+{
+    raiseRequest(m_state, request);
+}
+
+void InstrumentSession::loadResultsFile()
+{
+    m_resultsFile.load();
+    emit logReplaced();
+}
+
+void InstrumentSession::receivePollTick()
+{
+    m_receiver.receiveTick();
+    // A tick's answers leave together now, not one block per turn of the event
+    // loop: they keep pace with what the tick read.
+    m_socket->flush();
+}
+
+void InstrumentSession::watchdogTick()
+{
+    m_receiver.watchdogTick();
+}
+
+void InstrumentSession::reconnectTick()
+{
+    m_connection->reconnectTick();
+}
+
+qint64 InstrumentSession::receive(char *buffer, qint64 maxSize)
+{
+    return m_socket->receive(buffer, maxSize);
+}
+
+void InstrumentSession::sendFrame(const frame::Bytes &bytes)
+{
+    m_socket->send(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+}
+
+bool InstrumentSession::manualModeSelected() const
+{
+    return m_inputs.manualModeSelected();
+}
+
+void InstrumentSession::linkHeard()
+{
+    m_reconnect.stop();
+    if (!m_wasAlive) {
+        m_wasAlive = true;
+        qCInfo(lcLink) << "link alive";
+        emit linkChanged(true);
+    }
+}
+
+void InstrumentSession::linkSilent()
+{
+    // Enabling a running timer must not restart its period.
+    if (!m_reconnect.isActive())
+        m_reconnect.start();
+    if (m_wasAlive) {
+        m_wasAlive = false;
+        qCInfo(lcLink) << "link lost";
+        emit linkChanged(false);
+    }
+}
+
+bool InstrumentSession::measurementTaken(long double days, double volts, quint16 recordNumber)
+{
+    switch (m_resultsFile.appendMeasurement(days, volts)) {
+    case ResultsFile::Outcome::Logged:
+        qCDebug(lcResults) << "logged" << m_log.lastLine();
+        emit measurementLogged(m_log.lastLine());
+        emit measurementRecorded(days, volts, recordNumber);
+        return true;
+    case ResultsFile::Outcome::AlreadyLogged:
+        qCInfo(lcResults) << "a measurement logged before came again";
+        return true;
+    case ResultsFile::Outcome::NoResultsFile: return true;
+    case ResultsFile::Outcome::NotSaved:
+        qCWarning(lcResults) << "a measurement could not be saved; the instrument keeps it";
+        emit measurementNotSaved();
+        return false;
+    }
+    return false;
+}
+
+void InstrumentSession::frameDecoded(bool live)
+{
+    noteResultsFile();
+    const bool hadFile = !m_state.resultsFileName.isEmpty();
+    const bool clearObjectName = endOfTestRule(m_state);
+    emit telemetryDecoded(live);
+    const bool running = m_state.testActive != 0;
+    if (running != m_wasRunning) {
+        m_wasRunning = running;
+        emit testRunningChanged(running);
+    }
+    if (hadFile && m_state.resultsFileName.isEmpty())
+        emit resultsFileClosed();
+    if (clearObjectName)
+        emit objectNameCleared();
+}
+
+void InstrumentSession::noteResultsFile()
+{
+    if (!m_state.resultsFileName.isEmpty())
+        m_lastResultsFileName = m_state.resultsFileName;
+}
+
+QString InstrumentSession::lastResultsFileName() const
+{
+    return m_state.resultsFileName.isEmpty() ? m_lastResultsFileName : m_state.resultsFileName;
+}

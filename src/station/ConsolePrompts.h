@@ -1,0 +1,20 @@
+#pragma once
+
+#include "base/OperatorPrompts.h"
+
+#include <QTextStream>
+
+// With nobody at the screen: messages and errors go to a stream (standard error),
+// one line each; a dialog is answered as if cancelled.
+class ConsolePrompts : public OperatorPrompts {
+public:
+    explicit ConsolePrompts(QTextStream &stream) : m_stream(stream) { }
+
+    void showMessage(const QString &text) override { m_stream << text.trimmed() << Qt::endl; }
+    void showError(const QString &text) override { m_stream << text.trimmed() << Qt::endl; }
+    SaveChoice chooseSaveFile(const SaveDialog &) override { return {}; }
+    std::optional<quint32> chooseColour() override { return std::nullopt; }
+
+private:
+    QTextStream &m_stream;
+};

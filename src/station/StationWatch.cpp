@@ -1,0 +1,96 @@
+#include "StationWatch.h"
+
+#include "EventJournal.h"
+#include "SessionAlarms.h"
+#include "SessionEvents.h"
+#include "SettingsSaver.h"
+#include "session/InstrumentSession.h"
+
+#include "TestAnalysis.h"
+#include "store/StationStore.h"
+
+#include "analysis/AnalysisTexts.h"
+
+#include <QDir>
+
+namespace {
+
+const QString NotSavedMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл настроек Station.ini не удалось сохранить!"));
+
+} // namespace
+
+StationWatch::StationWatch(InstrumentSession &session, const QString &stationDirectory,
+    std::function<QString()> objectName, int journalEcho, QObject *parent)
+    : QObject(parent), m_directory(stationDirectory)
+{
+    m_journal = new EventJournal(stationDirectory, journalEcho, this);
+    m_events = new SessionEvents(session, *m_journal, this);
+    m_analysis =
+        new TestAnalysis(session.log(), AnalysisSettings::load(AnalysisSettings::pathIn(stationDirectory)), this);
+    m_analysis->follow(session);
+    m_analysisSaver = new SettingsSaver(this);
+    m_alarms = new SessionAlarms(session, stationDirectory, std::move(objectName), this);
+
+    connect(m_analysis, &TestAnalysis::verdictChanged, this, &StationWatch::verdictChanged);
+    connect(m_alarms, &SessionAlarms::journalLine, m_journal, &EventJournal::record);
+    connect(m_analysisSaver, &SettingsSaver::finished, this, &StationWatch::settingsWritten);
+    connect(&m_alarms->saver(), &SettingsSaver::finished, this, &StationWatch::settingsWritten);
+    // On standard output at least, and in the file once it takes lines again.
+    connect(m_journal, &EventJournal::problem, m_journal, &EventJournal::record);
+    connect(m_journal, &EventJournal::recovered, m_journal, &EventJournal::record);
+}
+
+StationWatch::~StationWatch()
+{
+    flushSettings();
+    // The journal goes last: whatever the others say on their way out is written.
+    delete m_alarms;
+    delete m_analysisSaver;
+    delete m_analysis;
+    delete m_events;
+}
+
+void StationWatch::followStore(StationStore &store)
+{
+    connect(&store, &StationStore::eventOccurred, m_journal,
+        [journal = m_journal](const QString &text) { journal->record(QStringLiteral("хранилище: %1").arg(text)); });
+}
+
+void StationWatch::start()
+{
+    m_alarms->start();
+}
+
+void StationWatch::setAnalysisSettings(const AnalysisSettings &settings)
+{
+    m_analysis->setSettings(settings);
+    const QString path = AnalysisSettings::pathIn(m_directory);
+    m_analysisSaver->request([path, settings] { return settings.save(path); });
+}
+
+void StationWatch::flushSettings()
+{
+    m_analysisSaver->flush();
+    m_alarms->saver().flush();
+}
+
+void StationWatch::verdictChanged(Verdict verdict)
+{
+    m_alarms->setVerdict(verdict);
+    const AnalysisFigures &figures = m_analysis->figures();
+    QString text = QStringLiteral("вердикт: ") + verdictLineText(figures);
+    if (const QString rate = statusLineRateText(figures); !rate.isEmpty())
+        text += QStringLiteral("; скорость саморазряда ") + rate;
+    m_journal->record(text);
+}
+
+void StationWatch::settingsWritten(bool written)
+{
+    if (written) {
+        m_journal->record(QStringLiteral("настройки сохранены в Station.ini"));
+        return;
+    }
+    m_journal->record(QStringLiteral("Station.ini не удалось сохранить"));
+    emit settingsNotSaved(NotSavedMessage);
+}

@@ -1,0 +1,124 @@
+#include "TestAnalysis.h"
+
+#include "session/InstrumentSession.h"
+
+#include "results/ResultsLog.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+TestAnalysis::TestAnalysis(
+    const ResultsLog &log, const AnalysisSettings &settings, QObject *parent, const QLocale &locale)
+    : QObject(parent), m_log(log), m_locale(locale), m_settings(settings), m_series(settings.window)
+{
+    m_fitDelay.setSingleShot(true);
+    connect(&m_fitDelay, &QTimer::timeout, this, &TestAnalysis::startFit);
+    m_editSettle.setSingleShot(true);
+    m_editSettle.setInterval(EditSettleMs);
+    connect(&m_editSettle, &QTimer::timeout, this, &TestAnalysis::reread);
+    connect(&m_fit, &QFutureWatcher<ExponentialFit>::finished, this, &TestAnalysis::fitFinished);
+    publish();
+}
+
+void TestAnalysis::follow(InstrumentSession &session)
+{
+    connect(&session, &InstrumentSession::measurementLogged, this, &TestAnalysis::measurementLogged);
+    connect(&session, &InstrumentSession::logReplaced, this, &TestAnalysis::reread);
+    connect(&session, &InstrumentSession::testStarted, this, &TestAnalysis::reread);
+    connect(&session, &InstrumentSession::testStopped, this, &TestAnalysis::reread);
+}
+
+void TestAnalysis::reread()
+{
+    m_editSettle.stop();
+    ResultsDocument document = readResultsDocument(m_log.lines(), m_locale);
+    m_context = testContext(document);
+    QList<Measurement> measurements = std::move(document.measurements);
+    std::stable_sort(measurements.begin(), measurements.end(),
+        [](const Measurement &a, const Measurement &b) { return a.days < b.days; });
+    // STOP's line, a header or a comment edited: the same measurements keep their fit.
+    if (measurements != m_series.sorted()) {
+        m_series.setMeasurements(std::move(measurements));
+        seriesChanged();
+        return;
+    }
+    publish();
+}
+
+void TestAnalysis::logEdited()
+{
+    m_editSettle.start();
+}
+
+void TestAnalysis::measurementLogged(const QString &line)
+{
+    const std::optional<Measurement> measurement = parseMeasurementLine(line, m_locale);
+    if (!measurement || !m_series.append(*measurement))
+        return;
+    seriesChanged();
+}
+
+void TestAnalysis::setSettings(const AnalysisSettings &settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    m_series.setWindow(settings.window);
+    publish();
+}
+
+void TestAnalysis::seriesChanged()
+{
+    publish();
+    scheduleFit();
+}
+
+void TestAnalysis::publish()
+{
+    // A fit of a log since replaced belongs to another test.
+    const ExponentialFit fit = m_lastFitGeneration == m_series.generation() ? m_lastFit : ExponentialFit{};
+    m_figures = computeFigures(m_series, fit, m_context, m_settings.limits);
+    emit figuresChanged(m_figures);
+    if (m_figures.verdict != m_announcedVerdict) {
+        m_announcedVerdict = m_figures.verdict;
+        emit verdictChanged(m_announcedVerdict);
+    }
+}
+
+void TestAnalysis::scheduleFit()
+{
+    m_fitWanted = true;
+    if (m_fit.isRunning() || m_fitDelay.isActive())
+        return; // the fit that ends next looks again
+    const qint64 since = m_sinceFitStarted.isValid() ? m_sinceFitStarted.elapsed() : FitIntervalMs;
+    if (since >= FitIntervalMs)
+        startFit();
+    else
+        m_fitDelay.start(int(FitIntervalMs - since));
+}
+
+void TestAnalysis::startFit()
+{
+    if (!m_fitWanted || m_fit.isRunning())
+        return;
+    m_fitWanted = false;
+    m_runningGeneration = m_series.generation();
+    m_sinceFitStarted.start();
+    // The copy shares the list; the next measurement appended detaches it, once.
+    const QList<Measurement> points = m_series.sorted();
+    m_fit.setFuture(QtConcurrent::run([points] { return fitExponentialBounded(points); }));
+}
+
+void TestAnalysis::fitFinished()
+{
+    if (m_runningGeneration == m_series.generation()) {
+        m_lastFit = m_fit.result();
+        m_lastFitGeneration = m_runningGeneration;
+        publish();
+    }
+    if (m_fitWanted) {
+        m_fitWanted = false;
+        scheduleFit();
+    }
+}

@@ -1,0 +1,115 @@
+#include "AlarmListPanel.h"
+
+#include "alarms/AlarmPresentation.h"
+#include "base/LocalTimeText.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { Text, Started, Acknowledged, Ended, Action, ColumnCount };
+
+QString timeText(const std::optional<QDateTime> &utc)
+{
+    if (!utc || !utc->isValid())
+        return QString();
+    const QDateTime local = utc->toLocalTime();
+    return shortDateText(local.date()) + u' ' + longTimeText(local.time());
+}
+
+QColor textColour(const AlarmEntry &entry)
+{
+    if (entry.status == AlarmStatus::Acknowledged)
+        return QColor(0, 0, 0);
+    return isGoodNews(entry.kind) ? QColor(0, 128, 0) : QColor(255, 0, 0);
+}
+
+} // namespace
+
+AlarmListPanel::AlarmListPanel(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("AlarmListPanel"));
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setAutoFillBackground(true);
+    resize(DefaultWidth, DefaultHeight);
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("AlarmList"));
+    m_list->setColumnCount(ColumnCount);
+    m_list->setHeaderLabels({tr("Тревога"), tr("Начало"), tr("Квитирована"), tr("Окончена"), QString()});
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setWordWrap(false);
+    m_list->setTextElideMode(Qt::ElideRight);
+    QHeaderView *header = m_list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(Text, QHeaderView::Stretch);
+    for (int column : {Started, Acknowledged, Ended, Action})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+
+    m_empty = new QLabel(tr("Тревог нет"), this);
+    m_empty->setObjectName(QStringLiteral("AlarmListEmpty"));
+    m_acknowledgeAll = new QPushButton(tr("Квитировать все"), this);
+    m_acknowledgeAll->setObjectName(QStringLiteral("AlarmAcknowledgeAll"));
+    m_acknowledgeAll->setAutoDefault(false);
+    connect(m_acknowledgeAll, &QPushButton::clicked, this, &AlarmListPanel::acknowledgeAllRequested);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_empty);
+    bottom->addStretch();
+    bottom->addWidget(m_acknowledgeAll);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    layout->addWidget(m_list);
+    layout->addLayout(bottom);
+
+    setAlarms({});
+}
+
+void AlarmListPanel::setAlarms(const QList<AlarmEntry> &entries)
+{
+    m_list->clear();
+    bool anyWaiting = false;
+    for (const AlarmEntry &entry : entries) {
+        QString text = entry.windowText();
+        if (entry.occurrences > 1)
+            text += tr(" (раз: %1)").arg(entry.occurrences);
+        auto *row = new QTreeWidgetItem(m_list);
+        row->setText(Text, text);
+        row->setToolTip(Text, text + u'\n' + alarmStatusText(entry.status));
+        row->setText(Started, timeText(entry.startedAt));
+        row->setText(Acknowledged, timeText(entry.acknowledgedAt));
+        row->setText(Ended, timeText(entry.endedAt));
+        for (int column = Text; column < Action; ++column)
+            row->setForeground(column, textColour(entry));
+        if (entry.status == AlarmStatus::Acknowledged)
+            continue;
+        anyWaiting = true;
+        auto *acknowledge = new QPushButton(tr("Квитировать"));
+        acknowledge->setObjectName(QStringLiteral("AlarmAcknowledge_") + alarmKindName(entry.kind));
+        acknowledge->setAutoDefault(false);
+        const AlarmKind kind = entry.kind;
+        connect(acknowledge, &QPushButton::clicked, this, [this, kind] { emit acknowledgeRequested(kind); });
+        m_list->setItemWidget(row, Action, acknowledge);
+    }
+    m_empty->setVisible(entries.isEmpty());
+    m_acknowledgeAll->setEnabled(anyWaiting);
+}
+
+void AlarmListPanel::popUpBelow(QWidget *anchor)
+{
+    setWindowFlag(Qt::Popup, true);
+    QWidget *window = anchor->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    QPoint place = anchor->mapToGlobal(QPoint(0, anchor->height() + 1));
+    place.setX(qBound(area.left(), place.x(), qMax(area.left(), area.right() + 1 - width())));
+    setGeometry(QRect(place, size()));
+    show();
+}

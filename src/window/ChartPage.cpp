@@ -1,0 +1,94 @@
+#include "ChartPage.h"
+
+#include "ColourSwatch.h"
+#include "Controls.h"
+#include "SelfDischargeChart.h"
+#include "TestRunRow.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+using namespace controls;
+
+ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TabSheet3"));
+    QGroupBox *charts = group(this, "GroupBox28", tr(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
+    m_chart = named(new SelfDischargeChart(charts), "ChartCHDCH", QRect(5, 13, 590, 432));
+
+    QGroupBox *testRun = group(this, "GroupBox19", tr(" Управление "), QRect(4, 449, 257, 59));
+    m_testRun = new TestRunRow(testRun,
+        {"Label207", {8, 15}, "LabelTEST2", 110, "ButtonSTART2", QRect(8, 30, 117, 24), "ButtonSTOP2",
+            QRect(132, 30, 117, 24)});
+
+    QGroupBox *options = group(this, "GroupBox29", tr(" График "), QRect(267, 449, 336, 59));
+    m_points = named(new QCheckBox(tr("Точки"), options), "CheckBoxChartCHDCHPoins", QRect(8, 14, 60, 17));
+    m_compare = button(options, "ButtonChartCompare", tr("Сравнить..."), QRect(182, 10, 80, 21));
+    m_compare->setToolTip(tr("Наложить на график другие тесты (файлы результатов) серыми кривыми,\n"
+                             "каждую от её первого измерения"));
+    m_clearComparison = button(options, "ButtonChartCompareClear", QStringLiteral("×"), QRect(264, 10, 21, 21));
+    m_clearComparison->setToolTip(tr("Убрать кривые сравнения"));
+    m_clearComparison->setEnabled(false);
+    m_changeFromStart =
+        named(new QCheckBox(QStringLiteral("ΔU"), options), "CheckBoxChartChangeFromStart", QRect(291, 12, 42, 17));
+    m_changeFromStart->setToolTip(tr("Каждая кривая как изменение напряжения от её начала, мВ"));
+    auto *savePicture =
+        button(options, "ButtonSaveChartCHDCHPct", tr("Сохранить как картинку..."), QRect(8, 32, 160, 23));
+    const auto swatch = [options](const char *name, int x, const QString &hint) {
+        auto *result = named(new ColourSwatch(options), name, QRect(x, 34, ColourSwatch::Side, ColourSwatch::Side));
+        result->setToolTip(hint);
+        return result;
+    };
+    label(options, "Label234", QStringLiteral("U:"), 182, 36);
+    m_curveColour = swatch("PanelColorLineSeriesCHDCHU", 197, QString());
+    label(options, "Label230", tr("Фон:"), 222, 36);
+    m_backgroundColour = swatch("PanelColor_ChartBackGround", 250, tr("Выбор цвета фона области построения графиков"));
+    label(options, "Label233", tr("Сетка:"), 274, 36);
+    m_gridColour =
+        swatch("PanelColor_ChartGrid", 312, tr("Выбор цвета координатной сетки области построения графиков"));
+
+    connect(m_testRun, &TestRunRow::startRequested, this, &ChartPage::startRequested);
+    connect(m_testRun, &TestRunRow::stopRequested, this, &ChartPage::stopRequested);
+    connect(m_points, &QCheckBox::clicked, this, &ChartPage::pointsClicked);
+    connect(savePicture, &QPushButton::clicked, this, &ChartPage::savePictureRequested);
+    connect(m_compare, &QPushButton::clicked, this, &ChartPage::compareRequested);
+    connect(m_clearComparison, &QPushButton::clicked, m_chart, &SelfDischargeChart::clearReferences);
+    connect(m_chart, &SelfDischargeChart::referencesChanged, m_clearComparison,
+        [this](int count) { m_clearComparison->setEnabled(count > 0); });
+    connect(m_changeFromStart, &QCheckBox::toggled, m_chart, [this](bool on) {
+        m_chart->setVoltageView(on ? chart::VoltageView::ChangeFromStart : chart::VoltageView::Volts);
+    });
+    const std::pair<ColourSwatch *, chart::ColourPanel> swatches[] = {
+        {m_curveColour, chart::ColourPanel::Line},
+        {m_backgroundColour, chart::ColourPanel::Background},
+        {m_gridColour, chart::ColourPanel::Grid},
+    };
+    for (const auto &[shown, panel] : swatches)
+        connect(shown, &ColourSwatch::clicked, this, [this, panel = panel] { emit colourClicked(panel); });
+}
+
+bool ChartPage::pointsShown() const
+{
+    return m_points->isChecked();
+}
+
+void ChartPage::setPointsShown(bool shown)
+{
+    m_points->setChecked(shown);
+}
+
+void ChartPage::setComparisonBusy(bool busy)
+{
+    m_compare->setEnabled(!busy);
+}
+
+void ChartPage::showPanel(const ChartPageView &view, const TestRunView &testRun)
+{
+    const auto &[appearance] = view;
+    m_chart->applyAppearance(appearance);
+    m_curveColour->setColour(appearance.lineColourPanel);
+    m_backgroundColour->setColour(appearance.backColourPanel);
+    m_gridColour->setColour(appearance.gridColourPanel);
+    m_testRun->show(testRun);
+}

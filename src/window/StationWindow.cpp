@@ -1,0 +1,411 @@
+#include "StationWindow.h"
+
+#include "AlarmDisplay.h"
+#include "AlarmSettingsGroup.h"
+#include "AnalysisPage.h"
+#include "AnalysisReportRows.h"
+#include "ChartComparison.h"
+#include "ChartPage.h"
+#include "ChartPicture.h"
+#include "ControlPage.h"
+#include "Controls.h"
+#include "ResultsLogView.h"
+#include "ResultsReports.h"
+#include "SelfDischargeChart.h"
+#include "SettingsPage.h"
+#include "StatusLine.h"
+#include "session/LocalAddressWatcher.h"
+#include "station/EventJournal.h"
+#include "station/StationWatch.h"
+#include "station/StoreFeed.h"
+#include "station/TestAnalysis.h"
+
+#include "analysis/AnalysisTexts.h"
+#include "analysis/FitCurve.h"
+#include "base/OperatorPrompts.h"
+#include "chart/ChartModel.h"
+#include "link/StationState.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// What a manual request asks of the instrument, for the journal.
+QString requestText(Request request, const std::array<QString, 4> &coefficients)
+{
+    switch (request) {
+    case Request::MeasuringSwitchOn: return QStringLiteral("ключ измерения: включить");
+    case Request::MeasuringSwitchOff: return QStringLiteral("ключ измерения: отключить");
+    case Request::Div5On: return QStringLiteral("делитель 1:5: включить");
+    case Request::Div5Off: return QStringLiteral("делитель 1:5: отключить");
+    case Request::Div25On: return QStringLiteral("делитель 1:25: включить");
+    case Request::Div25Off: return QStringLiteral("делитель 1:25: отключить");
+    case Request::Div125On: return QStringLiteral("делитель 1:125: включить");
+    case Request::Div125Off: return QStringLiteral("делитель 1:125: отключить");
+    case Request::CoefficientNoDivider:
+        return QStringLiteral("коэффициент без делителя: задать %1").arg(coefficients[0]);
+    case Request::CoefficientDiv5: return QStringLiteral("коэффициент делителя 1:5: задать %1").arg(coefficients[1]);
+    case Request::CoefficientDiv25: return QStringLiteral("коэффициент делителя 1:25: задать %1").arg(coefficients[2]);
+    case Request::CoefficientDiv125:
+        return QStringLiteral("коэффициент делителя 1:125: задать %1").arg(coefficients[3]);
+    case Request::TestStart: return QStringLiteral("начать тест");
+    case Request::TestStop: return QStringLiteral("прекратить тест");
+    }
+    return {};
+}
+
+} // namespace
+
+StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, QWidget *parent)
+    : QWidget(parent), m_state(state), m_prompts(prompts), m_settingsFile(prompts)
+{
+    m_localAddress = new LocalAddressWatcher(this);
+    buildPages();
+    m_statusLine = std::make_unique<StatusLine>(this);
+    m_resultsLog = new ResultsLogView(m_controlPage->resultsBox()); // the box holds the log and owns it
+    // Built first: a start-up message box runs the event loop, and the link's
+    // timers tick behind it.
+    m_session = new InstrumentSession(m_state, *m_resultsLog, *this, prompts, instrumentPort, this);
+    m_storeFeed = new StoreFeed(*m_session, workingDirectory(), this);
+    // Before the results file is loaded: its log is analysed and the start journalled.
+    m_watch = new StationWatch(
+        *m_session, QDir::currentPath(), [this] { return m_controlPage->testObjectName(); }, -1, this);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("TimerRdr"));
+    m_refreshTimer->setInterval(RefreshMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &StationWindow::refreshPanel);
+    m_refreshTimer->start();
+    wirePages();
+    wireSession();
+    wireWatch();
+    m_localAddress->start();
+
+    applySettings(m_settingsFile.load(currentSettings()));
+    m_accessCode = AccessCode::load(workingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
+    m_session->loadResultsFile();
+    m_storeFeed->resume();
+    // Start-up messages come before the window shows.
+    m_session->messages().flush();
+    rebuildChart();
+    m_watch->start();
+}
+
+StationWindow::~StationWindow()
+{
+    // What watches the session goes first, then the session before the controls it
+    // reports to; the store after it, once what it was told is written.
+    m_watch->journal().record(QStringLiteral("станция остановлена"));
+    delete m_watch;
+    m_watch = nullptr;
+    delete m_session;
+    m_session = nullptr;
+    delete m_storeFeed;
+    m_storeFeed = nullptr;
+}
+
+void StationWindow::buildPages()
+{
+    setObjectName(QStringLiteral("MF"));
+    setWindowTitle(tr("РЕГИСТРАТОР САМОРАЗРЯДА"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+        Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setFixedSize(ClientWidth, ClientHeight);
+    // Before the pages: their labels take their widths from the font they are made in.
+    setFont(controls::windowFont());
+
+    m_pages = controls::named(new QTabWidget(this), "PageControl", QRect(0, 2, 617, 539));
+    m_pages->setDocumentMode(true);
+    m_controlPage = new ControlPage(m_pages);
+    m_chartPage = new ChartPage(m_pages);
+    m_settingsPage = new SettingsPage(m_pages);
+    m_analysisPage = new AnalysisPage(m_pages);
+    // The alarms' conditions below the analysis: the verdict's БРАК is one of them.
+    m_alarmSettings = new AlarmSettingsGroup(m_analysisPage);
+    m_alarmSettings->setGeometry(4, 352, 599, 134);
+    m_pages->addTab(m_controlPage, tr("Управление"));
+    m_pages->addTab(m_chartPage, tr("График U"));
+    m_pages->addTab(m_settingsPage, tr("Настройки"));
+    m_pages->addTab(m_analysisPage, tr("Анализ"));
+    m_pages->setCurrentIndex(1);
+}
+
+void StationWindow::wirePages()
+{
+    // Every page starts and stops a test alike.
+    const auto stopTest = [this] { m_session->stopTest(); };
+    connect(m_controlPage, &ControlPage::startRequested, this, &StationWindow::startTest);
+    connect(m_controlPage, &ControlPage::stopRequested, this, stopTest);
+    connect(m_chartPage, &ChartPage::startRequested, this, &StationWindow::startTest);
+    connect(m_chartPage, &ChartPage::stopRequested, this, stopTest);
+    connect(m_settingsPage, &SettingsPage::startRequested, this, &StationWindow::startTest);
+    connect(m_settingsPage, &SettingsPage::stopRequested, this, stopTest);
+    connect(m_controlPage, &ControlPage::chooseResultsFileRequested, this, [this] { m_session->chooseResultsFile(); });
+    connect(m_chartPage, &ChartPage::pointsClicked, this, &StationWindow::rebuildChart);
+    connect(m_chartPage, &ChartPage::savePictureRequested, this, &StationWindow::saveChartPicture);
+    connect(m_chartPage, &ChartPage::colourClicked, this, &StationWindow::chooseColour);
+    auto *comparison = new ChartComparison(m_chartPage->chart(), m_prompts, this);
+    connect(m_chartPage, &ChartPage::compareRequested, comparison, &ChartComparison::chooseFiles);
+    connect(comparison, &ChartComparison::readingChanged, m_chartPage, &ChartPage::setComparisonBusy);
+    connect(m_settingsPage, &SettingsPage::connectRequested, this, [this] { m_session->connectNow(); });
+    connect(m_settingsPage, &SettingsPage::disconnectRequested, this, [this] { m_session->disconnectNow(); });
+    connect(m_settingsPage, &SettingsPage::requestRaised, this, [this](Request request) { m_session->raise(request); });
+}
+
+void StationWindow::wireSession()
+{
+    connect(m_session, &InstrumentSession::telemetryDecoded, this, &StationWindow::showTelemetry);
+    connect(m_session, &InstrumentSession::measurementLogged, this, &StationWindow::rebuildChart);
+    connect(m_session, &InstrumentSession::objectNameCleared, this, [this] { m_controlPage->clearTestObjectName(); });
+    connect(&m_storeFeed->store(), &StationStore::statusChanged, this, &StationWindow::showStoreState);
+    showStoreState(m_storeFeed->store().status());
+}
+
+void StationWindow::wireWatch()
+{
+    EventJournal &journal = m_watch->journal();
+    journal.record(QStringLiteral("станция запущена в %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
+
+    TestAnalysis &analysis = m_watch->analysis();
+    const auto showFigures = [this](const AnalysisFigures &figures) {
+        m_analysisPage->showFigures(figures);
+        m_statusLine->showRate(statusLineRateText(figures));
+        SelfDischargeChart &chart = m_chartPage->chart();
+        chart.setFitCurve(m_watch->analysis().settings().showFitOnChart
+                ? sampleFitCurve(figures, chart.timeAxisEndDays())
+                : FitCurve{});
+    };
+    m_analysisPage->showSettings(analysis.settings());
+    showFigures(analysis.figures());
+    connect(&analysis, &TestAnalysis::figuresChanged, this, showFigures);
+    connect(m_analysisPage, &AnalysisPage::settingsChanged, m_watch, &StationWatch::setAnalysisSettings);
+    connect(m_resultsLog, &ResultsLogView::editedByOperator, &analysis, &TestAnalysis::logEdited);
+
+    DeferredMessages &messages = m_session->messages();
+    connect(m_watch, &StationWatch::settingsNotSaved, &messages, &DeferredMessages::showMessage);
+    connect(&journal, &EventJournal::problem, &messages,
+        [&messages](const QString &, const QString &shown) { messages.showMessage(QStringLiteral("  ") + shown); });
+
+    m_alarmDisplay = new AlarmDisplay(m_watch->alarms(), *m_pages, *m_alarmSettings, this);
+
+    m_reports = new ResultsReports(
+        messages,
+        [this] {
+            return ResultsReports::Source{m_resultsLog->lines(), m_session->lastResultsFileName(),
+                analysisReportRows(m_watch->analysis().figures(), m_watch->analysis().settings().limits)};
+        },
+        this);
+    connect(m_controlPage, &ControlPage::exportRequested, m_reports, &ResultsReports::exportResults);
+    connect(m_controlPage, &ControlPage::reportRequested, m_reports, &ResultsReports::saveReport);
+    connect(
+        m_reports, &ResultsReports::busyChanged, this, [this](bool busy) { m_controlPage->setReportsEnabled(!busy); });
+    m_watch->followStore(m_storeFeed->store());
+    connect(m_reports, &ResultsReports::finished, &journal, [&journal](const QString &path, bool written) {
+        journal.record((written ? QStringLiteral("записан файл: %1") : QStringLiteral("не удалось записать файл: %1"))
+                           .arg(QDir::toNativeSeparators(path)));
+    });
+
+    connect(m_settingsPage, &SettingsPage::requestRaised, &journal, [this, &journal](Request request) {
+        journal.record(QStringLiteral("ручной запрос: ") + requestText(request, m_settingsPage->coefficientTexts()));
+    });
+    connect(m_settingsPage, &SettingsPage::passwordEntered, this, [this] {
+        const QString typed = m_settingsPage->password();
+        if (!typed.isEmpty() && typed != m_passwordJudged)
+            m_passwordToJudge = typed;
+    });
+}
+
+void StationWindow::centreOnScreen()
+{
+    if (QScreen *screen = this->screen()) {
+        QRect bounds(QPoint(), size());
+        bounds.moveCenter(screen->availableGeometry().center());
+        move(bounds.topLeft());
+    }
+}
+
+// --- What the session reads from the window ----------------------------------------
+
+QString StationWindow::instrumentAddress() const
+{
+    return m_settingsPage->instrumentAddress();
+}
+
+bool StationWindow::autoConnect() const
+{
+    return m_settingsPage->autoConnect();
+}
+
+bool StationWindow::manualModeSelected() const
+{
+    return m_settingsPage->manualModeSelected();
+}
+
+// --- Test and chart -------------------------------------------------------------------
+
+void StationWindow::startTest()
+{
+    m_session->startTest(m_controlPage->testFields());
+}
+
+void StationWindow::chooseColour(chart::ColourPanel panel)
+{
+    if (!chart::chooseChartColour(m_state, panel, m_prompts))
+        return;
+    refreshPanel(); // the colour shows before the handler returns
+    saveSettings();
+}
+
+void StationWindow::saveChartPicture()
+{
+    chartpicture::saveChartPicture(m_chartPage->chart(), m_prompts);
+}
+
+void StationWindow::rebuildChart()
+{
+    m_chartPage->chart().showLog(m_resultsLog->lines(), !m_state.resultsFileName.isEmpty());
+}
+
+// --- Settings ---------------------------------------------------------------------------
+
+StationSettings StationWindow::currentSettings() const
+{
+    StationSettings values;
+    values.serverAddress = m_settingsPage->instrumentAddress();
+    values.autoConnect = m_settingsPage->autoConnect();
+    values.voltageRange = m_controlPage->voltageRange();
+    values.endVoltage = m_controlPage->endVoltage();
+    values.endTime = m_controlPage->endTime();
+    values.endTimeUnit = m_controlPage->endTimeUnit();
+    values.chartPoints = m_chartPage->pointsShown();
+    values.chartBackColor = m_state.chartBackColour;
+    values.chartGridColor = m_state.chartGridColour;
+    values.chartLineColor = m_state.chartLineColour;
+    values.resultsFileName = m_state.resultsFileName;
+    values.page = m_pages->currentIndex();
+    const std::array<QString, 4> coefficients = m_settingsPage->coefficientTexts();
+    values.scaleNoDivider = coefficients[0];
+    values.scaleDiv5 = coefficients[1];
+    values.scaleDiv25 = coefficients[2];
+    values.scaleDiv125 = coefficients[3];
+    values.objectName = m_controlPage->testObjectName();
+    return values;
+}
+
+void StationWindow::applySettings(const StationSettings &values)
+{
+    // Text set here bypasses both the key filter and the typing limits.
+    m_settingsPage->setInstrumentAddress(values.serverAddress);
+    m_settingsPage->setAutoConnect(values.autoConnect);
+    m_controlPage->setVoltageRange(values.voltageRange);
+    m_controlPage->setEndVoltage(values.endVoltage);
+    m_controlPage->setEndTime(values.endTime);
+    m_controlPage->setEndTimeUnit(values.endTimeUnit);
+    m_chartPage->setPointsShown(values.chartPoints);
+    m_state.chartBackColour = values.chartBackColor;
+    m_state.chartGridColour = values.chartGridColor;
+    m_state.chartLineColour = values.chartLineColor;
+    m_state.resultsFileName = values.resultsFileName;
+    if (values.page >= 0 && values.page < m_pages->count())
+        m_pages->setCurrentIndex(values.page); // a page control always shows one page
+    m_settingsPage->setCoefficientTexts(
+        {values.scaleNoDivider, values.scaleDiv5, values.scaleDiv25, values.scaleDiv125});
+    m_controlPage->setTestObjectName(values.objectName);
+}
+
+void StationWindow::saveSettings()
+{
+    if (m_settingsFile.save(currentSettings()))
+        m_watch->journal().record(QStringLiteral("настройки сохранены в Settings.bin"));
+}
+
+void StationWindow::closeEvent(QCloseEvent *event)
+{
+    saveSettings();
+    m_watch->flushSettings();
+    event->accept();
+}
+
+// --- Panel --------------------------------------------------------------------------------
+
+void StationWindow::refreshPanel()
+{
+    const PanelView view = ::refreshPanel(
+        m_state, panelInputs(), [this](const QString &typed) { return m_accessCode.matches(typed); },
+        m_controlPage->resultsFileWidth());
+    showPanel(view);
+    journalOperator(view);
+}
+
+// Manual mode entered and left, and an access code typed that is not the code.
+void StationWindow::journalOperator(const PanelView &view)
+{
+    EventJournal &journal = m_watch->journal();
+    if (const bool manual = view.settingsPage.access.manualMode; manual != m_manualMode) {
+        m_manualMode = manual;
+        journal.record(manual ? QStringLiteral("ручной режим включён") : QStringLiteral("ручной режим выключен"));
+    }
+    if (!m_passwordToJudge)
+        return;
+    if (m_settingsPage->password() != *m_passwordToJudge) {
+        m_passwordToJudge.reset(); // typed on; judged when finished again
+        return;
+    }
+    // The code's answer comes from a worker; never the typed text in the journal.
+    if (const std::optional<bool> matches = m_accessCode.check(*m_passwordToJudge)) {
+        if (!*matches)
+            journal.record(QStringLiteral("код доступа ручного режима отклонён"));
+        m_passwordJudged = *m_passwordToJudge; // the same text again says nothing new
+        m_passwordToJudge.reset();
+    }
+}
+
+PanelInputs StationWindow::panelInputs() const
+{
+    PanelInputs in;
+    in.instrumentAddress = m_settingsPage->instrumentAddress();
+    in.pcAddress = m_localAddress->address();
+    in.autoConnect = m_settingsPage->autoConnect();
+    in.password = m_settingsPage->password();
+    in.manualSelected = m_settingsPage->manualModeSelected();
+    in.modeLabel = m_statusLine->mode();
+    in.coefficientTexts = m_settingsPage->coefficientTexts();
+    in.rangeIndex = m_controlPage->voltageRange();
+    in.endVoltageText = m_controlPage->endVoltage();
+    in.endTimeText = m_controlPage->endTime();
+    in.endTimeUnitIndex = m_controlPage->endTimeUnit();
+    in.objectName = m_controlPage->testObjectName();
+    in.chartPoints = m_chartPage->pointsShown();
+    return in;
+}
+
+void StationWindow::showPanel(const PanelView &view)
+{
+    // Every part of the view goes to the one place that shows it, and each place
+    // takes its part apart member by member: a member without a control stops the build.
+    const auto &[caption, statusLine, testRun, controlPage, chartPage, settingsPage] = view;
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+    m_statusLine->showPanel(statusLine);
+    m_controlPage->showPanel(controlPage, testRun);
+    m_chartPage->showPanel(chartPage, testRun);
+    m_settingsPage->showPanel(settingsPage, testRun);
+}
+
+void StationWindow::showStoreState(const StoreStatus &status)
+{
+    const bool problem = !status.problem.isEmpty() || status.archive == StoreStatus::Archive::Failing ||
+        status.database == StoreStatus::Database::Unreachable;
+    m_settingsPage->showStoreState(storeLabelText(status), storeLabelTooltip(status), problem);
+}
+
+// The decoder's figures arrive with every frame, between passes of the refresh.
+void StationWindow::showTelemetry(bool live)
+{
+    m_settingsPage->showDeviceClock(deviceClockText(m_state));
+    if (live)
+        m_settingsPage->showOperatingHours(operatingHoursText(m_state));
+}

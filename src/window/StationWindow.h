@@ -1,0 +1,119 @@
+#pragma once
+
+#include "session/ConnectionControl.h"
+#include "session/InstrumentSession.h"
+#include "station/SettingsFile.h"
+
+#include "chart/ChartColours.h"
+#include "panel/AccessCode.h"
+#include "panel/PanelRefresh.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AlarmDisplay;
+class AlarmSettingsGroup;
+class AnalysisPage;
+class ChartPage;
+class ControlPage;
+class LocalAddressWatcher;
+class OperatorPrompts;
+class QTabWidget;
+class QTimer;
+class ResultsLogView;
+class ResultsReports;
+class SettingsPage;
+class StationWatch;
+class StatusLine;
+class StoreFeed;
+struct StoreStatus;
+struct StationState;
+
+// The station's one window: it shows the instrument session and forwards the
+// operator's intent to it. The session owns the link and the results file; the
+// window owns the three pages, the settings file and the 200 ms panel refresh.
+class StationWindow : public QWidget, private SessionInputs {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 613;
+    static constexpr int ClientHeight = 564;
+    static constexpr int RefreshMs = 200;
+
+    // Builds the window and runs the start-up steps: settings, results file, chart.
+    // The port is the instrument's; tests pass their own server's.
+    StationWindow(StationState &state, OperatorPrompts &prompts,
+        quint16 instrumentPort = ConnectionControl::InstrumentPort, QWidget *parent = nullptr);
+    ~StationWindow() override;
+
+    void centreOnScreen();
+
+    InstrumentSession &session() { return *m_session; }
+    StoreFeed &storeFeed() { return *m_storeFeed; }
+    ControlPage &controlPage() const { return *m_controlPage; }
+    ChartPage &chartPage() const { return *m_chartPage; }
+    SettingsPage &settingsPage() const { return *m_settingsPage; }
+    AnalysisPage &analysisPage() const { return *m_analysisPage; }
+    // The analysis, the alarms and the journal of this station.
+    StationWatch &watch() const { return *m_watch; }
+    AlarmDisplay &alarmDisplay() const { return *m_alarmDisplay; }
+    ResultsReports &reports() const { return *m_reports; }
+
+    // Settings.bin.
+    void saveSettings() override;
+    StationSettings currentSettings() const;
+    void applySettings(const StationSettings &values);
+    QString workingDirectory() const { return m_settingsFile.workingDirectory(); }
+
+    // One pass of the panel refresh; also run at once after a colour choice.
+    void refreshPanel();
+    void rebuildChart();
+
+protected:
+    // Closing saves the settings; nothing is sent to the instrument.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // SessionInputs
+    QString instrumentAddress() const override;
+    bool autoConnect() const override;
+    bool manualModeSelected() const override;
+
+    void buildPages();
+    void wirePages();
+    void wireSession();
+    void wireWatch();
+    void journalOperator(const PanelView &view);
+    PanelInputs panelInputs() const;
+    void showPanel(const PanelView &view);
+    void startTest();
+    void chooseColour(chart::ColourPanel panel);
+    void saveChartPicture();
+    void showTelemetry(bool live);
+    void showStoreState(const StoreStatus &status);
+
+    StationState &m_state;
+    OperatorPrompts &m_prompts;
+    SettingsFile m_settingsFile;
+    AccessCode m_accessCode; // of manual mode; loaded beside the settings file
+    LocalAddressWatcher *m_localAddress = nullptr;
+    QTabWidget *m_pages = nullptr;
+    ControlPage *m_controlPage = nullptr;
+    ChartPage *m_chartPage = nullptr;
+    SettingsPage *m_settingsPage = nullptr;
+    AnalysisPage *m_analysisPage = nullptr;
+    AlarmSettingsGroup *m_alarmSettings = nullptr;
+    std::unique_ptr<StatusLine> m_statusLine;
+    ResultsLogView *m_resultsLog = nullptr;
+    InstrumentSession *m_session = nullptr;
+    StoreFeed *m_storeFeed = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    StationWatch *m_watch = nullptr;
+    AlarmDisplay *m_alarmDisplay = nullptr;
+    ResultsReports *m_reports = nullptr;
+    bool m_manualMode = false; // as the last pass showed it
+    std::optional<QString> m_passwordToJudge; // typed, its answer not yet journalled
+    QString m_passwordJudged;
+};

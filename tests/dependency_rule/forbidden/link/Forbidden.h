@@ -1,3 +1,0 @@
-#pragma once
-
-#include "results/ResultsLog.h"

@@ -1,0 +1,192 @@
+#include "station/EventJournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The text after the time stamp.
+QStringList texts(const QStringList &lines)
+{
+    QStringList result;
+    for (const QString &line : lines)
+        result << line.section(u' ', 1);
+    return result;
+}
+
+} // namespace
+
+// station.log: one stamped line an event, in order, written off the caller's
+// thread, capped, and never in the way when the disk is not.
+class EventJournalTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Lines in the order recorded, each with its UTC time, in the file and on the
+    // echo descriptor alike; a text with line breaks stays one line.
+    void linesInOrderWithTheirTime()
+    {
+        QTemporaryDir dir;
+        const QString echoPath = dir.filePath("stdout.txt");
+        const int echo = ::open(QFile::encodeName(echoPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(echo >= 0);
+        QStringList recorded;
+        {
+            EventJournal journal(dir.path(), echo);
+            connect(&journal, &EventJournal::recorded, this, [&](const QString &line) { recorded << line; });
+            QCOMPARE(journal.path(), QDir(dir.path()).filePath("station.log"));
+            for (int i = 0; i < 500; ++i)
+                journal.record(QStringLiteral("событие %1").arg(i));
+            journal.record(QStringLiteral("вывод:\nвторая строка\r\nтретья"));
+            journal.flush();
+            const QStringList lines = fileLines(journal.path());
+            QCOMPARE(lines.size(), 501);
+            QCOMPARE(lines, recorded);
+            static const QRegularExpression stamp(
+                QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z "));
+            for (const QString &line : lines)
+                QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line));
+            const QDateTime first = QDateTime::fromString(lines.first().section(u' ', 0, 0), Qt::ISODateWithMs);
+            QVERIFY(qAbs(first.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+            QCOMPARE(texts(lines).mid(0, 3), QStringList({"событие 0", "событие 1", "событие 2"}));
+            QCOMPARE(texts(lines).last(), QStringLiteral("вывод:\\nвторая строка\\nтретья"));
+        }
+        ::close(echo);
+        QCOMPARE(fileLines(echoPath), recorded);
+
+        // A journal opened again goes on after the lines already there.
+        EventJournal again(dir.path());
+        again.record(QStringLiteral("снова"));
+        again.flush();
+        QCOMPARE(fileLines(again.path()).size(), 502);
+    }
+
+    // Past the size limit the file becomes station.log.1, replacing the one before,
+    // and nothing recorded is lost from the two.
+    void rotatesAtTheLimit()
+    {
+        QTemporaryDir dir;
+        EventJournal journal(dir.path(), -1, nullptr, 1000);
+        for (int i = 0; i < 100; ++i)
+            journal.record(QStringLiteral("строка номер %1").arg(i, 3, 10, QLatin1Char('0')));
+        journal.flush();
+        const QStringList current = fileLines(journal.path());
+        const QStringList previous = fileLines(journal.path() + ".1");
+        QVERIFY(!previous.isEmpty());
+        QVERIFY(QFileInfo(journal.path()).size() <= 1000);
+        QVERIFY(QFileInfo(journal.path() + ".1").size() <= 1000);
+        QVERIFY(QFileInfo(journal.path() + ".1").size() > 900);
+        // The last lines, whole and in order; older ones went with the older file.
+        const QStringList kept = texts(previous + current);
+        QCOMPARE(kept.last(), QStringLiteral("строка номер 099"));
+        for (int i = 1; i < kept.size(); ++i)
+            QVERIFY(kept[i - 1] < kept[i]);
+        QVERIFY(!QFile::exists(journal.path() + ".2"));
+    }
+
+    void failureReportedOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("full disk") << "full";
+        QTest::newRow("missing folder") << "missing";
+    }
+
+    // A full disk (/dev/full answers every write with ENOSPC) or a folder that is
+    // gone: recording goes on at once, the echo gets every line, the failure is
+    // reported once, and once the file can be written again that is reported and
+    // noted in it with the number of lines lost.
+    void failureReportedOnce()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        if (kind == "full") {
+            if (!QFile::exists("/dev/full"))
+                QSKIP("no /dev/full here");
+            QVERIFY(QFile::link("/dev/full", dir.filePath("station.log")));
+        } else {
+            folder = dir.filePath("gone");
+        }
+        const QString echoPath = dir.filePath("stdout.txt");
+        const int echo = ::open(QFile::encodeName(echoPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EventJournal journal(folder, echo, nullptr, EventJournal::DefaultSizeLimit, std::chrono::milliseconds(0));
+        QSignalSpy problems(&journal, &EventJournal::problem);
+        QSignalSpy recovered(&journal, &EventJournal::recovered);
+        for (int i = 0; i < 50; ++i)
+            journal.record(QStringLiteral("событие %1").arg(i));
+        journal.flush();
+        QTRY_COMPARE(problems.size(), 1);
+        QVERIFY(problems[0][0].toString().contains(QStringLiteral("не удаётся записать")));
+        QCOMPARE(fileLines(echoPath).size(), 50);
+
+        // The disk takes lines again.
+        if (kind == "full")
+            QVERIFY(QFile::remove(dir.filePath("station.log")));
+        else
+            QVERIFY(QDir().mkpath(folder));
+        journal.record(QStringLiteral("после"));
+        journal.flush();
+        QTRY_COMPARE(recovered.size(), 1);
+        QCOMPARE(problems.size(), 1);
+        const QStringList lines = texts(fileLines(journal.path()));
+        QCOMPARE(lines,
+            QStringList({QStringLiteral("после"), QStringLiteral("журнал снова записывается; не записано строк: 50")}));
+        ::close(echo);
+    }
+
+    // A writer that cannot keep up (its echo blocked) never holds the recorder: the
+    // queue is bounded, the rest counted and noted once the writer goes on.
+    void recordingNeverWaits()
+    {
+        QTemporaryDir dir;
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        {
+            EventJournal journal(dir.path(), pipeEnds[1]);
+            QElapsedTimer clock;
+            clock.start();
+            const int total = int(EventJournal::QueueLimit) + 5000;
+            for (int i = 0; i < total; ++i)
+                journal.record(QStringLiteral("строка %1 с текстом, который занимает место в канале").arg(i));
+            qInfo("%d lines recorded in %lld ms with the writer blocked", total, clock.elapsed());
+            // Drain the pipe so the writer finishes.
+            ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+            QByteArray drained;
+            QElapsedTimer wait;
+            wait.start();
+            char buffer[65536];
+            while (wait.elapsed() < 20000) {
+                const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+                if (got > 0) {
+                    drained.append(buffer, got);
+                    if (drained.contains("пропущено строк"))
+                        break;
+                } else {
+                    QTest::qWait(5);
+                }
+            }
+            QVERIFY(drained.contains("журнал не успевал: пропущено строк: "));
+            journal.flush();
+        }
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+    }
+};
+
+QTEST_GUILESS_MAIN(EventJournalTest)
+#include "tst_event_journal.moc"

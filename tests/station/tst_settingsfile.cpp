@@ -1,0 +1,345 @@
+#include "station/SettingsFile.h"
+
+#include "base/TextFile.h"
+#include "support/FakePrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <future>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+Q_DECLARE_METATYPE(StationSettings)
+
+namespace {
+
+const QStringList NewWindowLines{
+    "",
+    "0",
+    "0",
+    "1",
+    "1",
+    "2",
+    "0",
+    "0",
+    "8421504",
+    "65280",
+    "",
+    "1",
+    "1",
+    "1",
+    "1",
+    "1",
+    "",
+};
+
+QByteArray crlf(const QStringList &lines)
+{
+    return textfile::encodeLines(lines);
+}
+
+// Every value away from the new window's, so each line's target shows.
+StationSettings everyValueChanged()
+{
+    StationSettings v;
+    v.serverAddress = "192.168.1.20";
+    v.autoConnect = true;
+    v.voltageRange = 3;
+    v.endVoltage = "2,5";
+    v.endTime = "1.5";
+    v.endTimeUnit = 4;
+    v.chartPoints = true;
+    v.chartBackColor = 0xFFFFFF;
+    v.chartGridColor = 0x123456;
+    v.chartLineColor = 0xFF;
+    v.resultsFileName = "C:\\Данные\\элемент 7.txt";
+    v.page = 2;
+    v.scaleNoDivider = "625";
+    v.scaleDiv5 = "125,5";
+    v.scaleDiv25 = "25";
+    v.scaleDiv125 = "5";
+    v.objectName = "Аккумулятор №3";
+    return v;
+}
+
+} // namespace
+
+class SettingsFileTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+
+    QString settingsPath() const { return m_dir.filePath("Settings.bin"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+    }
+    void init()
+    {
+        QFile::remove(settingsPath());
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    }
+    void cleanupTestCase() { QDir::setCurrent(m_previousDir); }
+
+    void linesFollowTheFileOrder()
+    {
+        QCOMPARE(settings::settingsLines(StationSettings{}), NewWindowLines);
+        QCOMPARE(settings::settingsLines(everyValueChanged()),
+            QStringList({"192.168.1.20", "1", "3", "2,5", "1.5", "4", "1", "16777215", "1193046", "255",
+                "C:\\Данные\\элемент 7.txt", "2", "625", "125,5", "25", "5", "Аккумулятор №3"}));
+    }
+
+    void linesReadBackToTheSameValues()
+    {
+        const StationSettings values = everyValueChanged();
+        const auto read = settings::parseSettingsLines(settings::settingsLines(values), StationSettings{});
+        QVERIFY(read.ok());
+        QCOMPARE(read.values, values);
+    }
+
+    void integers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<qint32>>("value");
+        QTest::newRow("digits") << "5" << std::optional<qint32>(5);
+        QTest::newRow("minus one") << "-1" << std::optional<qint32>(-1);
+        QTest::newRow("blanks around") << "  12 " << std::optional<qint32>(12);
+        QTest::newRow("largest") << "2147483647" << std::optional<qint32>(2147483647);
+        QTest::newRow("smallest") << "-2147483648" << std::optional<qint32>(-2147483647 - 1);
+        QTest::newRow("past 32 bits") << "2147483648" << std::optional<qint32>();
+        QTest::newRow("word") << "yes" << std::optional<qint32>();
+        QTest::newRow("empty") << "" << std::optional<qint32>();
+        QTest::newRow("lone minus") << "-" << std::optional<qint32>();
+        QTest::newRow("plus sign") << "+5" << std::optional<qint32>();
+        QTest::newRow("hex") << "0x10" << std::optional<qint32>();
+        QTest::newRow("blank inside") << "1 2" << std::optional<qint32>();
+    }
+    void integers()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<qint32>, value);
+        QCOMPARE(settings::parseInteger(text), value);
+    }
+
+    void parseStopsAtTheFirstBadIntegerLine_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("failedLine");
+        QStringList wordInLine9 = NewWindowLines;
+        wordInLine9[8] = "grey";
+        QStringList emptyPage = NewWindowLines;
+        emptyPage[11] = "";
+        QTest::newRow("empty file: line 2 missing") << QStringList() << 2;
+        QTest::newRow("only the address") << QStringList{"10.0.0.1"} << 2;
+        QTest::newRow("word in the grid colour") << wordInLine9 << 9;
+        QTest::newRow("empty page line") << emptyPage << 12;
+        QTest::newRow("sixteen lines") << NewWindowLines.mid(0, 16) << 0;
+        QTest::newRow("extra lines ignored") << NewWindowLines + QStringList{"x", "y"} << 0;
+    }
+    void parseStopsAtTheFirstBadIntegerLine()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, failedLine);
+        QCOMPARE(settings::parseSettingsLines(lines, everyValueChanged()).failedLine, failedLine);
+    }
+
+    // The file on disk, what the operator is told, what the window gets and what
+    // stands in the file afterwards.
+    void load_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("file");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<StationSettings>("expected");
+        QTest::addColumn<std::optional<QByteArray>>("fileAfter"); // empty: unchanged
+
+        const StationSettings design;
+        const StationSettings changed = everyValueChanged();
+        const QStringList changedLines = settings::settingsLines(changed);
+
+        QTest::newRow("no file") << std::optional<QByteArray>() << QStringList{SettingsFile::OpenFailedMessage}
+                                 << design << std::optional<QByteArray>(crlf(NewWindowLines));
+        QTest::newRow("every line read") << std::optional<QByteArray>(crlf(changedLines)) << QStringList() << changed
+                                         << std::optional<QByteArray>();
+
+        StationSettings noName = changed;
+        noName.objectName.clear();
+        QTest::newRow("16 lines, no Object name") << std::optional<QByteArray>(crlf(changedLines.mid(0, 16)))
+                                                  << QStringList() << noName << std::optional<QByteArray>();
+
+        QStringList word = changedLines;
+        word[1] = "да";
+        QTest::newRow("word in line 2, all values back to the design")
+            << std::optional<QByteArray>(crlf(word)) << QStringList{SettingsFile::ReadFailedMessage} << design
+            << std::optional<QByteArray>(crlf(NewWindowLines));
+
+        QTest::newRow("empty file") << std::optional<QByteArray>(QByteArray())
+                                    << QStringList{SettingsFile::ReadFailedMessage} << design
+                                    << std::optional<QByteArray>(crlf(NewWindowLines));
+
+        QStringList five = NewWindowLines;
+        five[1] = "5";
+        StationSettings autoConnect;
+        autoConnect.autoConnect = true;
+        QTest::newRow("5 in line 2 checks the box")
+            << std::optional<QByteArray>(crlf(five)) << QStringList() << autoConnect << std::optional<QByteArray>();
+
+        QTest::newRow("LF line ends") << std::optional<QByteArray>(
+                                             textfile::toWindows1251(changedLines.join('\n') + '\n'))
+                                      << QStringList() << changed << std::optional<QByteArray>();
+        QTest::newRow("CR line ends, no final end")
+            << std::optional<QByteArray>(textfile::toWindows1251(changedLines.join('\r'))) << QStringList() << changed
+            << std::optional<QByteArray>();
+
+        QStringList longVoltage = NewWindowLines;
+        longVoltage[3] = "12345,6789";
+        StationSettings longEnd;
+        longEnd.endVoltage = "12345,6789";
+        QTest::newRow("ten-character end voltage loads whole")
+            << std::optional<QByteArray>(crlf(longVoltage)) << QStringList() << longEnd << std::optional<QByteArray>();
+
+        QStringList outside = NewWindowLines;
+        outside[2] = "9";
+        outside[5] = "-1";
+        StationSettings noneSelected;
+        noneSelected.voltageRange = 9;
+        noneSelected.endTimeUnit = -1;
+        QTest::newRow("indexes taken as they stand")
+            << std::optional<QByteArray>(crlf(outside)) << QStringList() << noneSelected << std::optional<QByteArray>();
+    }
+    void load()
+    {
+        QFETCH(std::optional<QByteArray>, file);
+        QFETCH(QStringList, messages);
+        QFETCH(StationSettings, expected);
+        QFETCH(std::optional<QByteArray>, fileAfter);
+
+        if (file) {
+            QFile out(settingsPath());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(*file);
+        }
+        FakePrompts prompts;
+        SettingsFile settingsFile(prompts);
+        const StationSettings loaded = settingsFile.load(StationSettings{});
+
+        QCOMPARE(prompts.messages, messages);
+        QCOMPARE(loaded, expected);
+        QFile in(settingsPath());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), fileAfter ? *fileAfter : file.value_or(QByteArray()));
+    }
+
+    void savesToTheStartUpDirectoryAfterTheCurrentOneChanged()
+    {
+        FakePrompts prompts;
+        SettingsFile settingsFile(prompts);
+        settingsFile.load(StationSettings{});
+        QCOMPARE(settingsFile.path(), QDir::toNativeSeparators(settingsPath()));
+
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        settingsFile.save(everyValueChanged());
+        QVERIFY(!QFile::exists(elsewhere.filePath("Settings.bin")));
+        QCOMPARE(textfile::readLines(settingsPath()), settings::settingsLines(everyValueChanged()));
+    }
+
+    // A line far past a text field's 32,767 characters is kept whole, up to a
+    // file of exactly the size limit; one byte more is no settings file.
+    void longLinesUpToTheSizeLimit()
+    {
+        StationSettings values = everyValueChanged();
+        values.objectName.clear();
+        const qint64 rest = crlf(settings::settingsLines(values)).size();
+        values.objectName = QString(SettingsFile::MaxFileBytes - rest, u'Ж');
+        QCOMPARE(crlf(settings::settingsLines(values)).size(), SettingsFile::MaxFileBytes);
+
+        FakePrompts prompts;
+        SettingsFile settingsFile(prompts);
+        settingsFile.load(StationSettings{});
+        prompts.messages.clear();
+        settingsFile.save(values);
+        QCOMPARE(settingsFile.load(StationSettings{}), values);
+
+        values.objectName += u'ж';
+        settingsFile.save(values);
+        QCOMPARE(settingsFile.load(StationSettings{}), StationSettings{});
+        QCOMPARE(prompts.messages, QStringList{SettingsFile::OpenFailedMessage});
+        QCOMPARE(textfile::readLines(settingsPath()), NewWindowLines);
+    }
+
+    // Settings.bin that is no regular file is an open failure, and nothing takes
+    // its place: a FIFO would block the start, a device would feed it without end.
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a device node") << "device";
+    }
+
+    void notAFile()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(settingsPath());
+        const QByteArray node = QFile::encodeName(m_dir.filePath("node"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else {
+            if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0) // a source of zeros
+                QSKIP("making a device node needs root");
+            QVERIFY(QFile::link(m_dir.filePath("node"), settingsPath()));
+        }
+        const auto nodeKind = [&] {
+            struct stat status { };
+            return ::stat(path.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+        };
+        const auto kindBefore = nodeKind();
+
+        FakePrompts prompts;
+        SettingsFile settingsFile(prompts);
+        auto loading = std::async(std::launch::async, [&] { return settingsFile.load(StationSettings{}); });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+            loading.wait();
+            QFAIL("the load never came back");
+        }
+        QCOMPARE(loading.get(), StationSettings{});
+        QCOMPARE(prompts.messages, QStringList({SettingsFile::OpenFailedMessage, SettingsFile::WriteFailedMessage}));
+        QCOMPARE(nodeKind(), kindBefore);
+        QFile::remove(settingsPath());
+        QFile::remove(m_dir.filePath("node"));
+#else
+        QSKIP("FIFOs and device nodes are POSIX file kinds");
+#endif
+    }
+
+    void writeFailureIsReportedAndTheFileKept()
+    {
+        // A directory in the file's place: the file cannot be replaced.
+        QVERIFY(QDir(m_dir.path()).mkdir("Settings.bin"));
+        FakePrompts prompts;
+        SettingsFile settingsFile(prompts);
+        settingsFile.load(StationSettings{});
+        QCOMPARE(prompts.messages, QStringList({SettingsFile::OpenFailedMessage, SettingsFile::WriteFailedMessage}));
+        QVERIFY(QDir(settingsPath()).exists());
+        QVERIFY(QDir(m_dir.path()).rmdir("Settings.bin"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsFileTest)
+#include "tst_settingsfile.moc"

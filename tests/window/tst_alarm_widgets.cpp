@@ -1,0 +1,185 @@
+#include "window/AlarmBanner.h"
+#include "window/AlarmListPanel.h"
+#include "window/DesktopNotifier.h"
+
+#include "alarms/AlarmService.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const QDateTime Epoch = QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+
+QColor colour(const QWidget &widget, QPalette::ColorRole role)
+{
+    return widget.palette().color(QPalette::Active, role);
+}
+
+// A station whose snapshot the test sets, with its alarms on a banner and a list
+// wired the way the window wires them.
+struct AlarmedWindow {
+    AlarmedWindow() : service({}, [this] { return snapshot; })
+    {
+        snapshot.linkAlive = true;
+        snapshot.instrumentHeard = true;
+        snapshot.testRunning = true;
+        service.setClock([this] { return AlarmTime{now, Epoch.addMSecs(now)}; });
+        window.resize(613, 564);
+        banner = new AlarmBanner(&window);
+        list = new AlarmListPanel(&window);
+        list->setGeometry(6, 24, 600, 170);
+        QObject::connect(&service, &AlarmService::entriesChanged, banner, &AlarmBanner::setAlarms);
+        QObject::connect(&service, &AlarmService::entriesChanged, list, &AlarmListPanel::setAlarms);
+        QObject::connect(list, &AlarmListPanel::acknowledgeRequested, &service, &AlarmService::acknowledge);
+        QObject::connect(list, &AlarmListPanel::acknowledgeAllRequested, &service, &AlarmService::acknowledgeAll);
+        window.show();
+    }
+
+    void check(qint64 advanceMs = 1000)
+    {
+        now += advanceMs;
+        service.checkNow();
+    }
+
+    // The acknowledge button on the alarm's row; none once it is acknowledged.
+    QPushButton *button(AlarmKind kind) const
+    {
+        const QString name = QStringLiteral("AlarmAcknowledge_") + alarmKindName(kind);
+        for (int row = 0; row < rows()->topLevelItemCount(); ++row) {
+            auto *found = qobject_cast<QPushButton *>(rows()->itemWidget(rows()->topLevelItem(row), 4));
+            if (found && found->objectName() == name)
+                return found;
+        }
+        return nullptr;
+    }
+    QTreeWidget *rows() const { return list->findChild<QTreeWidget *>(QStringLiteral("AlarmList")); }
+
+    StationSnapshot snapshot;
+    qint64 now = 0;
+    AlarmService service;
+    QWidget window;
+    AlarmBanner *banner = nullptr;
+    AlarmListPanel *list = nullptr;
+};
+
+} // namespace
+
+class AlarmWidgetsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bannerShowsWhatWaits()
+    {
+        AlarmedWindow station;
+        station.check();
+        QVERIFY(!station.banner->isVisible());
+
+        station.snapshot.memoryOverflow = true;
+        station.check();
+        QVERIFY(station.banner->isVisible());
+        QVERIFY(station.banner->autoFillBackground());
+        QCOMPARE(colour(*station.banner, QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(colour(*station.banner, QPalette::WindowText), QColor(255, 255, 255));
+        QCOMPARE(station.banner->text(), QStringLiteral("Переполнение памяти записей прибора"));
+
+        station.service.acknowledge(AlarmKind::MemoryOverflow);
+        QVERIFY(station.banner->isVisible());
+        QVERIFY(!station.banner->autoFillBackground());
+        QCOMPARE(colour(*station.banner, QPalette::WindowText), QColor(255, 0, 0));
+
+        station.snapshot.memoryOverflow = false;
+        station.snapshot.testRunning = false;
+        station.check();
+        QCOMPARE(station.banner->view().look, AlarmBannerView::Look::GoodNews);
+        QCOMPARE(colour(*station.banner, QPalette::Window), QColor(0, 128, 0));
+        QCOMPARE(station.banner->text(), QStringLiteral("Тест завершён прибором"));
+
+        station.service.acknowledgeAll();
+        QVERIFY(!station.banner->isVisible());
+    }
+
+    void longTextIsCutOnTheBannerAndWholeInItsHint()
+    {
+        AlarmBanner banner;
+        banner.resize(120, AlarmBanner::Height);
+        const QString text = QStringLiteral("Нет новых измерений дольше 2 мин (период измерения 1 мин)");
+        banner.setAlarms({AlarmEntry{AlarmKind::NoMeasurement, AlarmStatus::Active, text, Epoch, {}, {}, 1, {}}});
+        QVERIFY(banner.text().size() < text.size());
+        QVERIFY(banner.text().endsWith(QChar(0x2026)));
+        QVERIFY(banner.toolTip().startsWith(text));
+    }
+
+    void clickOnTheBannerAsksForTheList()
+    {
+        AlarmedWindow station;
+        station.snapshot.memoryNearlyFull = true;
+        station.check();
+        int clicks = 0;
+        connect(station.banner, &AlarmBanner::clicked, this, [&] { ++clicks; });
+        QTest::mouseClick(station.banner, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    // One click on a row's button acknowledges that alarm and no other.
+    void listAcknowledgesWithOneClick()
+    {
+        AlarmedWindow station;
+        QVERIFY(!station.list->findChild<QWidget *>(QStringLiteral("AlarmListEmpty"))->isHidden());
+        station.snapshot.memoryNearlyFull = true;
+        station.snapshot.verdict = AlarmVerdict::Reject;
+        station.check();
+        QCOMPARE(station.rows()->topLevelItemCount(), 2);
+        QVERIFY(station.list->findChild<QWidget *>(QStringLiteral("AlarmListEmpty"))->isHidden());
+        const QTreeWidgetItem *first = station.rows()->topLevelItem(0);
+        QCOMPARE(first->text(0), QStringLiteral("Память записей прибора заполнена более чем на 80 %"));
+        QVERIFY(!first->text(1).isEmpty());
+        QVERIFY(first->text(2).isEmpty());
+        QCOMPARE(first->foreground(0).color(), QColor(255, 0, 0));
+
+        QTest::mouseClick(station.button(AlarmKind::VerdictReject), Qt::LeftButton);
+        QCOMPARE(station.service.monitor().entry(AlarmKind::VerdictReject)->status, AlarmStatus::Acknowledged);
+        QCOMPARE(station.service.monitor().entry(AlarmKind::MemoryNearlyFull)->status, AlarmStatus::Active);
+        QVERIFY(!station.button(AlarmKind::VerdictReject));
+        QVERIFY(!station.rows()->topLevelItem(1)->text(2).isEmpty());
+
+        // Gone before anyone came: the row stays, with its end, until acknowledged.
+        station.snapshot.memoryNearlyFull = false;
+        station.check();
+        QVERIFY(!station.rows()->topLevelItem(0)->text(3).isEmpty());
+        auto *all = station.list->findChild<QPushButton *>(QStringLiteral("AlarmAcknowledgeAll"));
+        QVERIFY(all->isEnabled());
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(station.rows()->topLevelItemCount(), 1); // the verdict, acknowledged, still БРАК
+        QVERIFY(!all->isEnabled());
+    }
+
+    void listPopsUpInsideTheWindow()
+    {
+        AlarmedWindow station;
+        auto *popup = new AlarmListPanel;
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        station.banner->setGeometry(250, 2, 360, AlarmBanner::Height);
+        popup->popUpBelow(station.banner);
+        QVERIFY(popup->isVisible());
+        QVERIFY(popup->windowFlags().testFlag(Qt::Popup));
+        const QRect window(station.window.mapToGlobal(QPoint(0, 0)), station.window.size());
+        QVERIFY(window.contains(popup->geometry()));
+        QCOMPARE(popup->geometry().y(), station.banner->mapToGlobal(QPoint(0, 0)).y() + AlarmBanner::Height + 1);
+        popup->close();
+    }
+
+    // Offscreen there is no desktop to tell, and nothing may fail for it.
+    void desktopNotifierStaysQuietOffscreen()
+    {
+        DesktopNotifier notifier;
+        QCOMPARE(notifier.channel(), DesktopNotifier::Channel::None);
+        AlarmEvent event;
+        notifier.notify(event);
+        notifier.setAlarmsWaiting(true);
+    }
+};
+
+QTEST_MAIN(AlarmWidgetsTest)
+#include "tst_alarm_widgets.moc"

@@ -1,0 +1,127 @@
+#include "chart/ChartAppearance.h"
+#include "link/StationState.h"
+#include "window/ChartPicture.h"
+#include "window/SelfDischargeChart.h"
+
+#include "support/FakePrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool holdsColour(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class ChartPictureTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SelfDischargeChart *m_chart = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_chart = new SelfDischargeChart;
+        m_chart->resize(480, 320);
+        StationState state;
+        state.chartLineColour = 0xFF0000; // blue
+        state.chartBackColour = 0xE0FFFF; // light yellow
+        m_chart->applyAppearance(chart::chartAppearance(state, true));
+        m_chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_chart));
+        m_chart->apply({true, QStringLiteral("Время, м"), chart::TimeAxisScale{20, 1, 3},
+            {{0, 4.2}, {5, 4.1}, {10, 4.05}, {15, 4.0}}});
+        QCoreApplication::processEvents();
+    }
+
+    void cleanupTestCase() { delete m_chart; }
+
+    void nameAndFormat_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png under the png entry") << "u.png" << 1 << "u.png" << QByteArray("png");
+        QTest::newRow("png under the bmp entry") << "u.png" << 0 << "u.png" << QByteArray("png");
+        QTest::newRow("capital PNG") << "u.PNG" << 0 << "u.PNG" << QByteArray("png");
+        QTest::newRow("bmp under the png entry") << "u.bmp" << 1 << "u.bmp" << QByteArray("bmp");
+        QTest::newRow("no extension, bmp entry") << "u" << 0 << "u.bmp" << QByteArray("bmp");
+        QTest::newRow("no extension, png entry") << "u" << 1 << "u.png" << QByteArray("png");
+        QTest::newRow("another extension stays") << "u.pic" << 1 << "u.pic" << QByteArray("bmp");
+    }
+
+    void nameAndFormat()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, format);
+        FakePrompts prompts;
+        prompts.saveAnswers = {{m_dir.filePath(chosen), filter}};
+        chartpicture::saveChartPicture(*m_chart, prompts);
+
+        QCOMPARE(prompts.saveDialogs.size(), 1);
+        QCOMPARE(prompts.saveDialogs[0].title, QStringLiteral("Выбор файла для сохранения графиков"));
+        QCOMPARE(prompts.saveDialogs[0].filter, QStringLiteral("Рисунок (*.bmp)|*.bmp|Рисунок (*.png)|*.png"));
+        QVERIFY(!prompts.saveDialogs[0].confirmOverwrite);
+        QVERIFY(prompts.messages.isEmpty());
+
+        QImageReader reader(m_dir.filePath(written));
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+        const QImage picture = reader.read();
+        QCOMPARE(picture.size(), m_chart->size());
+        QVERIFY(holdsColour(picture, QColor(0, 0, 255)));
+        QVERIFY(holdsColour(picture, QColor(255, 255, 224)));
+        QFile::remove(m_dir.filePath(written));
+    }
+
+    void existingFileIsReplacedWithoutAsking()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("old.bmp"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("not a picture");
+        old.close();
+        FakePrompts prompts;
+        prompts.saveAnswers = {{path, 0}};
+        chartpicture::saveChartPicture(*m_chart, prompts);
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(QImageReader(path).format(), QByteArray("bmp"));
+    }
+
+    void cancelWritesNothing()
+    {
+        const QDir dir(m_dir.path());
+        const QStringList before = dir.entryList(QDir::Files);
+        FakePrompts prompts; // no answer: cancelled
+        chartpicture::saveChartPicture(*m_chart, prompts);
+        QCOMPARE(dir.entryList(QDir::Files), before);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void failureShowsOneMessage()
+    {
+        FakePrompts prompts;
+        prompts.saveAnswers = {{m_dir.filePath(QStringLiteral("missing/folder/u.png")), 1}};
+        chartpicture::saveChartPicture(*m_chart, prompts);
+        QCOMPARE(prompts.messages, QStringList{QStringLiteral("  Изображение графиков не удалось сохранить!")});
+    }
+};
+
+QTEST_MAIN(ChartPictureTest)
+#include "tst_chart_picture.moc"
