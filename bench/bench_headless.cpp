@@ -6,7 +6,7 @@
 #include "InstrumentServer.h"
 
 #include "base/TextFile.h"
-#include "station/SettingsFile.h"
+#include "station/SettingsBinFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,12 +77,13 @@ bool startStation(Station &station, int index)
     station.instrument = std::make_unique<InstrumentServer>(options);
     if (!station.instrument->listen())
         return false;
-    StationSettings settings;
+    SettingsBin settings;
     settings.serverAddress = options.address.toString();
     settings.autoConnect = true;
     settings.resultsFileName = station.dir.filePath(QStringLiteral("cell.txt"));
     settings.objectName = QStringLiteral("Cell %1").arg(index + 1);
-    if (!textfile::writeLines(station.dir.filePath(QStringLiteral("Settings.bin")), settings::settingsLines(settings)))
+    if (!textfile::writeLines(
+            station.dir.filePath(QStringLiteral("Settings.bin")), settingsbin::settingsLines(settings)))
         return false;
     station.process.setWorkingDirectory(station.dir.path());
     station.process.setStandardOutputFile(station.dir.filePath(QStringLiteral("events.txt")));

@@ -3,9 +3,9 @@
 // each from the file on disk to the finished output file.
 #include "base/AtomicFile.h"
 #include "report/CsvExport.h"
+#include "report/ExportedTest.h"
 #include "report/MetadataJson.h"
 #include "report/ResultsSource.h"
-#include "report/TestRecord.h"
 #include "report/pdf/PdfReport.h"
 
 #include "results/ResultsLines.h"
@@ -77,7 +77,7 @@ Steps exportCsv(const QString &results, const QString &csv)
     timer.start();
     const auto source = readResultsSource(results).source;
     steps.read = millisecondsOf(timer);
-    const TestRecord record = makeTestRecord(*source, Russian, StationZone(QTimeZone("Europe/Moscow")));
+    const ExportedTest record = makeExportedTest(*source, Russian, StationZone(QTimeZone("Europe/Moscow")));
     steps.parse = millisecondsOf(timer);
     if (!csvexport::writeCsv(csv, record) ||
         !writeFileAtomically(csv + QStringLiteral(".json"), metadatajson::metadataText(record, csv)))
@@ -95,7 +95,7 @@ Steps reportPdf(const QString &results, const QString &pdf)
     timer.start();
     const auto source = readResultsSource(results).source;
     steps.read = millisecondsOf(timer);
-    const TestRecord record = makeTestRecord(*source, Russian, StationZone(QTimeZone("Europe/Moscow")));
+    const ExportedTest record = makeExportedTest(*source, Russian, StationZone(QTimeZone("Europe/Moscow")));
     steps.parse = millisecondsOf(timer);
     if (!pdfreport::writePdfReport(pdf, record, Russian, QDateTime::currentMSecsSinceEpoch()))
         std::printf("PDF not written\n");

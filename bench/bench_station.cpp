@@ -21,7 +21,7 @@
 #include "link/Frame.h"
 #include "results/ResultsLines.h"
 #include "session/ConnectionControl.h"
-#include "station/SettingsFile.h"
+#include "station/SettingsBinFile.h"
 #include "store/StoreReader.h"
 #include "store/StoreSettings.h"
 
@@ -343,18 +343,18 @@ private:
     QProcess m_process;
 };
 
-StationSettings benchSettings(const QHostAddress &address, const QString &resultsFile)
+SettingsBin benchSettings(const QHostAddress &address, const QString &resultsFile)
 {
-    StationSettings s;
+    SettingsBin s;
     s.serverAddress = address.toString();
     s.autoConnect = true;
     s.endTimeUnit = 3;
     s.resultsFileName = resultsFile;
     s.page = 1; // the chart page, so the chart is on screen
-    s.scaleNoDivider = QStringLiteral("625");
-    s.scaleDiv5 = QStringLiteral("125");
-    s.scaleDiv25 = QStringLiteral("25");
-    s.scaleDiv125 = QStringLiteral("5");
+    s.coefficientNoDivider = QStringLiteral("625");
+    s.coefficientDiv5 = QStringLiteral("125");
+    s.coefficientDiv25 = QStringLiteral("25");
+    s.coefficientDiv125 = QStringLiteral("5");
     s.objectName = QStringLiteral("Bench");
     return s;
 }
@@ -372,8 +372,8 @@ struct Session {
     {
         if (!folder.isValid() || !peer.listen(address, ConnectionControl::InstrumentPort))
             return false;
-        const StationSettings settings = benchSettings(address, resultsFile);
-        textfile::writeLines(folder.filePath(SettingsFile::FileName), settings::settingsLines(settings));
+        const SettingsBin settings = benchSettings(address, resultsFile);
+        textfile::writeLines(folder.filePath(SettingsBinFile::FileName), settingsbin::settingsLines(settings));
         if (!stationIni.isEmpty()) {
             QFile ini(folder.filePath(QString::fromLatin1(StationIniName)));
             if (!ini.open(QIODevice::WriteOnly) || ini.write(stationIni) != stationIni.size())

@@ -11,7 +11,7 @@
 #include "store/StoreReader.h"
 #include "store/StoredTestExport.h"
 
-#include "report/StoredTests.h"
+#include "report/StoreListing.h"
 
 #include <QCoreApplication>
 #include <QDir>

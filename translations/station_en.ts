@@ -1485,7 +1485,7 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
-    <name>TestRunRow</name>
+    <name>StartStopRow</name>
     <message>
         <source>Тестирование Объекта:</source>
         <translation>Object test:</translation>

@@ -135,7 +135,7 @@ std::optional<AlarmWording> AlarmMonitor::condition(AlarmKind kind, const Statio
             return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Память записей прибора заполнена более чем на 80 %"));
         return std::nullopt;
     case AlarmKind::VerdictReject:
-        if (snapshot.verdict == AlarmVerdict::Reject)
+        if (snapshot.verdict == Verdict::Fail)
             return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Заключение по тесту: БРАК"));
         return std::nullopt;
     case AlarmKind::TestEnded: return m_testEnded;

@@ -1,20 +1,13 @@
 #pragma once
 
+#include "base/Verdict.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
 
 struct StationState;
-
-// The analysis's judgement of the test so far, as the alarms see it (its own type:
-// the alarms do not depend on the analysis).
-enum class AlarmVerdict {
-    None, // no judgement yet
-    Good, // ГОДЕН
-    Attention, // ВНИМАНИЕ
-    Reject, // БРАК
-};
 
 // What the alarms look at, taken once per check. Instrument fields are as last
 // heard: a lost link keeps them, as the state record does.
@@ -37,7 +30,7 @@ struct StationSnapshot {
     std::optional<qint64> lastMeasurementMs;
     // The operator pressed STOP since the last START: the test's end is theirs.
     bool stoppedByOperator = false;
-    AlarmVerdict verdict = AlarmVerdict::None;
+    Verdict verdict = Verdict::NoData;
     // Empty: the last name given still holds.
     QString objectName;
 };
@@ -48,7 +41,7 @@ struct SessionFacts {
     bool resultsSaveFailing = false;
     std::optional<qint64> lastMeasurementMs;
     bool stoppedByOperator = false;
-    AlarmVerdict verdict = AlarmVerdict::None;
+    Verdict verdict = Verdict::NoData;
     QString objectName;
 };
 

@@ -4,6 +4,8 @@
 #include "ExponentialFit.h"
 #include "SelfDischargeSeries.h"
 
+#include "base/Verdict.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -15,13 +17,6 @@
 // Sign: self-discharge makes the voltage fall, and the figures speak of the loss. The
 // rate is the loss in mV/day (minus the fitted slope), ΔU is U₀ − U: both positive
 // while the voltage falls, negative while it rises. The limits apply to that rate.
-
-enum class Verdict {
-    NoData, // "нет данных": no rate, or no usable limits
-    Pass, // rate at or below the pass limit
-    Warning, // above it, at or below the warning limit
-    Fail, // above the warning limit
-};
 
 // The rate of loss judged against limits that limitsProblem() accepts.
 Verdict judgeRate(double rateMillivoltsPerDay, const RateLimits &limits);

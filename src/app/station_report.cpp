@@ -5,10 +5,10 @@
 
 #include "base/AtomicFile.h"
 #include "report/CsvExport.h"
+#include "report/ExportedTest.h"
 #include "report/MetadataJson.h"
 #include "report/ResultsSource.h"
-#include "report/StoredTests.h"
-#include "report/TestRecord.h"
+#include "report/StoreListing.h"
 #include "report/pdf/PdfReport.h"
 
 #include "base/Version.h"
@@ -252,7 +252,7 @@ int main(int argc, char *argv[])
         zone = StationZone(named);
     }
 
-    TestRecord record;
+    ExportedTest record;
     if (fromStore) {
         const QString stationDirectory = parser.isSet(directory) ? parser.value(directory) : QStringLiteral(".");
         if (!QFileInfo(stationDirectory).isDir())
@@ -295,14 +295,14 @@ int main(int argc, char *argv[])
             printError(QStringLiteral("  Хранилище %1: %2").arg(storeShown(location), error));
             return Failed;
         }
-        record = storedTestRecord(*stored, fileLocale, zone);
+        record = exportedStoredTest(*stored, fileLocale, zone);
     } else {
         const SourceReading reading = readResultsSource(input);
         if (!reading.source) {
             printError(readingProblem(reading.problem, input));
             return Failed;
         }
-        record = makeTestRecord(*reading.source, fileLocale, zone);
+        record = makeExportedTest(*reading.source, fileLocale, zone);
         if (!record.recognisable()) {
             printError(QStringLiteral("  В файле %1 нет ни заголовка, ни измерений саморазряда!").arg(shown(input)));
             return Failed;

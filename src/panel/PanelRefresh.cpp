@@ -288,7 +288,7 @@ private:
 
     void testStatus()
     {
-        TestRunView &run = v.testRun;
+        StartStopView &run = v.startStop;
         if (!link)
             run.status = unknownBlack();
         else if (s.testActive)
@@ -310,7 +310,7 @@ private:
     {
         control.resultsFile = s.resultsFileName.isEmpty()
             ? QCoreApplication::translate("PanelRefresh", "Файл не выбран!")
-            : fitPathToWidth(s.resultsFileName, ResultsFileLabelWidth, widthOf);
+            : shortenPathToWidth(s.resultsFileName, ResultsFileLabelWidth, widthOf);
     }
 
     void chartStyle() { v.chartPage.appearance = chart::chartAppearance(s, in.chartPoints); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FitPath.h"
+#include "ShortenedPath.h"
 #include "base/Colour.h"
 #include "chart/ChartAppearance.h"
 
@@ -58,7 +58,7 @@ struct StatusLineView {
 };
 
 // "Тестирование Объекта:" with its start and stop buttons, alike on all three pages.
-struct TestRunView {
+struct StartStopView {
     LabelView status;
     bool startEnabled = false;
     bool stopEnabled = false;
@@ -141,7 +141,7 @@ struct SettingsPageView {
 struct PanelView {
     QString caption;
     StatusLineView statusLine;
-    TestRunView testRun;
+    StartStopView startStop;
     ControlPageView controlPage;
     ChartPageView chartPage;
     SettingsPageView settingsPage;

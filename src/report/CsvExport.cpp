@@ -1,6 +1,6 @@
 #include "CsvExport.h"
 
-#include "TestRecord.h"
+#include "ExportedTest.h"
 
 #include <QSaveFile>
 
@@ -62,7 +62,7 @@ void appendSeconds(QByteArray &out, double seconds)
 namespace {
 
 // Hands the rows over in chunks of about `chunk` bytes; false as soon as `take` refuses one.
-template<typename Take> bool produceCsv(const TestRecord &record, qsizetype chunk, Take take)
+template<typename Take> bool produceCsv(const ExportedTest &record, qsizetype chunk, Take take)
 {
     const QList<Measurement> &measurements = record.document.measurements;
     QByteArray out;
@@ -95,7 +95,7 @@ constexpr qsizetype WriteChunk = 1 << 20;
 
 } // namespace
 
-QByteArray csvText(const TestRecord &record)
+QByteArray csvText(const ExportedTest &record)
 {
     QByteArray text;
     produceCsv(record, std::numeric_limits<qsizetype>::max(), [&text](const QByteArray &rows) {
@@ -105,7 +105,7 @@ QByteArray csvText(const TestRecord &record)
     return text;
 }
 
-bool writeCsv(const QString &path, const TestRecord &record)
+bool writeCsv(const QString &path, const ExportedTest &record)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

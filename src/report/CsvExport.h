@@ -4,7 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
-struct TestRecord;
+struct ExportedTest;
 
 // The measurements as CSV for any program on any machine: one header row, then one
 // row a measurement, "," between fields, "." before decimals, no grouping, CR LF.
@@ -24,10 +24,10 @@ void appendNumber(QByteArray &out, double value);
 // 0.000864 s, so the seconds it gives are exact to six decimals.
 void appendSeconds(QByteArray &out, double seconds);
 
-QByteArray csvText(const TestRecord &record);
+QByteArray csvText(const ExportedTest &record);
 
 // Writes the CSV through a temporary file and a rename, a megabyte at a time (a long
 // test's CSV runs to tens of megabytes): a failed write leaves no partial file.
-bool writeCsv(const QString &path, const TestRecord &record);
+bool writeCsv(const QString &path, const ExportedTest &record);
 
 } // namespace csvexport

@@ -1,7 +1,7 @@
 #include "MetadataJson.h"
 
 #include "CsvExport.h"
-#include "TestRecord.h"
+#include "ExportedTest.h"
 
 #include "base/Version.h"
 
@@ -34,7 +34,7 @@ QJsonValue optionalText(const QString &text)
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
 
-QJsonValue stampOf(const TestRecord &record, const std::optional<qint64> &instant)
+QJsonValue stampOf(const ExportedTest &record, const std::optional<qint64> &instant)
 {
     if (!instant)
         return {};
@@ -42,7 +42,7 @@ QJsonValue stampOf(const TestRecord &record, const std::optional<qint64> &instan
     return optionalText(stamps.text(*instant));
 }
 
-QJsonValue measurementOf(const TestRecord &record, const Measurement &measurement)
+QJsonValue measurementOf(const ExportedTest &record, const Measurement &measurement)
 {
     return QJsonObject{
         {QStringLiteral("elapsedDays"), measurement.days},
@@ -65,7 +65,7 @@ QJsonValue csvOf(const QString &csvFileName)
     };
 }
 
-QJsonValue analysisOf(const TestRecord &record)
+QJsonValue analysisOf(const ExportedTest &record)
 {
     if (record.analysis.isEmpty())
         return {};
@@ -77,7 +77,7 @@ QJsonValue analysisOf(const TestRecord &record)
 
 } // namespace
 
-QJsonObject metadata(const TestRecord &record, const QString &csvFileName)
+QJsonObject metadata(const ExportedTest &record, const QString &csvFileName)
 {
     const ResultsDocument &document = record.document;
     const QList<Measurement> &measurements = document.measurements;
@@ -119,7 +119,7 @@ QJsonObject metadata(const TestRecord &record, const QString &csvFileName)
     };
 }
 
-QByteArray metadataText(const TestRecord &record, const QString &csvFileName)
+QByteArray metadataText(const ExportedTest &record, const QString &csvFileName)
 {
     return QJsonDocument(metadata(record, csvFileName)).toJson(QJsonDocument::Indented);
 }

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
-struct TestRecord;
+struct ExportedTest;
 
 // The test's facts beside the CSV, so the CSV stays plain rows: the Object, the task,
 // the instants, the counts, where the data came from, and the analysis figures.
@@ -16,7 +16,7 @@ namespace metadatajson {
 inline constexpr const char *LibreOfficeImportOptions = "44,34,76,1,,1033";
 
 // `csvFileName`: the CSV written beside it, the name alone; empty when there is none.
-QJsonObject metadata(const TestRecord &record, const QString &csvFileName = QString());
-QByteArray metadataText(const TestRecord &record, const QString &csvFileName = QString());
+QJsonObject metadata(const ExportedTest &record, const QString &csvFileName = QString());
+QByteArray metadataText(const ExportedTest &record, const QString &csvFileName = QString());
 
 } // namespace metadatajson

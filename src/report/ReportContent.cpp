@@ -1,6 +1,6 @@
 #include "ReportContent.h"
 
-#include "TestRecord.h"
+#include "ExportedTest.h"
 
 #include "base/LocalTimeText.h"
 #include "base/Version.h"
@@ -69,7 +69,7 @@ QString durationText(double seconds)
     return sign + parts.join(u' ');
 }
 
-QString instantText(const TestRecord &record, qint64 utcMilliseconds, const QLocale &locale)
+QString instantText(const ExportedTest &record, qint64 utcMilliseconds, const QLocale &locale)
 {
     const int offset = record.zone.offsetAt(utcMilliseconds).seconds;
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMilliseconds + qint64(offset) * 1000, Qt::UTC);
@@ -77,7 +77,7 @@ QString instantText(const TestRecord &record, qint64 utcMilliseconds, const QLoc
         offsetText(offset) + u')';
 }
 
-ReportContent reportContent(const TestRecord &record, const QLocale &locale, qint64 createdUtc)
+ReportContent reportContent(const ExportedTest &record, const QLocale &locale, qint64 createdUtc)
 {
     const ResultsDocument &document = record.document;
     const QList<Measurement> &measurements = document.measurements;
@@ -150,7 +150,7 @@ ReportContent reportContent(const TestRecord &record, const QLocale &locale, qin
     return content;
 }
 
-std::optional<ReportChartData> reportChartData(const TestRecord &record)
+std::optional<ReportChartData> reportChartData(const ExportedTest &record)
 {
     const QList<Measurement> &measurements = record.document.measurements;
     if (measurements.size() < 2)

@@ -21,7 +21,7 @@ InstrumentSession::InstrumentSession(StationState &state, ResultsLog &log, Sessi
       m_connection(new ConnectionControl(*m_socket, inputs, m_messages, instrumentPort, this)),
       m_receiver(state, *this, this)
 {
-    // The object names are the design's, for whoever looks the timers up.
+    // The object names are the ones operators' tools know the timers by.
     m_socket->setObjectName(QStringLiteral("ClientSocket"));
     m_receivePoll.setObjectName(QStringLiteral("Timer_100Hz"));
     m_watchdog.setObjectName(QStringLiteral("TimerDTest"));
@@ -69,7 +69,7 @@ void InstrumentSession::disconnectNow()
     m_connection->disconnectNow();
 }
 
-void InstrumentSession::startTest(const TestFields &fields, const QDateTime &now)
+void InstrumentSession::startTest(const TypedTask &fields, const QDateTime &now)
 {
     ::startTest(m_state, m_log, m_resultsFile, fields, now);
     qCInfo(lcResults) << "START" << fields.objectName;

@@ -8,7 +8,7 @@
 #include "link/LinkPort.h"
 #include "link/Receiver.h"
 #include "results/ResultsFile.h"
-#include "results/TestRun.h"
+#include "results/TestLifecycle.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -50,7 +50,7 @@ public:
     // The operator's commands.
     void connectNow();
     void disconnectNow();
-    void startTest(const TestFields &fields, const QDateTime &now = QDateTime::currentDateTime());
+    void startTest(const TypedTask &fields, const QDateTime &now = QDateTime::currentDateTime());
     void stopTest(const QDateTime &now = QDateTime::currentDateTime());
     void chooseResultsFile();
     void raise(Request request);

@@ -22,23 +22,23 @@ HeadlessStation::HeadlessStation(
       m_session(state, m_log, *this, prompts, instrumentPort, this),
       m_storeFeed(m_session, m_settingsFile.workingDirectory())
 {
-    m_settings = m_settingsFile.load(StationSettings{});
-    m_state.chartBackColour = m_settings.chartBackColor;
-    m_state.chartGridColour = m_settings.chartGridColor;
-    m_state.chartLineColour = m_settings.chartLineColor;
+    m_settings = m_settingsFile.load(SettingsBin{});
+    m_state.chartBackColour = m_settings.chartBackColour;
+    m_state.chartGridColour = m_settings.chartGridColour;
+    m_state.chartLineColour = m_settings.chartLineColour;
     m_state.resultsFileName = m_settings.resultsFileName;
     m_watch = new StationWatch(
         m_session, QDir::currentPath(), [this] { return m_settings.objectName; }, eventsDescriptor, this);
     connect(&m_session, &InstrumentSession::objectNameCleared, this, [this] { m_settings.objectName.clear(); });
-    event(QStringLiteral("станция запущена в %1; прибор %2, подключение %3")
-              .arg(QDir::toNativeSeparators(QDir::currentPath()),
-                  m_settings.serverAddress.isEmpty() ? QStringLiteral("не задан") : m_settings.serverAddress,
-                  m_settings.autoConnect ? QStringLiteral("автоматическое") : QStringLiteral("выключено")));
+    journal(QStringLiteral("станция запущена в %1; прибор %2, подключение %3")
+                .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                    m_settings.serverAddress.isEmpty() ? QStringLiteral("не задан") : m_settings.serverAddress,
+                    m_settings.autoConnect ? QStringLiteral("автоматическое") : QStringLiteral("выключено")));
     m_session.loadResultsFile();
     m_storeFeed.resume();
     m_session.messages().flush();
     if (!m_state.resultsFileName.isEmpty())
-        event(QStringLiteral("файл результатов: %1, строк: %2").arg(m_state.resultsFileName).arg(m_log.lineCount()));
+        journal(QStringLiteral("файл результатов: %1, строк: %2").arg(m_state.resultsFileName).arg(m_log.lineCount()));
 
     // The task values the control frame carries, kept up to date as the window's
     // refresh keeps them: the end voltage's code follows the instrument's coefficients.
@@ -50,7 +50,7 @@ HeadlessStation::HeadlessStation(
     m_watch->start();
 }
 
-void HeadlessStation::event(const QString &text)
+void HeadlessStation::journal(const QString &text)
 {
     m_watch->journal().record(text);
 }
@@ -61,8 +61,8 @@ void HeadlessStation::listenToStore()
     StationStore &store = m_storeFeed.store();
     const auto show = [this](const StoreStatus &status) {
         const QString label = storeLabelText(status);
-        event(status.problem.isEmpty() ? QStringLiteral("хранилище: %1").arg(label)
-                                       : QStringLiteral("хранилище: %1 (%2)").arg(label, status.problem));
+        journal(status.problem.isEmpty() ? QStringLiteral("хранилище: %1").arg(label)
+                                         : QStringLiteral("хранилище: %1 (%2)").arg(label, status.problem));
     };
     const auto kindOf = [](StoreStatus status) {
         status.waiting = 0;
@@ -88,12 +88,12 @@ void HeadlessStation::refreshTaskValues()
 
 void HeadlessStation::saveSettings()
 {
-    m_settings.chartBackColor = m_state.chartBackColour;
-    m_settings.chartGridColor = m_state.chartGridColour;
-    m_settings.chartLineColor = m_state.chartLineColour;
+    m_settings.chartBackColour = m_state.chartBackColour;
+    m_settings.chartGridColour = m_state.chartGridColour;
+    m_settings.chartLineColour = m_state.chartLineColour;
     m_settings.resultsFileName = m_state.resultsFileName;
     if (m_settingsFile.save(m_settings))
-        event(QStringLiteral("настройки сохранены в Settings.bin"));
+        journal(QStringLiteral("настройки сохранены в Settings.bin"));
 }
 
 int runHeadlessStation()
@@ -104,7 +104,7 @@ int runHeadlessStation()
     TerminationSignals termination;
     HeadlessStation station(state, STDOUT_FILENO, prompts);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, [&](int number) {
-        station.event(QStringLiteral("сигнал %1: станция останавливается").arg(number));
+        station.journal(QStringLiteral("сигнал %1: станция останавливается").arg(number));
         station.saveSettings();
         QCoreApplication::quit();
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsFile.h"
+#include "SettingsBinFile.h"
 #include "StoreFeed.h"
 #include "session/ConnectionControl.h"
 #include "session/InstrumentSession.h"
@@ -33,10 +33,10 @@ public:
     StationStore &store() { return m_storeFeed.store(); }
     // Written on the way out, as the window does when it closes.
     void saveSettings() override;
-    const StationSettings &settings() const { return m_settings; }
+    const SettingsBin &settings() const { return m_settings; }
 
     // One line in the journal: the time in UTC, then the text.
-    void event(const QString &text);
+    void journal(const QString &text);
 
 private:
     QString instrumentAddress() const override { return m_settings.serverAddress; }
@@ -46,8 +46,8 @@ private:
     void listenToStore();
 
     StationState &m_state;
-    SettingsFile m_settingsFile;
-    StationSettings m_settings;
+    SettingsBinFile m_settingsFile;
+    SettingsBin m_settings;
     LineListLog m_log;
     InstrumentSession m_session;
     StoreFeed m_storeFeed;

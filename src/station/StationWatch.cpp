@@ -1,12 +1,12 @@
 #include "StationWatch.h"
 
+#include "AlarmFeed.h"
 #include "EventJournal.h"
-#include "SessionAlarms.h"
 #include "SessionEvents.h"
-#include "SettingsSaver.h"
+#include "StationIniWriter.h"
 #include "session/InstrumentSession.h"
 
-#include "TestAnalysis.h"
+#include "LiveAnalysis.h"
 #include "store/StationStore.h"
 
 #include "analysis/AnalysisTexts.h"
@@ -27,15 +27,15 @@ StationWatch::StationWatch(InstrumentSession &session, const QString &stationDir
     m_journal = new EventJournal(stationDirectory, journalEcho, this);
     m_events = new SessionEvents(session, *m_journal, this);
     m_analysis =
-        new TestAnalysis(session.log(), AnalysisSettings::load(AnalysisSettings::pathIn(stationDirectory)), this);
+        new LiveAnalysis(session.log(), AnalysisSettings::load(AnalysisSettings::pathIn(stationDirectory)), this);
     m_analysis->follow(session);
-    m_analysisSaver = new SettingsSaver(this);
-    m_alarms = new SessionAlarms(session, stationDirectory, std::move(objectName), this);
+    m_analysisSaver = new StationIniWriter(this);
+    m_alarms = new AlarmFeed(session, stationDirectory, std::move(objectName), this);
 
-    connect(m_analysis, &TestAnalysis::verdictChanged, this, &StationWatch::verdictChanged);
-    connect(m_alarms, &SessionAlarms::journalLine, m_journal, &EventJournal::record);
-    connect(m_analysisSaver, &SettingsSaver::finished, this, &StationWatch::settingsWritten);
-    connect(&m_alarms->saver(), &SettingsSaver::finished, this, &StationWatch::settingsWritten);
+    connect(m_analysis, &LiveAnalysis::verdictChanged, this, &StationWatch::verdictChanged);
+    connect(m_alarms, &AlarmFeed::journalLine, m_journal, &EventJournal::record);
+    connect(m_analysisSaver, &StationIniWriter::finished, this, &StationWatch::settingsWritten);
+    connect(&m_alarms->saver(), &StationIniWriter::finished, this, &StationWatch::settingsWritten);
     // On standard output at least, and in the file once it takes lines again.
     connect(m_journal, &EventJournal::problem, m_journal, &EventJournal::record);
     connect(m_journal, &EventJournal::recovered, m_journal, &EventJournal::record);

@@ -9,11 +9,11 @@
 
 class EventJournal;
 class InstrumentSession;
-class SessionAlarms;
+class AlarmFeed;
 class SessionEvents;
-class SettingsSaver;
+class StationIniWriter;
 class StationStore;
-class TestAnalysis;
+class LiveAnalysis;
 
 // What watches a session besides the operator, alike for the window and the headless
 // station: the event journal (station.log), the analysis of the test in the results
@@ -36,8 +36,8 @@ public:
     void followStore(StationStore &store);
 
     EventJournal &journal() { return *m_journal; }
-    TestAnalysis &analysis() { return *m_analysis; }
-    SessionAlarms &alarms() { return *m_alarms; }
+    LiveAnalysis &analysis() { return *m_analysis; }
+    AlarmFeed &alarms() { return *m_alarms; }
 
     // The operator's window, limits and chart flag: used at once, written to
     // Station.ini a moment after the last change.
@@ -56,7 +56,7 @@ private:
     QString m_directory;
     EventJournal *m_journal = nullptr;
     SessionEvents *m_events = nullptr;
-    TestAnalysis *m_analysis = nullptr;
-    SettingsSaver *m_analysisSaver = nullptr;
-    SessionAlarms *m_alarms = nullptr;
+    LiveAnalysis *m_analysis = nullptr;
+    StationIniWriter *m_analysisSaver = nullptr;
+    AlarmFeed *m_alarms = nullptr;
 };

@@ -4,12 +4,12 @@
 #include "AlarmListPanel.h"
 #include "AlarmSettingsGroup.h"
 #include "DesktopNotifier.h"
-#include "station/SessionAlarms.h"
+#include "station/AlarmFeed.h"
 
 #include <QTabBar>
 #include <QTabWidget>
 
-AlarmDisplay::AlarmDisplay(SessionAlarms &alarms, QTabWidget &pages, AlarmSettingsGroup &settings, QObject *parent)
+AlarmDisplay::AlarmDisplay(AlarmFeed &alarms, QTabWidget &pages, AlarmSettingsGroup &settings, QObject *parent)
     : QObject(parent), m_pages(pages)
 {
     // Beside the tabs, in the room the fixed page control leaves them.
@@ -22,18 +22,18 @@ AlarmDisplay::AlarmDisplay(SessionAlarms &alarms, QTabWidget &pages, AlarmSettin
     m_list->setVisible(false);
     m_notifier = new DesktopNotifier(this);
 
-    AlarmService &service = alarms.service();
-    connect(&service, &AlarmService::entriesChanged, this, [this](const QList<AlarmEntry> &entries) {
+    AlarmCheckLoop &service = alarms.service();
+    connect(&service, &AlarmCheckLoop::entriesChanged, this, [this](const QList<AlarmEntry> &entries) {
         m_banner->setAlarms(entries);
         m_list->setAlarms(entries);
         const bool waiting = std::any_of(entries.cbegin(), entries.cend(),
             [](const AlarmEntry &entry) { return entry.status != AlarmStatus::Acknowledged; });
         m_notifier->setAlarmsWaiting(waiting);
     });
-    connect(&service, &AlarmService::alarmEvent, m_notifier, &DesktopNotifier::notify);
+    connect(&service, &AlarmCheckLoop::alarmEvent, m_notifier, &DesktopNotifier::notify);
     connect(m_banner, &AlarmBanner::clicked, this, &AlarmDisplay::openList);
-    connect(m_list, &AlarmListPanel::acknowledgeRequested, &service, &AlarmService::acknowledge);
-    connect(m_list, &AlarmListPanel::acknowledgeAllRequested, &service, &AlarmService::acknowledgeAll);
+    connect(m_list, &AlarmListPanel::acknowledgeRequested, &service, &AlarmCheckLoop::acknowledge);
+    connect(m_list, &AlarmListPanel::acknowledgeAllRequested, &service, &AlarmCheckLoop::acknowledgeAll);
     connect(m_notifier, &DesktopNotifier::activated, this, [this] {
         QWidget *window = m_pages.window();
         window->showNormal();
@@ -43,7 +43,7 @@ AlarmDisplay::AlarmDisplay(SessionAlarms &alarms, QTabWidget &pages, AlarmSettin
     });
 
     settings.showSettings(alarms.settings());
-    connect(&settings, &AlarmSettingsGroup::settingsChanged, &alarms, &SessionAlarms::setSettings);
+    connect(&settings, &AlarmSettingsGroup::settingsChanged, &alarms, &AlarmFeed::setSettings);
     connect(&settings, &AlarmSettingsGroup::listRequested, this, &AlarmDisplay::openList);
 }
 

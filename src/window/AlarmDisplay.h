@@ -7,7 +7,7 @@ class AlarmListPanel;
 class AlarmSettingsGroup;
 class DesktopNotifier;
 class QTabWidget;
-class SessionAlarms;
+class AlarmFeed;
 
 // The alarms on the window: the banner beside the page tabs, the list it opens
 // (one click acknowledges), the desktop notice of each start, and the alarm
@@ -16,7 +16,7 @@ class AlarmDisplay : public QObject {
     Q_OBJECT
 
 public:
-    AlarmDisplay(SessionAlarms &alarms, QTabWidget &pages, AlarmSettingsGroup &settings, QObject *parent = nullptr);
+    AlarmDisplay(AlarmFeed &alarms, QTabWidget &pages, AlarmSettingsGroup &settings, QObject *parent = nullptr);
 
     AlarmListPanel &list() const { return *m_list; }
     // The list as a popup under the banner, or under the page tabs while the banner is hidden.

@@ -2,7 +2,7 @@
 
 #include "analysis/AnalysisSettings.h"
 #include "analysis/SelfDischargeFigures.h"
-#include "report/TestRecord.h"
+#include "report/ExportedTest.h"
 
 #include <QList>
 #include <QLocale>

@@ -3,7 +3,7 @@
 #include "ColourSwatch.h"
 #include "Controls.h"
 #include "SelfDischargeChart.h"
-#include "TestRunRow.h"
+#include "StartStopRow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -17,8 +17,8 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
     QGroupBox *charts = group(this, "GroupBox28", tr(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
     m_chart = named(new SelfDischargeChart(charts), "ChartCHDCH", QRect(5, 13, 590, 432));
 
-    QGroupBox *testRun = group(this, "GroupBox19", tr(" Управление "), QRect(4, 449, 257, 59));
-    m_testRun = new TestRunRow(testRun,
+    QGroupBox *startStop = group(this, "GroupBox19", tr(" Управление "), QRect(4, 449, 257, 59));
+    m_startStop = new StartStopRow(startStop,
         {"Label207", {8, 15}, "LabelTEST2", 110, "ButtonSTART2", QRect(8, 30, 117, 24), "ButtonSTOP2",
             QRect(132, 30, 117, 24)});
 
@@ -48,8 +48,8 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
     m_gridColour =
         swatch("PanelColor_ChartGrid", 312, tr("Выбор цвета координатной сетки области построения графиков"));
 
-    connect(m_testRun, &TestRunRow::startRequested, this, &ChartPage::startRequested);
-    connect(m_testRun, &TestRunRow::stopRequested, this, &ChartPage::stopRequested);
+    connect(m_startStop, &StartStopRow::startRequested, this, &ChartPage::startRequested);
+    connect(m_startStop, &StartStopRow::stopRequested, this, &ChartPage::stopRequested);
     connect(m_points, &QCheckBox::clicked, this, &ChartPage::pointsClicked);
     connect(savePicture, &QPushButton::clicked, this, &ChartPage::savePictureRequested);
     connect(m_compare, &QPushButton::clicked, this, &ChartPage::compareRequested);
@@ -83,12 +83,12 @@ void ChartPage::setComparisonBusy(bool busy)
     m_compare->setEnabled(!busy);
 }
 
-void ChartPage::showPanel(const ChartPageView &view, const TestRunView &testRun)
+void ChartPage::showPanel(const ChartPageView &view, const StartStopView &startStop)
 {
     const auto &[appearance] = view;
     m_chart->applyAppearance(appearance);
     m_curveColour->setColour(appearance.lineColourPanel);
     m_backgroundColour->setColour(appearance.backColourPanel);
     m_gridColour->setColour(appearance.gridColourPanel);
-    m_testRun->show(testRun);
+    m_startStop->show(startStop);
 }

@@ -9,7 +9,7 @@ class ColourSwatch;
 class QCheckBox;
 class QPushButton;
 class SelfDischargeChart;
-class TestRunRow;
+class StartStopRow;
 
 // Page "График U": the self-discharge chart, its points option, its picture, the
 // three colour panels (curve, background, grid) and the comparison with other tests.
@@ -24,7 +24,7 @@ public:
     bool pointsShown() const;
     void setPointsShown(bool shown);
 
-    void showPanel(const ChartPageView &view, const TestRunView &testRun);
+    void showPanel(const ChartPageView &view, const StartStopView &startStop);
     // While files for comparison are read, another choice waits.
     void setComparisonBusy(bool busy);
 
@@ -39,7 +39,7 @@ signals:
 
 private:
     SelfDischargeChart *m_chart = nullptr;
-    TestRunRow *m_testRun = nullptr;
+    StartStopRow *m_startStop = nullptr;
     QCheckBox *m_points = nullptr;
     QPushButton *m_compare = nullptr;
     QPushButton *m_clearComparison = nullptr;

@@ -2,7 +2,7 @@
 
 #include "ControlUpdates.h"
 #include "Controls.h"
-#include "TestRunRow.h"
+#include "StartStopRow.h"
 #include "TypingRules.h"
 
 #include "results/ResultsLines.h"
@@ -70,7 +70,7 @@ void ControlPage::buildTestRun()
     QGroupBox *test = group(this, "GroupBox18", tr(" Управление тестированием Объекта "), QRect(3, 102, 238, 187));
     label(test, "Label227", tr("Данные саморазряда:"), 8, 20);
     m_resultsFile = label(test, "LabelSelfRezFile", tr("Файл не выбран!"), 8, 36, ResultsFileLabelWidth);
-    // The design's measuring label; widths come from the font metrics of the one above.
+    // The measuring label; widths come from the font metrics of the one above.
     label(test, "LabelTstFName", tr("Файл не выбран!"), 8, 36)->setVisible(false);
     m_chooseResultsFile = button(test, "ButtonSelfRezFile", tr("Файл..."), QRect(8, 54, 75, ButtonHeight));
     // The results in other forms, beside the file they come from.
@@ -82,15 +82,15 @@ void ControlPage::buildTestRun()
     m_testObjectName = field(test, "EditOBJName", QString(), QRect(8, 104, 222, EditHeight));
     typing::limitLength(m_testObjectName, ObjectNameMaxLength);
     m_testObjectName->setEnabled(false);
-    m_testRun = new TestRunRow(test,
+    m_startStop = new StartStopRow(test,
         {"Label208", {8, 134}, "LabelTEST1", 92, "ButtonSTART1", QRect(8, 153, 107, ButtonHeight), "ButtonSTOP1",
             QRect(123, 153, 107, ButtonHeight)});
 
     connect(m_chooseResultsFile, &QPushButton::clicked, this, &ControlPage::chooseResultsFileRequested);
     connect(m_export, &QPushButton::clicked, this, &ControlPage::exportRequested);
     connect(m_report, &QPushButton::clicked, this, &ControlPage::reportRequested);
-    connect(m_testRun, &TestRunRow::startRequested, this, &ControlPage::startRequested);
-    connect(m_testRun, &TestRunRow::stopRequested, this, &ControlPage::stopRequested);
+    connect(m_startStop, &StartStopRow::startRequested, this, &ControlPage::startRequested);
+    connect(m_startStop, &StartStopRow::stopRequested, this, &ControlPage::stopRequested);
 }
 
 void ControlPage::buildResults()
@@ -165,7 +165,7 @@ void ControlPage::clearTestObjectName()
     m_testObjectName->clear();
 }
 
-TestFields ControlPage::testFields() const
+TypedTask ControlPage::testFields() const
 {
     const int unit = m_endTimeUnit->currentIndex(); // -1: none
     const QString unitText =
@@ -179,7 +179,7 @@ TextWidth ControlPage::resultsFileWidth() const
     return [metrics](const QString &text) { return metrics.horizontalAdvance(text); };
 }
 
-void ControlPage::showPanel(const ControlPageView &view, const TestRunView &testRun)
+void ControlPage::showPanel(const ControlPageView &view, const StartStopView &startStop)
 {
     const auto &[taskFieldsEnabled, endVoltageColour, endTimeColour, resultsFileEnabled, objectNameEnabled,
         resultsFile] = view;
@@ -190,7 +190,7 @@ void ControlPage::showPanel(const ControlPageView &view, const TestRunView &test
     put::enabled(m_chooseResultsFile, resultsFileEnabled);
     put::enabled(m_testObjectName, objectNameEnabled);
     put::text(m_resultsFile, resultsFile);
-    m_testRun->show(testRun);
+    m_startStop->show(startStop);
 }
 
 void ControlPage::setReportsEnabled(bool enabled)

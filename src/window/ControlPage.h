@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panel/PanelRefresh.h"
-#include "results/TestRun.h"
+#include "results/TestLifecycle.h"
 
 #include <QWidget>
 
@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TestRunRow;
+class StartStopRow;
 
 // Page "Управление": the task of a test (voltage range, end voltage, end time), the
 // results file and the Object's name, and the results box that holds the log.
@@ -34,14 +34,14 @@ public:
     void clearTestObjectName();
 
     // What a test starts with, as typed.
-    TestFields testFields() const;
+    TypedTask testFields() const;
 
     // The results log lives in this box's text.
     QPlainTextEdit &resultsBox() const { return *m_resultsBox; }
     // Widths in the results file label's font, as the file's path is fitted to it.
     TextWidth resultsFileWidth() const;
 
-    void showPanel(const ControlPageView &view, const TestRunView &testRun);
+    void showPanel(const ControlPageView &view, const StartStopView &startStop);
     // "Экспорт..." and "Отчёт PDF..." wait while a file is written.
     void setReportsEnabled(bool enabled);
 
@@ -66,6 +66,6 @@ private:
     QPushButton *m_export = nullptr;
     QPushButton *m_report = nullptr;
     QLineEdit *m_testObjectName = nullptr;
-    TestRunRow *m_testRun = nullptr;
+    StartStopRow *m_startStop = nullptr;
     QPlainTextEdit *m_resultsBox = nullptr;
 };

@@ -13,14 +13,14 @@ namespace controls {
 
 QFont windowFont()
 {
-    const QString design = QStringLiteral("MS Sans Serif");
-    if (QFontDatabase::hasFamily(design)) {
-        QFont font(design);
+    const QString classic = QStringLiteral("MS Sans Serif");
+    if (QFontDatabase::hasFamily(classic)) {
+        QFont font(classic);
         font.setPointSize(8);
         return font;
     }
-    // The usual sans-serif faces run wider than the design's; narrowed, the texts
-    // keep to the design's positions.
+    // The usual sans-serif faces run wider than MS Sans Serif; narrowed, the texts
+    // keep to the window's fixed positions.
     QFont font(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     font.setPointSize(8);
     font.setStretch(QFont::SemiCondensed);
@@ -29,8 +29,8 @@ QFont windowFont()
 
 QFont monospaceFont()
 {
-    const QString design = QStringLiteral("Lucida Console");
-    QFont font(QFontDatabase::hasFamily(design) ? design : QStringLiteral("monospace"));
+    const QString classic = QStringLiteral("Lucida Console");
+    QFont font(QFontDatabase::hasFamily(classic) ? classic : QStringLiteral("monospace"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPointSize(8);

@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// The window's controls as the design makes them: each carries its design object
+// The window's controls as the classic layout makes them: each carries its object
 // name (tests and outside checks find controls by it) and its bounds in its parent.
 namespace controls {
 
@@ -20,7 +20,7 @@ constexpr int LabelHeight = 13;
 constexpr int EditHeight = 21;
 constexpr int ButtonHeight = 25;
 
-// The design's faces where the platform has them, else its own of the same kind.
+// The classic faces where the platform has them, else its own of the same kind.
 QFont windowFont();
 QFont monospaceFont();
 

@@ -13,10 +13,10 @@
 namespace {
 
 // The test as the files show it; plain values in, so it runs on any thread.
-TestRecord recordOf(const ResultsReports::Source &source, const QLocale &locale)
+ExportedTest recordOf(const ResultsReports::Source &source, const QLocale &locale)
 {
     const QString fileName = QFileInfo(source.resultsPath).fileName();
-    TestRecord record = makeTestRecord(resultsSourceFromLog(source.lines, fileName), locale, StationZone::system());
+    ExportedTest record = makeExportedTest(resultsSourceFromLog(source.lines, fileName), locale, StationZone::system());
     record.analysis = source.analysis;
     return record;
 }
@@ -57,7 +57,7 @@ void ResultsReports::run(Kind kind)
     m_kind = kind;
     m_path = path;
     m_writing.setFuture(QtConcurrent::run([kind, path, source, locale, created] {
-        const TestRecord record = recordOf(source, locale);
+        const ExportedTest record = recordOf(source, locale);
         return kind == Kind::Export ? reportactions::writeExport(path, record, source.resultsPath)
                                     : reportactions::writeReport(path, record, source.resultsPath, locale, created);
     }));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/TestRecord.h"
+#include "report/ExportedTest.h"
 
 #include <QFutureWatcher>
 #include <QLocale>

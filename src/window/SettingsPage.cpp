@@ -2,7 +2,7 @@
 
 #include "ControlUpdates.h"
 #include "Controls.h"
-#include "TestRunRow.h"
+#include "StartStopRow.h"
 #include "TypingRules.h"
 
 #include <QCheckBox>
@@ -42,14 +42,14 @@ void SettingsPage::buildConnection()
     m_disconnect->setEnabled(false);
     m_autoConnect =
         named(new QCheckBox(tr("Подключаться автоматически"), tcp), "CheckBoxAutoConnect", QRect(8, 61, 200, 17));
-    // Not in the design: the store of tests and measurements, under the buttons in the
+    // Beyond the classic layout: the store of tests and measurements, under the buttons in the
     // corner the check box leaves free.
     m_storeState = label(tcp, "LabelStore", QString(), 188, 63, 98);
     m_storeState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(m_connect, &QPushButton::clicked, this, &SettingsPage::connectRequested);
     connect(m_disconnect, &QPushButton::clicked, this, &SettingsPage::disconnectRequested);
 
-    // Never shown: the settings file's line container in the design.
+    // Never shown: the settings file's line container of the classic layout.
     auto *settingsLines = named(new QPlainTextEdit(this), "Memo_Settings", QRect(310, 290, 100, 40));
     settingsLines->setLineWrapMode(QPlainTextEdit::NoWrap);
     settingsLines->setVisible(false);
@@ -85,27 +85,27 @@ void SettingsPage::buildDividers()
 {
     QGroupBox *dividers =
         group(this, "GroupBox13", tr(" Делители напряжения на измерительном входе "), QRect(308, 87, 294, 186));
-    struct DividerDesign {
+    struct DividerRow {
         const char *caption;
         QString text;
         const char *state;
         const char *on;
         const char *off;
     };
-    const DividerDesign designs[] = {
+    const DividerRow layouts[] = {
         {"Label77", tr("Делитель 1:5"), "Label_Div5", "ButtonDiv5_On", "ButtonDiv5_Off"},
         {"Label114", tr("Делитель 1:25"), "Label_Div25", "ButtonDiv25_On", "ButtonDiv25_Off"},
         {"Label115", tr("Делитель 1:125"), "Label_Div125", "ButtonDiv125_On", "ButtonDiv125_Off"},
     };
     int rowY = 20;
     for (std::size_t i = 0; i < m_dividers.size(); ++i) {
-        const DividerDesign &design = designs[i];
+        const DividerRow &layout = layouts[i];
         SwitchRow &row = m_dividers[i];
-        label(dividers, design.caption, design.text, 8, rowY);
-        row.state = boldLabel(dividers, design.state, 100, rowY, 120);
-        row.on = button(dividers, design.on, tr("Включить"), QRect(8, rowY + 17, 90, ButtonHeight));
+        label(dividers, layout.caption, layout.text, 8, rowY);
+        row.state = boldLabel(dividers, layout.state, 100, rowY, 120);
+        row.on = button(dividers, layout.on, tr("Включить"), QRect(8, rowY + 17, 90, ButtonHeight));
         row.on->setEnabled(false);
-        row.off = button(dividers, design.off, tr("Отключить"), QRect(104, rowY + 17, 90, ButtonHeight));
+        row.off = button(dividers, layout.off, tr("Отключить"), QRect(104, rowY + 17, 90, ButtonHeight));
         row.off->setEnabled(false);
         rowY += 55;
     }
@@ -144,14 +144,14 @@ void SettingsPage::buildCoefficients()
     m_adcCode->setAlignment(Qt::AlignCenter);
     m_volts = boldLabel(coefficients, "Label_U", 114, 34, 60, Qt::AlignCenter);
     label(coefficients, "Label21", tr("ед. АЦП / В"), 8, 60);
-    struct ColumnDesign {
+    struct ColumnNames {
         const char *heading;
         QString text;
         const char *field;
         const char *button;
         const char *present;
     };
-    const ColumnDesign designs[] = {
+    const ColumnNames layouts[] = {
         {"Label46", tr("Без делителя"), "Edit_UScale", "Button_UScale", "Label_UScale"},
         {"Label11", tr("Делитель 1:5"), "Edit_UScale5", "Button_UScale5", "Label_UScale5"},
         {"Label14", tr("Делитель 1:25"), "Edit_UScale25", "Button_UScale25", "Label_UScale25"},
@@ -159,15 +159,15 @@ void SettingsPage::buildCoefficients()
     };
     int columnX = 204;
     for (std::size_t i = 0; i < m_coefficients.size(); ++i) {
-        const ColumnDesign &design = designs[i];
+        const ColumnNames &layout = layouts[i];
         CoefficientColumn &column = m_coefficients[i];
-        label(coefficients, design.heading, design.text, columnX, 16);
-        column.field = field(coefficients, design.field, QStringLiteral("1"), QRect(columnX, 32, 84, EditHeight));
+        label(coefficients, layout.heading, layout.text, columnX, 16);
+        column.field = field(coefficients, layout.field, QStringLiteral("1"), QRect(columnX, 32, 84, EditHeight));
         column.field->setEnabled(false);
         typing::numbersOnly(column.field);
-        column.set = button(coefficients, design.button, tr("Задать"), QRect(columnX, 56, 84, 24));
+        column.set = button(coefficients, layout.button, tr("Задать"), QRect(columnX, 56, 84, 24));
         column.set->setEnabled(false);
-        column.present = label(coefficients, design.present, QString(), columnX, 92, 90);
+        column.present = label(coefficients, layout.present, QString(), columnX, 92, 90);
         columnX += 98;
     }
     label(coefficients, "Label17", tr("Текущие значения коэффициентов:"), 8, 92);
@@ -175,24 +175,24 @@ void SettingsPage::buildCoefficients()
 
 void SettingsPage::buildTestRun()
 {
-    QGroupBox *testRun = group(this, "GroupBox23", tr(" Управление тестированием Объекта "), QRect(4, 397, 242, 109));
-    m_testRun = new TestRunRow(testRun,
+    QGroupBox *startStop = group(this, "GroupBox23", tr(" Управление тестированием Объекта "), QRect(4, 397, 242, 109));
+    m_startStop = new StartStopRow(startStop,
         {"Label224", {8, 24}, "LabelTEST4", 96, "ButtonSTART4", QRect(8, 50, 107, ButtonHeight), "ButtonSTOP4",
             QRect(125, 50, 107, ButtonHeight)});
-    connect(m_testRun, &TestRunRow::startRequested, this, &SettingsPage::startRequested);
-    connect(m_testRun, &TestRunRow::stopRequested, this, &SettingsPage::stopRequested);
+    connect(m_startStop, &StartStopRow::startRequested, this, &SettingsPage::startRequested);
+    connect(m_startStop, &StartStopRow::stopRequested, this, &SettingsPage::stopRequested);
 }
 
 void SettingsPage::buildAdditional()
 {
     QGroupBox *more = group(this, "GroupBox15", tr(" Дополнительно "), QRect(255, 397, 347, 109));
-    struct RowDesign {
+    struct DataRow {
         const char *caption;
         QString text;
         const char *value;
         QLabel **shown;
     };
-    const RowDesign rows[] = {
+    const DataRow rows[] = {
         {"Label117", tr("Заданное напряжение окончания теста (АЦП):"), "Label_UEnd", &m_additional.endCode},
         {"Label7", tr("Заданное время окончания теста (АЦП):"), "Label_TEnd", &m_additional.endTime},
         {"Label110", tr("Ход часов Прибора:"), "Label_Time", &m_additional.deviceClock},
@@ -204,7 +204,7 @@ void SettingsPage::buildAdditional()
     // clock and the end time run to 15 digits, wider than a column would hold.
     const int valuesEnd = more->width() - 8;
     int rowY = 17;
-    for (const RowDesign &row : rows) {
+    for (const DataRow &row : rows) {
         const QLabel *caption = label(more, row.caption, row.text, 8, rowY);
         const int valueX = caption->geometry().right() + 6;
         *row.shown = boldLabel(more, row.value, valueX, rowY, valuesEnd - valueX, Qt::AlignRight | Qt::AlignVCenter);
@@ -295,7 +295,7 @@ void SettingsPage::showStoreState(const QString &text, const QString &why, bool 
     put::textColour(m_storeState, problem ? Rgb{255, 0, 0} : Rgb{0, 0, 0});
 }
 
-void SettingsPage::showPanel(const SettingsPageView &view, const TestRunView &testRun)
+void SettingsPage::showPanel(const SettingsPageView &view, const StartStopView &startStop)
 {
     const auto &[pcAddress, connectionEnabled, access, measuringSwitch, dividers, eeprom, adcCode, volts, coefficients,
         additional] = view;
@@ -320,7 +320,7 @@ void SettingsPage::showPanel(const SettingsPageView &view, const TestRunView &te
     for (std::size_t i = 0; i < m_coefficients.size(); ++i)
         m_coefficients[i].show(coefficients[i]);
     m_additional.show(additional);
-    m_testRun->show(testRun);
+    m_startStop->show(startStop);
 }
 
 void SettingsPage::SwitchRow::show(const SwitchView &view) const

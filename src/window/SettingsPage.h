@@ -13,7 +13,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class TestRunRow;
+class StartStopRow;
 
 // Page "Настройки": the connection, manual mode and the instrument's hardware (the
 // measuring switch, the three input dividers, the scale coefficients), its record
@@ -38,7 +38,7 @@ public:
     void showDeviceClock(const QString &ticks);
     void showOperatingHours(const QString &hours);
 
-    void showPanel(const SettingsPageView &view, const TestRunView &testRun);
+    void showPanel(const SettingsPageView &view, const StartStopView &startStop);
     // The store of tests and measurements in a few words; `why` as its tooltip, and
     // in red while there is a problem.
     void showStoreState(const QString &text, const QString &why, bool problem);
@@ -111,6 +111,6 @@ private:
     QLabel *m_adcCode = nullptr;
     QLabel *m_volts = nullptr;
     std::array<CoefficientColumn, 4> m_coefficients; // no divider, 1:5, 1:25, 1:125
-    TestRunRow *m_testRun = nullptr;
+    StartStopRow *m_startStop = nullptr;
     AdditionalGroup m_additional;
 };

@@ -17,7 +17,7 @@ StationApplication::StationApplication(int &argc, char **argv) : QApplication(ar
     // captions). The name only: a display name would be appended to every window caption.
     setApplicationName(Title);
     // The classic style draws group captions on the frame line and flat page
-    // tabs, as the window was designed; any other style keeps every control usable.
+    // tabs, as the window was laid out; any other style keeps every control usable.
     if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows")))
         setStyle(classic);
 }

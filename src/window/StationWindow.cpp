@@ -16,9 +16,9 @@
 #include "StatusLine.h"
 #include "session/LocalAddressWatcher.h"
 #include "station/EventJournal.h"
+#include "station/LiveAnalysis.h"
 #include "station/StationWatch.h"
 #include "station/StoreFeed.h"
-#include "station/TestAnalysis.h"
 
 #include "analysis/AnalysisTexts.h"
 #include "analysis/FitCurve.h"
@@ -169,7 +169,7 @@ void StationWindow::wireWatch()
     EventJournal &journal = m_watch->journal();
     journal.record(QStringLiteral("станция запущена в %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
 
-    TestAnalysis &analysis = m_watch->analysis();
+    LiveAnalysis &analysis = m_watch->analysis();
     const auto showFigures = [this](const AnalysisFigures &figures) {
         m_analysisPage->showFigures(figures);
         m_statusLine->showRate(statusLineRateText(figures));
@@ -180,9 +180,9 @@ void StationWindow::wireWatch()
     };
     m_analysisPage->showSettings(analysis.settings());
     showFigures(analysis.figures());
-    connect(&analysis, &TestAnalysis::figuresChanged, this, showFigures);
+    connect(&analysis, &LiveAnalysis::figuresChanged, this, showFigures);
     connect(m_analysisPage, &AnalysisPage::settingsChanged, m_watch, &StationWatch::setAnalysisSettings);
-    connect(m_resultsLog, &ResultsLogView::editedByOperator, &analysis, &TestAnalysis::logEdited);
+    connect(m_resultsLog, &ResultsLogView::editedByOperator, &analysis, &LiveAnalysis::logEdited);
 
     DeferredMessages &messages = m_session->messages();
     connect(m_watch, &StationWatch::settingsNotSaved, &messages, &DeferredMessages::showMessage);
@@ -271,9 +271,9 @@ void StationWindow::rebuildChart()
 
 // --- Settings ---------------------------------------------------------------------------
 
-StationSettings StationWindow::currentSettings() const
+SettingsBin StationWindow::currentSettings() const
 {
-    StationSettings values;
+    SettingsBin values;
     values.serverAddress = m_settingsPage->instrumentAddress();
     values.autoConnect = m_settingsPage->autoConnect();
     values.voltageRange = m_controlPage->voltageRange();
@@ -281,21 +281,21 @@ StationSettings StationWindow::currentSettings() const
     values.endTime = m_controlPage->endTime();
     values.endTimeUnit = m_controlPage->endTimeUnit();
     values.chartPoints = m_chartPage->pointsShown();
-    values.chartBackColor = m_state.chartBackColour;
-    values.chartGridColor = m_state.chartGridColour;
-    values.chartLineColor = m_state.chartLineColour;
+    values.chartBackColour = m_state.chartBackColour;
+    values.chartGridColour = m_state.chartGridColour;
+    values.chartLineColour = m_state.chartLineColour;
     values.resultsFileName = m_state.resultsFileName;
     values.page = m_pages->currentIndex();
     const std::array<QString, 4> coefficients = m_settingsPage->coefficientTexts();
-    values.scaleNoDivider = coefficients[0];
-    values.scaleDiv5 = coefficients[1];
-    values.scaleDiv25 = coefficients[2];
-    values.scaleDiv125 = coefficients[3];
+    values.coefficientNoDivider = coefficients[0];
+    values.coefficientDiv5 = coefficients[1];
+    values.coefficientDiv25 = coefficients[2];
+    values.coefficientDiv125 = coefficients[3];
     values.objectName = m_controlPage->testObjectName();
     return values;
 }
 
-void StationWindow::applySettings(const StationSettings &values)
+void StationWindow::applySettings(const SettingsBin &values)
 {
     // Text set here bypasses both the key filter and the typing limits.
     m_settingsPage->setInstrumentAddress(values.serverAddress);
@@ -305,14 +305,14 @@ void StationWindow::applySettings(const StationSettings &values)
     m_controlPage->setEndTime(values.endTime);
     m_controlPage->setEndTimeUnit(values.endTimeUnit);
     m_chartPage->setPointsShown(values.chartPoints);
-    m_state.chartBackColour = values.chartBackColor;
-    m_state.chartGridColour = values.chartGridColor;
-    m_state.chartLineColour = values.chartLineColor;
+    m_state.chartBackColour = values.chartBackColour;
+    m_state.chartGridColour = values.chartGridColour;
+    m_state.chartLineColour = values.chartLineColour;
     m_state.resultsFileName = values.resultsFileName;
     if (values.page >= 0 && values.page < m_pages->count())
         m_pages->setCurrentIndex(values.page); // a page control always shows one page
     m_settingsPage->setCoefficientTexts(
-        {values.scaleNoDivider, values.scaleDiv5, values.scaleDiv25, values.scaleDiv125});
+        {values.coefficientNoDivider, values.coefficientDiv5, values.coefficientDiv25, values.coefficientDiv125});
     m_controlPage->setTestObjectName(values.objectName);
 }
 
@@ -386,13 +386,13 @@ void StationWindow::showPanel(const PanelView &view)
 {
     // Every part of the view goes to the one place that shows it, and each place
     // takes its part apart member by member: a member without a control stops the build.
-    const auto &[caption, statusLine, testRun, controlPage, chartPage, settingsPage] = view;
+    const auto &[caption, statusLine, startStop, controlPage, chartPage, settingsPage] = view;
     if (windowTitle() != caption)
         setWindowTitle(caption);
     m_statusLine->showPanel(statusLine);
-    m_controlPage->showPanel(controlPage, testRun);
-    m_chartPage->showPanel(chartPage, testRun);
-    m_settingsPage->showPanel(settingsPage, testRun);
+    m_controlPage->showPanel(controlPage, startStop);
+    m_chartPage->showPanel(chartPage, startStop);
+    m_settingsPage->showPanel(settingsPage, startStop);
 }
 
 void StationWindow::showStoreState(const StoreStatus &status)

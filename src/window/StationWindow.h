@@ -2,7 +2,7 @@
 
 #include "session/ConnectionControl.h"
 #include "session/InstrumentSession.h"
-#include "station/SettingsFile.h"
+#include "station/SettingsBinFile.h"
 
 #include "chart/ChartColours.h"
 #include "panel/AccessCode.h"
@@ -63,8 +63,8 @@ public:
 
     // Settings.bin.
     void saveSettings() override;
-    StationSettings currentSettings() const;
-    void applySettings(const StationSettings &values);
+    SettingsBin currentSettings() const;
+    void applySettings(const SettingsBin &values);
     QString workingDirectory() const { return m_settingsFile.workingDirectory(); }
 
     // One pass of the panel refresh; also run at once after a colour choice.
@@ -96,7 +96,7 @@ private:
 
     StationState &m_state;
     OperatorPrompts &m_prompts;
-    SettingsFile m_settingsFile;
+    SettingsBinFile m_settingsFile;
     AccessCode m_accessCode; // of manual mode; loaded beside the settings file
     LocalAddressWatcher *m_localAddress = nullptr;
     QTabWidget *m_pages = nullptr;

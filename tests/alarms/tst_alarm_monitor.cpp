@@ -1,5 +1,5 @@
+#include "alarms/AlarmCheckLoop.h"
 #include "alarms/AlarmMonitor.h"
-#include "alarms/AlarmService.h"
 #include "alarms/StationSnapshot.h"
 #include "link/StationState.h"
 
@@ -94,7 +94,7 @@ const QList<Scenario> &scenarios()
         {"buffer overflow", AlarmKind::MemoryOverflow, 0, [](Station &s, bool on) { s.snapshot.bufferOverflow = on; }},
         {"memory 80 %", AlarmKind::MemoryNearlyFull, 0, [](Station &s, bool on) { s.snapshot.memoryNearlyFull = on; }},
         {"verdict БРАК", AlarmKind::VerdictReject, 0,
-            [](Station &s, bool on) { s.snapshot.verdict = on ? AlarmVerdict::Reject : AlarmVerdict::Attention; }},
+            [](Station &s, bool on) { s.snapshot.verdict = on ? Verdict::Fail : Verdict::Warning; }},
         {"test ended", AlarmKind::TestEnded, 0, [](Station &s, bool on) { s.snapshot.testRunning = !on; }},
     };
     return all;
@@ -444,7 +444,7 @@ private slots:
         SessionFacts facts;
         facts.instrumentHeard = true;
         facts.lastMeasurementMs = 1234;
-        facts.verdict = AlarmVerdict::Reject;
+        facts.verdict = Verdict::Fail;
         facts.objectName = QStringLiteral("АКБ-7");
         const StationSnapshot snapshot = snapshotOf(state, facts);
         QVERIFY(snapshot.linkAlive);
@@ -456,7 +456,7 @@ private slots:
         QCOMPARE(snapshot.measurementPeriodMs, 60000);
         QVERIFY(snapshot.resultsFileChosen);
         QCOMPARE(snapshot.lastMeasurementMs, std::optional<qint64>(1234));
-        QCOMPARE(snapshot.verdict, AlarmVerdict::Reject);
+        QCOMPARE(snapshot.verdict, Verdict::Fail);
         QCOMPARE(snapshot.objectName, QStringLiteral("АКБ-7"));
 
         // A failed save is over once the test's results file is let go.
@@ -472,11 +472,11 @@ private slots:
         snapshot.linkAlive = true;
         snapshot.instrumentHeard = true;
         qint64 now = 0;
-        AlarmService service({}, [&] { return snapshot; });
+        AlarmCheckLoop service({}, [&] { return snapshot; });
         service.setClock([&] { return AlarmTime{now, Epoch.addMSecs(now)}; });
         QList<AlarmEvent> events;
-        connect(&service, &AlarmService::alarmEvent, this, [&](const AlarmEvent &event) { events.append(event); });
-        QSignalSpy changes(&service, &AlarmService::entriesChanged);
+        connect(&service, &AlarmCheckLoop::alarmEvent, this, [&](const AlarmEvent &event) { events.append(event); });
+        QSignalSpy changes(&service, &AlarmCheckLoop::entriesChanged);
 
         service.start();
         QVERIFY(events.isEmpty());

@@ -10,8 +10,8 @@
 #include "alarms/AlarmMonitor.h"
 #include "base/TextFile.h"
 #include "link/StationState.h"
+#include "report/ExportedTest.h"
 #include "report/ReportContent.h"
-#include "report/TestRecord.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
@@ -162,7 +162,7 @@ private slots:
     // translator, keeps writing Russian (its own tests).
     void reportInTheWindowsLanguage()
     {
-        TestRecord record;
+        ExportedTest record;
         const ReportContent content = reportContent(record, QLocale::c(), 0);
         QCOMPARE(content.title, QString("Self-discharge test report"));
         QCOMPARE(content.test.value(0).label, QString("Object"));

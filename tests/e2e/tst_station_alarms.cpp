@@ -2,8 +2,8 @@
 
 #include "InstrumentServer.h"
 
+#include "station/AlarmFeed.h"
 #include "station/EventJournal.h"
-#include "station/SessionAlarms.h"
 #include "station/StationWatch.h"
 #include "window/AlarmDisplay.h"
 #include "window/AlarmListPanel.h"
@@ -158,7 +158,7 @@ private slots:
             return button && QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout) &&
                 (QTest::mouseClick(button, Qt::LeftButton), true);
         };
-        SessionAlarms &alarms = window.watch().alarms();
+        AlarmFeed &alarms = window.watch().alarms();
         const auto entry = [&](AlarmKind kind) { return alarms.service().monitor().entry(kind); };
         const auto active = [&](AlarmKind kind) {
             const auto found = entry(kind);

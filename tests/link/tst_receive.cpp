@@ -9,7 +9,7 @@
 #include "results/ResultsFile.h"
 #include "results/ResultsLines.h"
 #include "results/ResultsLog.h"
-#include "results/TestRun.h"
+#include "results/TestLifecycle.h"
 #include "support/FakePrompts.h"
 
 #include <QList>

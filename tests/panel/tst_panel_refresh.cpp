@@ -75,7 +75,7 @@ PanelView pass(StationState &s, const PanelInputs &in)
 }
 
 // The view's members by the object name of the control that shows them, so the
-// cases below read as the window's design does.
+// cases below read as the window's layout does.
 std::optional<LabelView> labelOf(const PanelView &v, const QString &name)
 {
     const SettingsPageView &settings = v.settingsPage;
@@ -109,9 +109,9 @@ std::optional<LabelView> labelOf(const PanelView &v, const QString &name)
         {"Label_Div5", settings.dividers[0].state},
         {"Label_Div25", settings.dividers[1].state},
         {"Label_Div125", settings.dividers[2].state},
-        {"LabelTEST1", v.testRun.status},
-        {"LabelTEST2", v.testRun.status},
-        {"LabelTEST4", v.testRun.status},
+        {"LabelTEST1", v.startStop.status},
+        {"LabelTEST2", v.startStop.status},
+        {"LabelTEST4", v.startStop.status},
         {"LabelSelfRezFile", plain(v.controlPage.resultsFile)},
     };
     const auto found = labels.find(name);
@@ -158,12 +158,12 @@ bool enabledOf(const PanelView &v, const QString &name)
         {"EditDCHSelfEndU", v.controlPage.taskFieldsEnabled},
         {"EditDCHSelfEndT", v.controlPage.taskFieldsEnabled},
         {"ComboBoxDCHSelfEndT", v.controlPage.taskFieldsEnabled},
-        {"ButtonSTART1", v.testRun.startEnabled},
-        {"ButtonSTART2", v.testRun.startEnabled},
-        {"ButtonSTART4", v.testRun.startEnabled},
-        {"ButtonSTOP1", v.testRun.stopEnabled},
-        {"ButtonSTOP2", v.testRun.stopEnabled},
-        {"ButtonSTOP4", v.testRun.stopEnabled},
+        {"ButtonSTART1", v.startStop.startEnabled},
+        {"ButtonSTART2", v.startStop.startEnabled},
+        {"ButtonSTART4", v.startStop.startEnabled},
+        {"ButtonSTOP1", v.startStop.stopEnabled},
+        {"ButtonSTOP2", v.startStop.stopEnabled},
+        {"ButtonSTOP4", v.startStop.stopEnabled},
         {"ButtonSelfRezFile", v.controlPage.resultsFileEnabled},
         {"EditOBJName", v.controlPage.objectNameEnabled},
     };
@@ -581,7 +581,7 @@ private slots:
                  "Edit_UScale", "Edit_UScale5", "Edit_UScale25", "Edit_UScale125", "Button_UScale", "Button_UScale5",
                  "Button_UScale25", "Button_UScale125"})
             QCOMPARE(enabledOf(view, QString::fromLatin1(name)), false);
-        QCOMPARE(view.testRun.status.text, status);
+        QCOMPARE(view.startStop.status.text, status);
     }
 
     void manualModeSurvivesLostLink()

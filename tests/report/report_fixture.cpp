@@ -30,9 +30,9 @@ QString line(double days, double volts)
     return measurementLine(days, volts, russian());
 }
 
-TestRecord recordOf(const QStringList &lines, const QTimeZone &zone)
+ExportedTest recordOf(const QStringList &lines, const QTimeZone &zone)
 {
-    return makeTestRecord(resultsSourceFromLog(lines, QStringLiteral("results.txt")), russian(), StationZone(zone));
+    return makeExportedTest(resultsSourceFromLog(lines, QStringLiteral("results.txt")), russian(), StationZone(zone));
 }
 
 QString writeResults(const QString &folder, const QString &name, const QStringList &lines)

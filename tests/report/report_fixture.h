@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/TestRecord.h"
+#include "report/ExportedTest.h"
 
 #include <QLocale>
 #include <QString>
@@ -18,7 +18,7 @@ QStringList header(const QString &objectName, const QString &start);
 // "days volts" in the Russian notation, 8 and 3 decimals, as the station writes it.
 QString line(double days, double volts);
 
-TestRecord recordOf(const QStringList &lines, const QTimeZone &zone = berlin());
+ExportedTest recordOf(const QStringList &lines, const QTimeZone &zone = berlin());
 
 // Writes a results file (Windows-1251, CR LF) into `folder`; returns its path.
 QString writeResults(const QString &folder, const QString &name, const QStringList &lines);

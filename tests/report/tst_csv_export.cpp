@@ -1,7 +1,7 @@
 #include "report/report_fixture.h"
 
 #include "report/CsvExport.h"
-#include "report/TestRecord.h"
+#include "report/ExportedTest.h"
 
 #include "results/ResultsLines.h"
 
@@ -148,8 +148,8 @@ private slots:
             const double volts = (i % 7 == 0 ? -1 : 1) * (i % 5 == 0 ? 600.0 : 3.0) * (1 - i / 40000.0);
             lines.append(measurementLine(days, volts, locale));
         }
-        const TestRecord record =
-            makeTestRecord(resultsSourceFromLog(lines, QStringLiteral("r.txt")), locale, StationZone(berlin()));
+        const ExportedTest record =
+            makeExportedTest(resultsSourceFromLog(lines, QStringLiteral("r.txt")), locale, StationZone(berlin()));
         QCOMPARE(record.document.measurements.size(), lines.size());
 
         const QList<QByteArrayList> rows = rowsOf(csvexport::csvText(record));
@@ -224,10 +224,10 @@ private slots:
         const QByteArray saved = qgetenv("TZ");
         qputenv("TZ", "Europe/Berlin");
         const StationZone zone = StationZone::system();
-        const TestRecord record =
-            makeTestRecord(resultsSourceFromLog(header(QStringLiteral("А"), QStringLiteral("31.03.2024 01:30:00")) +
-                                   QStringList{line(0, 12), line(1 / 24.0, 12)},
-                               QStringLiteral("r.txt")),
+        const ExportedTest record =
+            makeExportedTest(resultsSourceFromLog(header(QStringLiteral("А"), QStringLiteral("31.03.2024 01:30:00")) +
+                                     QStringList{line(0, 12), line(1 / 24.0, 12)},
+                                 QStringLiteral("r.txt")),
                 russian(), zone);
         if (saved.isNull())
             qunsetenv("TZ");
@@ -243,7 +243,7 @@ private slots:
     // reported missing, not shifted.
     void aStartInTheSkippedHourIsMissing()
     {
-        const TestRecord record =
+        const ExportedTest record =
             recordOf(header(QStringLiteral("А"), QStringLiteral("31.03.2024 02:30:00")) + QStringList{line(0, 12)});
         QVERIFY(record.document.started);
         QVERIFY(!record.startUtc);

@@ -2,8 +2,8 @@
 
 #include "base/AtomicFile.h"
 #include "report/CsvExport.h"
+#include "report/ExportedTest.h"
 #include "report/MetadataJson.h"
-#include "report/TestRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +111,7 @@ private slots:
         m_results = writeResults(m_folder.path(), "results.txt", lines);
         const auto source = readResultsSource(m_results).source;
         QVERIFY(source);
-        m_record = makeTestRecord(*source, russian(), StationZone(berlin()));
+        m_record = makeExportedTest(*source, russian(), StationZone(berlin()));
         m_csv = m_folder.filePath("results.csv");
         QVERIFY(writeFileAtomically(m_csv, csvexport::csvText(m_record)));
         m_rows = csvRows(m_csv);
@@ -212,7 +212,7 @@ private:
     QTemporaryDir m_folder;
     QString m_results;
     QString m_csv;
-    TestRecord m_record;
+    ExportedTest m_record;
     QList<QByteArrayList> m_rows;
 };
 

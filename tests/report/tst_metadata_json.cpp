@@ -1,7 +1,7 @@
 #include "report/report_fixture.h"
 
+#include "report/ExportedTest.h"
 #include "report/MetadataJson.h"
-#include "report/TestRecord.h"
 
 #include "results/ResultsLines.h"
 
@@ -91,7 +91,7 @@ private slots:
     // The analysis page's figures travel as they are handed over.
     void analysisFigures()
     {
-        TestRecord record = recordOf({line(0, 12.6), line(1, 12.5)});
+        ExportedTest record = recordOf({line(0, 12.6), line(1, 12.5)});
         record.analysis = {
             {QStringLiteral("rateMillivoltsPerDay"), QStringLiteral("Скорость, мВ/сут"), QStringLiteral("100,0"),
                 100.0},

@@ -1,6 +1,6 @@
 #include "report/report_fixture.h"
 
-#include "report/TestRecord.h"
+#include "report/ExportedTest.h"
 #include "report/pdf/PdfReport.h"
 #include "report/pdf/ReportChart.h"
 
@@ -65,7 +65,7 @@ private slots:
 
     void saysTheTestsFacts()
     {
-        const TestRecord record = recordOf(fourDays());
+        const ExportedTest record = recordOf(fourDays());
         const QString pdf = m_folder.filePath("report.pdf");
         QVERIFY(pdfreport::writePdfReport(pdf, record, russian(), Created));
         const QString text = textOf(pdf);
@@ -151,7 +151,7 @@ private slots:
 
     void showsAnalysisFigures()
     {
-        TestRecord record = recordOf(fourDays());
+        ExportedTest record = recordOf(fourDays());
         record.analysis = {{QStringLiteral("rateMillivoltsPerDay"), QStringLiteral("Скорость саморазряда, мВ/сут"),
             QStringLiteral("22,5"), 22.5}};
         const QString pdf = m_folder.filePath("analysis.pdf");

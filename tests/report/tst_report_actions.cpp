@@ -1,6 +1,6 @@
 #include "report/report_fixture.h"
 
-#include "report/TestRecord.h"
+#include "report/ExportedTest.h"
 #include "report/pdf/ReportActions.h"
 
 #include "support/FakePrompts.h"
@@ -128,7 +128,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_results;
-    TestRecord m_record;
+    ExportedTest m_record;
 };
 
 QTEST_MAIN(ReportActionsTest)

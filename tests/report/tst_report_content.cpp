@@ -1,7 +1,7 @@
 #include "report/report_fixture.h"
 
+#include "report/ExportedTest.h"
 #include "report/ReportContent.h"
-#include "report/TestRecord.h"
 
 #include "results/ResultsLines.h"
 
@@ -116,7 +116,7 @@ private slots:
 
     void analysisRowsAsHandedOver()
     {
-        TestRecord record = recordOf({line(0, 12.6), line(1, 12.5)});
+        ExportedTest record = recordOf({line(0, 12.6), line(1, 12.5)});
         record.analysis = {{QStringLiteral("verdict"), QStringLiteral("Заключение"), QStringLiteral("Годен"),
             QStringLiteral("Годен")}};
         const ReportContent content = reportContent(record, russian(), 0);

@@ -1,8 +1,8 @@
 #include "report/report_fixture.h"
 
 #include "base/AtomicFile.h"
+#include "report/ExportedTest.h"
 #include "report/ResultsSource.h"
-#include "report/TestRecord.h"
 
 #include "base/TextFile.h"
 
@@ -68,7 +68,7 @@ private slots:
         const auto source = readResultsSource(path).source;
         QVERIFY(source);
         QCOMPARE(source->encoding, encoding);
-        const TestRecord record = makeTestRecord(*source, russian(), StationZone(berlin()));
+        const ExportedTest record = makeExportedTest(*source, russian(), StationZone(berlin()));
         QCOMPARE(record.document.objectName, QStringLiteral("АКБ №1"));
         QCOMPARE(record.document.measurements.size(), 1);
     }

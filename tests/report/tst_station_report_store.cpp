@@ -2,7 +2,7 @@
 #include "store/postgres_fixture.h"
 #include "store/store_fixture.h"
 
-#include "report/StoredTests.h"
+#include "report/StoreListing.h"
 
 #include "analysis/AnalysisTexts.h"
 #include "analysis/SelfDischargeFigures.h"

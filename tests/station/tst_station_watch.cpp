@@ -1,10 +1,10 @@
 #include "InstrumentServer.h"
 
 #include "session/InstrumentSession.h"
+#include "station/AlarmFeed.h"
 #include "station/EventJournal.h"
-#include "station/SessionAlarms.h"
+#include "station/LiveAnalysis.h"
 #include "station/StationWatch.h"
-#include "station/TestAnalysis.h"
 
 #include "base/TextFile.h"
 #include "link/StationState.h"

@@ -2,7 +2,7 @@
 #include "window/AlarmListPanel.h"
 #include "window/DesktopNotifier.h"
 
-#include "alarms/AlarmService.h"
+#include "alarms/AlarmCheckLoop.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -30,10 +30,10 @@ struct AlarmedWindow {
         banner = new AlarmBanner(&window);
         list = new AlarmListPanel(&window);
         list->setGeometry(6, 24, 600, 170);
-        QObject::connect(&service, &AlarmService::entriesChanged, banner, &AlarmBanner::setAlarms);
-        QObject::connect(&service, &AlarmService::entriesChanged, list, &AlarmListPanel::setAlarms);
-        QObject::connect(list, &AlarmListPanel::acknowledgeRequested, &service, &AlarmService::acknowledge);
-        QObject::connect(list, &AlarmListPanel::acknowledgeAllRequested, &service, &AlarmService::acknowledgeAll);
+        QObject::connect(&service, &AlarmCheckLoop::entriesChanged, banner, &AlarmBanner::setAlarms);
+        QObject::connect(&service, &AlarmCheckLoop::entriesChanged, list, &AlarmListPanel::setAlarms);
+        QObject::connect(list, &AlarmListPanel::acknowledgeRequested, &service, &AlarmCheckLoop::acknowledge);
+        QObject::connect(list, &AlarmListPanel::acknowledgeAllRequested, &service, &AlarmCheckLoop::acknowledgeAll);
         window.show();
     }
 
@@ -58,7 +58,7 @@ struct AlarmedWindow {
 
     StationSnapshot snapshot;
     qint64 now = 0;
-    AlarmService service;
+    AlarmCheckLoop service;
     QWidget window;
     AlarmBanner *banner = nullptr;
     AlarmListPanel *list = nullptr;
@@ -128,7 +128,7 @@ private slots:
         AlarmedWindow station;
         QVERIFY(!station.list->findChild<QWidget *>(QStringLiteral("AlarmListEmpty"))->isHidden());
         station.snapshot.memoryNearlyFull = true;
-        station.snapshot.verdict = AlarmVerdict::Reject;
+        station.snapshot.verdict = Verdict::Fail;
         station.check();
         QCOMPARE(station.rows()->topLevelItemCount(), 2);
         QVERIFY(station.list->findChild<QWidget *>(QStringLiteral("AlarmListEmpty"))->isHidden());

@@ -1,5 +1,5 @@
 #include "session/ClientSocket.h"
-#include "station/SettingsFile.h"
+#include "station/SettingsBinFile.h"
 #include "window/ColourSwatch.h"
 #include "window/ResultsLogView.h"
 #include "window/SelfDischargeChart.h"
@@ -103,7 +103,7 @@ private slots:
 
     void newWindowWithoutSettingsFile()
     {
-        QCOMPARE(m_prompts.messages, QStringList{SettingsFile::OpenFailedMessage});
+        QCOMPARE(m_prompts.messages, QStringList{SettingsBinFile::OpenFailedMessage});
         QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")),
             QStringList({"", "0", "0", "1", "1", "2", "0", "0", "8421504", "65280", "", "1", "1", "1", "1", "1", ""}));
 
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(monospace.horizontalAdvance("i"), monospace.horizontalAdvance("Ж"));
     }
 
-    void designTexts_data()
+    void layoutTexts_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
@@ -206,7 +206,7 @@ private slots:
         QTest::newRow("status voltage") << "LabelUState"
                                         << "";
     }
-    void designTexts()
+    void layoutTexts()
     {
         QFETCH(QString, name);
         QFETCH(QString, text);
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(found->property("text").toString(), text);
     }
 
-    void designGroups_data()
+    void layoutGroups_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("page");
@@ -263,7 +263,7 @@ private slots:
                               << "TabSheetSettings"
                               << " Дополнительно " << QRect(255, 397, 347, 109);
     }
-    void designGroups()
+    void layoutGroups()
     {
         QFETCH(QString, name);
         QFETCH(QString, page);
@@ -531,8 +531,8 @@ private slots:
         QCOMPARE(m_prompts.messages.size(), 1); // only the start-up one
     }
 
-    // Every object name of the design stands on a control of its kind.
-    void designObjectNames_data()
+    // Every object name operators' tools know stands on a control of its kind.
+    void layoutObjectNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
@@ -576,7 +576,7 @@ private slots:
         kind("QTimer", {"Timer_100Hz", "TimerRdr", "TimerDTest", "TimerConnect"});
         kind("ClientSocket", {"ClientSocket"});
     }
-    void designObjectNames()
+    void layoutObjectNames()
     {
         QFETCH(QString, name);
         QFETCH(QString, kind);

@@ -43,7 +43,7 @@ PanelView someView()
     view.caption = QStringLiteral("IP10.0.0.5 РЕГИСТРАТОР САМОРАЗРЯДА");
     view.statusLine = {
         QStringLiteral("Прибор  IP 10.0.0.5"), QStringLiteral("3,5 В"), {QStringLiteral("ПРОСТОЙ"), Black}};
-    view.testRun = {{QStringLiteral("ВРУЧНУЮ"), Fuchsia}, false, true};
+    view.startStop = {{QStringLiteral("ВРУЧНУЮ"), Fuchsia}, false, true};
     view.controlPage = {false, Red, Black, true, false, QStringLiteral("C:\\data\\cell.txt")};
     SettingsPageView &settings = view.settingsPage;
     settings.pcAddress = QStringLiteral("IP ПК:            192.168.1.7");
@@ -75,7 +75,7 @@ private slots:
     {
         ControlPage page;
         const PanelView view = someView();
-        page.showPanel(view.controlPage, view.testRun);
+        page.showPanel(view.controlPage, view.startStop);
         for (const char *name : {"ComboBoxURange", "EditDCHSelfEndU", "EditDCHSelfEndT", "ComboBoxDCHSelfEndT"})
             QVERIFY2(!named(page, name)->isEnabled(), name);
         QCOMPARE(textColour(named(page, "EditDCHSelfEndU"), QPalette::Text), QColor(255, 0, 0));
@@ -93,7 +93,7 @@ private slots:
         SettingsPage page;
         named(page, "ButtonKU_Off")->setEnabled(false);
         const PanelView view = someView();
-        page.showPanel(view.settingsPage, view.testRun);
+        page.showPanel(view.settingsPage, view.startStop);
         QCOMPARE(named<QLabel>(page, "Label_Client_IP")->text(), QStringLiteral("IP ПК:            192.168.1.7"));
         for (const char *name : {"BConnect", "BDisconnect", "Edit_Server_IP"})
             QVERIFY2(!named(page, name)->isEnabled(), name);
@@ -122,10 +122,10 @@ private slots:
         SettingsPage page;
         page.showDeviceClock(QStringLiteral("123456789012"));
         PanelView view = someView();
-        page.showPanel(view.settingsPage, view.testRun);
+        page.showPanel(view.settingsPage, view.startStop);
         QCOMPARE(named<QLabel>(page, "Label_Time")->text(), QStringLiteral("123456789012"));
         view.settingsPage.additional.deviceClock = QStringLiteral("?");
-        page.showPanel(view.settingsPage, view.testRun);
+        page.showPanel(view.settingsPage, view.startStop);
         QCOMPARE(named<QLabel>(page, "Label_Time")->text(), QStringLiteral("?"));
     }
 
@@ -133,9 +133,9 @@ private slots:
     {
         ChartPage page;
         PanelView view = someView();
-        page.showPanel(view.chartPage, view.testRun);
-        view.testRun.status = {QStringLiteral("?"), std::nullopt};
-        page.showPanel(view.chartPage, view.testRun);
+        page.showPanel(view.chartPage, view.startStop);
+        view.startStop.status = {QStringLiteral("?"), std::nullopt};
+        page.showPanel(view.chartPage, view.startStop);
         QCOMPARE(named<QLabel>(page, "LabelTEST2")->text(), QStringLiteral("?"));
         QCOMPARE(textColour(named(page, "LabelTEST2")), QColor(255, 0, 255));
     }
@@ -147,7 +147,7 @@ private slots:
         view.chartPage.appearance.lineColourPanel = Rgb{255, 0, 0};
         view.chartPage.appearance.backColourPanel = Rgb{0, 0, 255};
         view.chartPage.appearance.gridColourPanel = Rgb{0, 128, 0};
-        page.showPanel(view.chartPage, view.testRun);
+        page.showPanel(view.chartPage, view.startStop);
         QCOMPARE(named<ColourSwatch>(page, "PanelColorLineSeriesCHDCHU")->colour(), QColor(255, 0, 0));
         QCOMPARE(named<ColourSwatch>(page, "PanelColor_ChartBackGround")->colour(), QColor(0, 0, 255));
         QCOMPARE(named<ColourSwatch>(page, "PanelColor_ChartGrid")->colour(), QColor(0, 128, 0));
@@ -174,7 +174,7 @@ private slots:
         named<QLineEdit>(control, "EditOBJName")->setText(QStringLiteral("Cell"));
         QCOMPARE(control.voltageRange(), 2);
         QCOMPARE(control.endTimeUnit(), 4);
-        const TestFields fields = control.testFields();
+        const TypedTask fields = control.testFields();
         QCOMPARE(fields.objectName, QStringLiteral("Cell"));
         QCOMPARE(fields.endVoltage, QStringLiteral("1.5"));
         QCOMPARE(fields.endTime, QStringLiteral("2"));

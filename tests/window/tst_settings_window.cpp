@@ -1,4 +1,4 @@
-#include "station/SettingsFile.h"
+#include "station/SettingsBinFile.h"
 #include "window/StationWindow.h"
 
 #include "base/TextFile.h"
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxURange")->currentIndex(), -1);
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxDCHSelfEndT")->currentIndex(), -1);
-        // A page control always shows a page: the design's stays.
+        // A page control always shows a page: the default one stays.
         QCOMPARE(window.findChild<QTabWidget *>("PageControl")->currentIndex(), 1);
 
         window.saveSettings();
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(saved->value(11), QString("1"));
     }
 
-    void readFailureReturnsEveryControlToTheDesign()
+    void readFailureReturnsEveryControlToItsDefault()
     {
         QStringList lines = everyValueChanged(resultsPath());
         lines[6] = "points"; // lines 1 to 6 would apply before this one
@@ -160,7 +160,7 @@ private slots:
         StationState state;
         FakePrompts prompts;
         StationWindow window(state, prompts);
-        QCOMPARE(prompts.messages, QStringList{SettingsFile::ReadFailedMessage});
+        QCOMPARE(prompts.messages, QStringList{SettingsBinFile::ReadFailedMessage});
         QCOMPARE(window.findChild<QLineEdit *>("Edit_Server_IP")->text(), QString());
         QVERIFY(!window.findChild<QCheckBox *>("CheckBoxAutoConnect")->isChecked());
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxURange")->currentIndex(), 0);

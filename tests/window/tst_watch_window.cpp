@@ -1,8 +1,8 @@
+#include "station/AlarmFeed.h"
 #include "station/EventJournal.h"
-#include "station/SessionAlarms.h"
-#include "station/SettingsFile.h"
+#include "station/LiveAnalysis.h"
+#include "station/SettingsBinFile.h"
 #include "station/StationWatch.h"
-#include "station/TestAnalysis.h"
 #include "window/AlarmBanner.h"
 #include "window/AlarmDisplay.h"
 #include "window/AlarmListPanel.h"
@@ -89,11 +89,11 @@ class WatchWindowTest : public QObject {
     void openWithLog(int page = 1, const QByteArray &stationIni = QByteArray())
     {
         QVERIFY(textfile::writeLines(m_dir->filePath("cell.txt"), cellLog()));
-        StationSettings settings;
+        SettingsBin settings;
         settings.resultsFileName = m_dir->filePath("cell.txt");
         settings.page = page;
         settings.objectName = QStringLiteral("АКБ-3");
-        QVERIFY(textfile::writeLines(m_dir->filePath("Settings.bin"), settings::settingsLines(settings)));
+        QVERIFY(textfile::writeLines(m_dir->filePath("Settings.bin"), settingsbin::settingsLines(settings)));
         if (!stationIni.isEmpty()) {
             QFile ini(m_dir->filePath("Station.ini"));
             QVERIFY(ini.open(QIODevice::WriteOnly));

@@ -2,7 +2,7 @@
 
 #include "ReportChart.h"
 
-#include "report/TestRecord.h"
+#include "report/ExportedTest.h"
 
 #include "base/Version.h"
 
@@ -154,7 +154,7 @@ bool drawReport(QPagedPaintDevice &device, const ReportContent &content, const s
     return painter.end();
 }
 
-bool writePdfReport(const QString &path, const TestRecord &record, const QLocale &locale, qint64 createdUtc)
+bool writePdfReport(const QString &path, const ExportedTest &record, const QLocale &locale, qint64 createdUtc)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

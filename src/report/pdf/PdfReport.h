@@ -9,7 +9,7 @@
 #include <optional>
 
 class QPagedPaintDevice;
-struct TestRecord;
+struct ExportedTest;
 
 // The test report: one A4 page of the test's figures, the chart as vectors, the
 // analysis figures when there are any, what the data lacks, and the trace to the
@@ -29,6 +29,6 @@ bool drawReport(QPagedPaintDevice &device, const ReportContent &content, const s
 
 // Writes the report as a PDF through a temporary file and a rename: a failed write
 // leaves no partial file. `createdUtc` is when the report is made.
-bool writePdfReport(const QString &path, const TestRecord &record, const QLocale &locale, qint64 createdUtc);
+bool writePdfReport(const QString &path, const ExportedTest &record, const QLocale &locale, qint64 createdUtc);
 
 } // namespace pdfreport

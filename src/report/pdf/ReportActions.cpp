@@ -4,8 +4,8 @@
 
 #include "base/AtomicFile.h"
 #include "report/CsvExport.h"
+#include "report/ExportedTest.h"
 #include "report/MetadataJson.h"
-#include "report/TestRecord.h"
 
 #include "base/OperatorPrompts.h"
 
@@ -48,14 +48,14 @@ QString metadataPathFor(const QString &csvPath)
     return sameFile(json, csvPath) ? csvPath + QStringLiteral(".json") : json;
 }
 
-bool writeExport(const QString &csvPath, const TestRecord &record, const QString &resultsPath)
+bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath)
 {
     const QString json = metadataPathFor(csvPath);
     return !sameFile(csvPath, resultsPath) && !sameFile(json, resultsPath) && csvexport::writeCsv(csvPath, record) &&
         writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(csvPath).fileName()));
 }
 
-bool writeReport(const QString &pdfPath, const TestRecord &record, const QString &resultsPath, const QLocale &locale,
+bool writeReport(const QString &pdfPath, const ExportedTest &record, const QString &resultsPath, const QLocale &locale,
     qint64 createdUtc)
 {
     return !sameFile(pdfPath, resultsPath) && pdfreport::writePdfReport(pdfPath, record, locale, createdUtc);
@@ -71,7 +71,7 @@ OperatorPrompts::SaveDialog reportDialog()
     return {ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true};
 }
 
-bool exportResults(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath)
+bool exportResults(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath)
 {
     const auto choice = prompts.chooseSaveFile(exportDialog());
     if (choice.path.isEmpty())
@@ -83,7 +83,7 @@ bool exportResults(OperatorPrompts &prompts, const TestRecord &record, const QSt
     return true;
 }
 
-bool saveReport(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath, const QLocale &locale)
+bool saveReport(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath, const QLocale &locale)
 {
     const auto choice = prompts.chooseSaveFile(reportDialog());
     if (choice.path.isEmpty())

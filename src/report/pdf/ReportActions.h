@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QString>
 
-struct TestRecord;
+struct ExportedTest;
 
 // What the buttons "Экспорт..." and "Отчёт PDF..." do: ask where through the operator's
 // save dialog, write atomically, and show the station's save message when the write
@@ -30,17 +30,17 @@ QString metadataPathFor(const QString &csvPath);
 // The writing alone, for a caller that asks where on its own thread and writes on
 // another: plain values in, no dialog, no message. False when nothing was written
 // (also when the output would be the results file itself).
-bool writeExport(const QString &csvPath, const TestRecord &record, const QString &resultsPath);
-bool writeReport(const QString &pdfPath, const TestRecord &record, const QString &resultsPath, const QLocale &locale,
+bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath);
+bool writeReport(const QString &pdfPath, const ExportedTest &record, const QString &resultsPath, const QLocale &locale,
     qint64 createdUtc);
 
 // "Экспорт...": the CSV where the operator says and the JSON beside it. `resultsPath`
 // (the results file the record came from, may be empty) is never written over.
 // False when cancelled or failed; a failure has shown its message.
-bool exportResults(OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath);
+bool exportResults(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath);
 
 // "Отчёт PDF...": the report where the operator says.
-bool saveReport(
-    OperatorPrompts &prompts, const TestRecord &record, const QString &resultsPath, const QLocale &locale = QLocale());
+bool saveReport(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath,
+    const QLocale &locale = QLocale());
 
 } // namespace reportactions

@@ -23,7 +23,7 @@ struct AnalysisFigure {
 
 // A test as export and report see it: what the log records, where it came from,
 // and its instants in the station's zone.
-struct TestRecord {
+struct ExportedTest {
     QString fileName;
     QByteArray sha256;
     qint64 fileSize = 0;
@@ -42,4 +42,4 @@ struct TestRecord {
 };
 
 // `fileLocale`: how the file writes its numbers and dates (the station's locale).
-TestRecord makeTestRecord(const ResultsSource &source, const QLocale &fileLocale, const StationZone &zone);
+ExportedTest makeExportedTest(const ResultsSource &source, const QLocale &fileLocale, const StationZone &zone);

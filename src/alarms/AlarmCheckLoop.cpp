@@ -1,42 +1,42 @@
-#include "AlarmService.h"
+#include "AlarmCheckLoop.h"
 
-AlarmService::AlarmService(
+AlarmCheckLoop::AlarmCheckLoop(
     const AlarmSettings &settings, SnapshotSource source, QObject *parent, std::chrono::milliseconds interval)
     : QObject(parent), m_monitor(settings), m_source(std::move(source)), m_clock([] {
           return AlarmTime{alarmClockMs(), QDateTime::currentDateTimeUtc()};
       })
 {
     m_timer.setInterval(interval);
-    connect(&m_timer, &QTimer::timeout, this, &AlarmService::checkNow);
+    connect(&m_timer, &QTimer::timeout, this, &AlarmCheckLoop::checkNow);
 }
 
-void AlarmService::start()
+void AlarmCheckLoop::start()
 {
     m_timer.start();
     checkNow();
 }
 
-void AlarmService::stop()
+void AlarmCheckLoop::stop()
 {
     m_timer.stop();
 }
 
-void AlarmService::checkNow()
+void AlarmCheckLoop::checkNow()
 {
     publish(m_monitor.check(m_source(), m_clock()));
 }
 
-void AlarmService::acknowledge(AlarmKind kind)
+void AlarmCheckLoop::acknowledge(AlarmKind kind)
 {
     publish(m_monitor.acknowledge(kind, m_clock()));
 }
 
-void AlarmService::acknowledgeAll()
+void AlarmCheckLoop::acknowledgeAll()
 {
     publish(m_monitor.acknowledgeAll(m_clock()));
 }
 
-void AlarmService::publish(const QList<AlarmEvent> &events)
+void AlarmCheckLoop::publish(const QList<AlarmEvent> &events)
 {
     for (const AlarmEvent &event : events)
         emit alarmEvent(event);

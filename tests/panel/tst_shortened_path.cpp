@@ -1,4 +1,4 @@
-#include "panel/FitPath.h"
+#include "panel/ShortenedPath.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ int narrowFont(const QString &text)
 
 } // namespace
 
-class FitPathTest : public QObject {
+class ShortenedPathTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -51,9 +51,9 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, maxWidth);
         QFETCH(QString, shown);
-        QCOMPARE(fitPathToWidth(path, maxWidth, narrowFont), shown);
+        QCOMPARE(shortenPathToWidth(path, maxWidth, narrowFont), shown);
     }
 };
 
-QTEST_GUILESS_MAIN(FitPathTest)
-#include "tst_fit_path.moc"
+QTEST_GUILESS_MAIN(ShortenedPathTest)
+#include "tst_shortened_path.moc"

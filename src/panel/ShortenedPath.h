@@ -10,4 +10,4 @@ using TextWidth = std::function<int(const QString &)>;
 // The results file's path as it fits a label of `maxWidth` pixels: whole when it
 // fits, else the first three characters, " ...\" and the file name, else cut and
 // ended with "...". Paths with "/" separators are shortened the same way, with "/".
-QString fitPathToWidth(const QString &path, int maxWidth, const TextWidth &widthOf);
+QString shortenPathToWidth(const QString &path, int maxWidth, const TextWidth &widthOf);

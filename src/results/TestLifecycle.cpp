@@ -1,4 +1,4 @@
-#include "TestRun.h"
+#include "TestLifecycle.h"
 
 #include "ResultsFile.h"
 #include "ResultsLines.h"
@@ -7,7 +7,7 @@
 #include "link/ControlFrame.h"
 #include "link/StationState.h"
 
-void startTest(StationState &state, ResultsLog &log, ResultsFile &file, const TestFields &fields, const QDateTime &now)
+void startTest(StationState &state, ResultsLog &log, ResultsFile &file, const TypedTask &fields, const QDateTime &now)
 {
     log.clear();
     // Exactly one divider switched in (none for the lowest range), the others out.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AlarmCheckLoop.h"
 #include "AlarmHook.h"
-#include "AlarmService.h"
 
 #include <QObject>
 #include <QString>
@@ -11,17 +11,17 @@
 // the station's directory: the checks, the alarm command, and one line of text for
 // everything the journal and standard output should record. The window adds its
 // banner and list to the service's signals; the headless station prints the lines.
-class StationAlarms : public QObject {
+class AlarmSystem : public QObject {
     Q_OBJECT
 
 public:
-    StationAlarms(const QString &stationDirectory, AlarmService::SnapshotSource source, QObject *parent = nullptr,
-        std::chrono::milliseconds checkInterval = AlarmService::DefaultCheckInterval);
+    AlarmSystem(const QString &stationDirectory, AlarmCheckLoop::SnapshotSource source, QObject *parent = nullptr,
+        std::chrono::milliseconds checkInterval = AlarmCheckLoop::DefaultCheckInterval);
 
     // Reports what was wrong in Station.ini, then checks at once and every interval.
     void start();
 
-    AlarmService &service() { return *m_service; }
+    AlarmCheckLoop &service() { return *m_service; }
     AlarmHook &hook() { return *m_hook; }
     const AlarmSettings &settings() const { return m_settings; }
     // Conditions and thresholds changed on the window; the command stays as loaded.
@@ -34,7 +34,7 @@ signals:
 private:
     AlarmSettings m_settings;
     QStringList m_settingsProblems;
-    AlarmService *m_service = nullptr;
+    AlarmCheckLoop *m_service = nullptr;
     AlarmHook *m_hook = nullptr;
 };
 

@@ -1,22 +1,22 @@
-#include "TestRecord.h"
+#include "ExportedTest.h"
 
-std::optional<qint64> TestRecord::instantAt(double days) const
+std::optional<qint64> ExportedTest::instantAt(double days) const
 {
     if (!startUtc)
         return std::nullopt;
     return instantAfter(*startUtc, days);
 }
 
-bool TestRecord::recognisable() const
+bool ExportedTest::recognisable() const
 {
     const bool empty = document.measurements.isEmpty() && document.skippedLines == 0;
     return empty || !document.objectName.isEmpty() || !document.taskText.isEmpty() || document.started ||
         !document.measurements.isEmpty() || !document.interruptionText.isEmpty();
 }
 
-TestRecord makeTestRecord(const ResultsSource &source, const QLocale &fileLocale, const StationZone &zone)
+ExportedTest makeExportedTest(const ResultsSource &source, const QLocale &fileLocale, const StationZone &zone)
 {
-    TestRecord record;
+    ExportedTest record;
     record.fileName = source.fileName;
     record.sha256 = source.sha256;
     record.fileSize = source.size;

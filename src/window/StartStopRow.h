@@ -11,11 +11,11 @@ class QWidget;
 
 // "Тестирование Объекта:", the test status, "Начать" and "Прекратить": every page
 // has this row, so a test can be started and stopped from any of them.
-class TestRunRow : public QObject {
+class StartStopRow : public QObject {
     Q_OBJECT
 
 public:
-    // Design names and places inside the row's group; the status stands on the
+    // Object names and places inside the row's group; the status stands on the
     // caption's line at x 140.
     struct Layout {
         const char *captionName;
@@ -28,9 +28,9 @@ public:
         QRect stop;
     };
 
-    TestRunRow(QWidget *group, const Layout &layout);
+    StartStopRow(QWidget *group, const Layout &layout);
 
-    void show(const TestRunView &view);
+    void show(const StartStopView &view);
 
 signals:
     void startRequested();

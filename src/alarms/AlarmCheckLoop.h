@@ -12,7 +12,7 @@
 // The alarms on the event loop: asks for a snapshot every check interval, feeds
 // the monitor and announces what happened. The window, the headless station,
 // the journal and the hook all listen to the same signals.
-class AlarmService : public QObject {
+class AlarmCheckLoop : public QObject {
     Q_OBJECT
 
 public:
@@ -20,7 +20,7 @@ public:
     using Clock = std::function<AlarmTime()>;
     static constexpr std::chrono::milliseconds DefaultCheckInterval{1000};
 
-    AlarmService(const AlarmSettings &settings, SnapshotSource source, QObject *parent = nullptr,
+    AlarmCheckLoop(const AlarmSettings &settings, SnapshotSource source, QObject *parent = nullptr,
         std::chrono::milliseconds interval = DefaultCheckInterval);
 
     // A check at once, then one every interval.

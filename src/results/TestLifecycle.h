@@ -8,7 +8,7 @@ class ResultsLog;
 struct StationState;
 
 // The task as the operator typed it, copied into the header without conversion.
-struct TestFields {
+struct TypedTask {
     QString objectName;
     QString endVoltage; // volts, as typed
     QString endTime; // in its unit, as typed
@@ -18,7 +18,7 @@ struct TestFields {
 // START: a new log with its header, written to the results file, and the divider
 // and start requests for the next control frame. The instrument runs the test; the
 // caller saves the settings afterwards.
-void startTest(StationState &state, ResultsLog &log, ResultsFile &file, const TestFields &fields, const QDateTime &now);
+void startTest(StationState &state, ResultsLog &log, ResultsFile &file, const TypedTask &fields, const QDateTime &now);
 
 // STOP: the interruption line on screen only, the results file closed, the stop
 // request with all dividers off. The caller saves the settings afterwards.

@@ -10,7 +10,7 @@ class OperatorPrompts;
 
 // The operator's preferences and the current task, as the 17 lines of
 // Settings.bin keep them. Field order is the file's line order.
-struct StationSettings {
+struct SettingsBin {
     QString serverAddress; // Edit_Server_IP
     bool autoConnect = false; // CheckBoxAutoConnect
     int voltageRange = 0; // ComboBoxURange, -1: none
@@ -18,53 +18,53 @@ struct StationSettings {
     QString endTime = QStringLiteral("1"); // EditDCHSelfEndT
     int endTimeUnit = 2; // ComboBoxDCHSelfEndT, "ч"; -1: none
     bool chartPoints = false; // CheckBoxChartCHDCHPoins
-    quint32 chartBackColor = 0x000000;
-    quint32 chartGridColor = 0x808080;
-    quint32 chartLineColor = 0x00FF00;
+    quint32 chartBackColour = 0x000000;
+    quint32 chartGridColour = 0x808080;
+    quint32 chartLineColour = 0x00FF00;
     QString resultsFileName;
     int page = 1; // PageControl
-    QString scaleNoDivider = QStringLiteral("1"); // Edit_UScale
-    QString scaleDiv5 = QStringLiteral("1"); // Edit_UScale5
-    QString scaleDiv25 = QStringLiteral("1"); // Edit_UScale25
-    QString scaleDiv125 = QStringLiteral("1"); // Edit_UScale125
+    QString coefficientNoDivider = QStringLiteral("1"); // Edit_UScale
+    QString coefficientDiv5 = QStringLiteral("1"); // Edit_UScale5
+    QString coefficientDiv25 = QStringLiteral("1"); // Edit_UScale25
+    QString coefficientDiv125 = QStringLiteral("1"); // Edit_UScale125
     QString objectName; // EditOBJName
 
-    friend bool operator==(const StationSettings &, const StationSettings &) = default;
+    friend bool operator==(const SettingsBin &, const SettingsBin &) = default;
 };
 
-namespace settings {
+namespace settingsbin {
 
 inline constexpr int LineCount = 17;
 
 // Texts unchanged, flags "1"/"0", indexes and colours as signed decimals.
-QStringList settingsLines(const StationSettings &values);
+QStringList settingsLines(const SettingsBin &values);
 
 struct ParseResult {
-    StationSettings values; // every line before the failing one applied
+    SettingsBin values; // every line before the failing one applied
     int failedLine = 0; // 1-based line that should hold an integer and does not; 0: none
     bool ok() const { return failedLine == 0; }
 };
 
 // Applies the lines in file order over `start`; a missing line reads as empty,
 // lines after the 17th are ignored. Stops at the first integer line that fails.
-ParseResult parseSettingsLines(const QStringList &lines, const StationSettings &start);
+ParseResult parseSettingsLines(const QStringList &lines, const SettingsBin &start);
 
 // A decimal integer within 32 bits: optional minus sign, digits, blanks around allowed.
 std::optional<qint32> parseInteger(const QString &text);
 
-} // namespace settings
+} // namespace settingsbin
 
 // Settings.bin in the directory that was current at start-up, read once and
 // rewritten whole (atomically) at the moments the window decides.
-class SettingsFile {
+class SettingsBinFile {
 public:
-    explicit SettingsFile(OperatorPrompts &prompts);
+    explicit SettingsBinFile(OperatorPrompts &prompts);
 
     // Reads the working directory and the file. Returns the values to apply: the
-    // file's, or after any failure (reported, then written back) `designValues`.
-    StationSettings load(const StationSettings &designValues);
+    // file's, or after any failure (reported, then written back) `defaults`.
+    SettingsBin load(const SettingsBin &defaults);
     // A write failure is reported here; false tells the caller nothing was written.
-    bool save(const StationSettings &values);
+    bool save(const SettingsBin &values);
 
     QString workingDirectory() const { return m_workingDirectory; }
     QString path() const;

@@ -1,4 +1,4 @@
-#include "station/SettingsFile.h"
+#include "station/SettingsBinFile.h"
 
 #include "base/TextFile.h"
 #include "support/FakePrompts.h"
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-Q_DECLARE_METATYPE(StationSettings)
+Q_DECLARE_METATYPE(SettingsBin)
 
 namespace {
 
@@ -49,9 +49,9 @@ QByteArray crlf(const QStringList &lines)
 }
 
 // Every value away from the new window's, so each line's target shows.
-StationSettings everyValueChanged()
+SettingsBin everyValueChanged()
 {
-    StationSettings v;
+    SettingsBin v;
     v.serverAddress = "192.168.1.20";
     v.autoConnect = true;
     v.voltageRange = 3;
@@ -59,22 +59,22 @@ StationSettings everyValueChanged()
     v.endTime = "1.5";
     v.endTimeUnit = 4;
     v.chartPoints = true;
-    v.chartBackColor = 0xFFFFFF;
-    v.chartGridColor = 0x123456;
-    v.chartLineColor = 0xFF;
+    v.chartBackColour = 0xFFFFFF;
+    v.chartGridColour = 0x123456;
+    v.chartLineColour = 0xFF;
     v.resultsFileName = "C:\\Данные\\элемент 7.txt";
     v.page = 2;
-    v.scaleNoDivider = "625";
-    v.scaleDiv5 = "125,5";
-    v.scaleDiv25 = "25";
-    v.scaleDiv125 = "5";
+    v.coefficientNoDivider = "625";
+    v.coefficientDiv5 = "125,5";
+    v.coefficientDiv25 = "25";
+    v.coefficientDiv125 = "5";
     v.objectName = "Аккумулятор №3";
     return v;
 }
 
 } // namespace
 
-class SettingsFileTest : public QObject {
+class SettingsBinFileTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -97,16 +97,16 @@ private slots:
 
     void linesFollowTheFileOrder()
     {
-        QCOMPARE(settings::settingsLines(StationSettings{}), NewWindowLines);
-        QCOMPARE(settings::settingsLines(everyValueChanged()),
+        QCOMPARE(settingsbin::settingsLines(SettingsBin{}), NewWindowLines);
+        QCOMPARE(settingsbin::settingsLines(everyValueChanged()),
             QStringList({"192.168.1.20", "1", "3", "2,5", "1.5", "4", "1", "16777215", "1193046", "255",
                 "C:\\Данные\\элемент 7.txt", "2", "625", "125,5", "25", "5", "Аккумулятор №3"}));
     }
 
     void linesReadBackToTheSameValues()
     {
-        const StationSettings values = everyValueChanged();
-        const auto read = settings::parseSettingsLines(settings::settingsLines(values), StationSettings{});
+        const SettingsBin values = everyValueChanged();
+        const auto read = settingsbin::parseSettingsLines(settingsbin::settingsLines(values), SettingsBin{});
         QVERIFY(read.ok());
         QCOMPARE(read.values, values);
     }
@@ -132,7 +132,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(std::optional<qint32>, value);
-        QCOMPARE(settings::parseInteger(text), value);
+        QCOMPARE(settingsbin::parseInteger(text), value);
     }
 
     void parseStopsAtTheFirstBadIntegerLine_data()
@@ -154,7 +154,7 @@ private slots:
     {
         QFETCH(QStringList, lines);
         QFETCH(int, failedLine);
-        QCOMPARE(settings::parseSettingsLines(lines, everyValueChanged()).failedLine, failedLine);
+        QCOMPARE(settingsbin::parseSettingsLines(lines, everyValueChanged()).failedLine, failedLine);
     }
 
     // The file on disk, what the operator is told, what the window gets and what
@@ -163,36 +163,36 @@ private slots:
     {
         QTest::addColumn<std::optional<QByteArray>>("file");
         QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<StationSettings>("expected");
+        QTest::addColumn<SettingsBin>("expected");
         QTest::addColumn<std::optional<QByteArray>>("fileAfter"); // empty: unchanged
 
-        const StationSettings design;
-        const StationSettings changed = everyValueChanged();
-        const QStringList changedLines = settings::settingsLines(changed);
+        const SettingsBin defaults;
+        const SettingsBin changed = everyValueChanged();
+        const QStringList changedLines = settingsbin::settingsLines(changed);
 
-        QTest::newRow("no file") << std::optional<QByteArray>() << QStringList{SettingsFile::OpenFailedMessage}
-                                 << design << std::optional<QByteArray>(crlf(NewWindowLines));
+        QTest::newRow("no file") << std::optional<QByteArray>() << QStringList{SettingsBinFile::OpenFailedMessage}
+                                 << defaults << std::optional<QByteArray>(crlf(NewWindowLines));
         QTest::newRow("every line read") << std::optional<QByteArray>(crlf(changedLines)) << QStringList() << changed
                                          << std::optional<QByteArray>();
 
-        StationSettings noName = changed;
+        SettingsBin noName = changed;
         noName.objectName.clear();
         QTest::newRow("16 lines, no Object name") << std::optional<QByteArray>(crlf(changedLines.mid(0, 16)))
                                                   << QStringList() << noName << std::optional<QByteArray>();
 
         QStringList word = changedLines;
         word[1] = "да";
-        QTest::newRow("word in line 2, all values back to the design")
-            << std::optional<QByteArray>(crlf(word)) << QStringList{SettingsFile::ReadFailedMessage} << design
+        QTest::newRow("word in line 2, all values back to the defaults")
+            << std::optional<QByteArray>(crlf(word)) << QStringList{SettingsBinFile::ReadFailedMessage} << defaults
             << std::optional<QByteArray>(crlf(NewWindowLines));
 
         QTest::newRow("empty file") << std::optional<QByteArray>(QByteArray())
-                                    << QStringList{SettingsFile::ReadFailedMessage} << design
+                                    << QStringList{SettingsBinFile::ReadFailedMessage} << defaults
                                     << std::optional<QByteArray>(crlf(NewWindowLines));
 
         QStringList five = NewWindowLines;
         five[1] = "5";
-        StationSettings autoConnect;
+        SettingsBin autoConnect;
         autoConnect.autoConnect = true;
         QTest::newRow("5 in line 2 checks the box")
             << std::optional<QByteArray>(crlf(five)) << QStringList() << autoConnect << std::optional<QByteArray>();
@@ -206,7 +206,7 @@ private slots:
 
         QStringList longVoltage = NewWindowLines;
         longVoltage[3] = "12345,6789";
-        StationSettings longEnd;
+        SettingsBin longEnd;
         longEnd.endVoltage = "12345,6789";
         QTest::newRow("ten-character end voltage loads whole")
             << std::optional<QByteArray>(crlf(longVoltage)) << QStringList() << longEnd << std::optional<QByteArray>();
@@ -214,7 +214,7 @@ private slots:
         QStringList outside = NewWindowLines;
         outside[2] = "9";
         outside[5] = "-1";
-        StationSettings noneSelected;
+        SettingsBin noneSelected;
         noneSelected.voltageRange = 9;
         noneSelected.endTimeUnit = -1;
         QTest::newRow("indexes taken as they stand")
@@ -224,7 +224,7 @@ private slots:
     {
         QFETCH(std::optional<QByteArray>, file);
         QFETCH(QStringList, messages);
-        QFETCH(StationSettings, expected);
+        QFETCH(SettingsBin, expected);
         QFETCH(std::optional<QByteArray>, fileAfter);
 
         if (file) {
@@ -233,8 +233,8 @@ private slots:
             out.write(*file);
         }
         FakePrompts prompts;
-        SettingsFile settingsFile(prompts);
-        const StationSettings loaded = settingsFile.load(StationSettings{});
+        SettingsBinFile settingsFile(prompts);
+        const SettingsBin loaded = settingsFile.load(SettingsBin{});
 
         QCOMPARE(prompts.messages, messages);
         QCOMPARE(loaded, expected);
@@ -246,38 +246,38 @@ private slots:
     void savesToTheStartUpDirectoryAfterTheCurrentOneChanged()
     {
         FakePrompts prompts;
-        SettingsFile settingsFile(prompts);
-        settingsFile.load(StationSettings{});
+        SettingsBinFile settingsFile(prompts);
+        settingsFile.load(SettingsBin{});
         QCOMPARE(settingsFile.path(), QDir::toNativeSeparators(settingsPath()));
 
         QTemporaryDir elsewhere;
         QVERIFY(QDir::setCurrent(elsewhere.path()));
         settingsFile.save(everyValueChanged());
         QVERIFY(!QFile::exists(elsewhere.filePath("Settings.bin")));
-        QCOMPARE(textfile::readLines(settingsPath()), settings::settingsLines(everyValueChanged()));
+        QCOMPARE(textfile::readLines(settingsPath()), settingsbin::settingsLines(everyValueChanged()));
     }
 
     // A line far past a text field's 32,767 characters is kept whole, up to a
     // file of exactly the size limit; one byte more is no settings file.
     void longLinesUpToTheSizeLimit()
     {
-        StationSettings values = everyValueChanged();
+        SettingsBin values = everyValueChanged();
         values.objectName.clear();
-        const qint64 rest = crlf(settings::settingsLines(values)).size();
-        values.objectName = QString(SettingsFile::MaxFileBytes - rest, u'Ж');
-        QCOMPARE(crlf(settings::settingsLines(values)).size(), SettingsFile::MaxFileBytes);
+        const qint64 rest = crlf(settingsbin::settingsLines(values)).size();
+        values.objectName = QString(SettingsBinFile::MaxFileBytes - rest, u'Ж');
+        QCOMPARE(crlf(settingsbin::settingsLines(values)).size(), SettingsBinFile::MaxFileBytes);
 
         FakePrompts prompts;
-        SettingsFile settingsFile(prompts);
-        settingsFile.load(StationSettings{});
+        SettingsBinFile settingsFile(prompts);
+        settingsFile.load(SettingsBin{});
         prompts.messages.clear();
         settingsFile.save(values);
-        QCOMPARE(settingsFile.load(StationSettings{}), values);
+        QCOMPARE(settingsFile.load(SettingsBin{}), values);
 
         values.objectName += u'ж';
         settingsFile.save(values);
-        QCOMPARE(settingsFile.load(StationSettings{}), StationSettings{});
-        QCOMPARE(prompts.messages, QStringList{SettingsFile::OpenFailedMessage});
+        QCOMPARE(settingsFile.load(SettingsBin{}), SettingsBin{});
+        QCOMPARE(prompts.messages, QStringList{SettingsBinFile::OpenFailedMessage});
         QCOMPARE(textfile::readLines(settingsPath()), NewWindowLines);
     }
 
@@ -310,16 +310,17 @@ private slots:
         const auto kindBefore = nodeKind();
 
         FakePrompts prompts;
-        SettingsFile settingsFile(prompts);
-        auto loading = std::async(std::launch::async, [&] { return settingsFile.load(StationSettings{}); });
+        SettingsBinFile settingsFile(prompts);
+        auto loading = std::async(std::launch::async, [&] { return settingsFile.load(SettingsBin{}); });
         if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
             ::close(writer);
             loading.wait();
             QFAIL("the load never came back");
         }
-        QCOMPARE(loading.get(), StationSettings{});
-        QCOMPARE(prompts.messages, QStringList({SettingsFile::OpenFailedMessage, SettingsFile::WriteFailedMessage}));
+        QCOMPARE(loading.get(), SettingsBin{});
+        QCOMPARE(
+            prompts.messages, QStringList({SettingsBinFile::OpenFailedMessage, SettingsBinFile::WriteFailedMessage}));
         QCOMPARE(nodeKind(), kindBefore);
         QFile::remove(settingsPath());
         QFile::remove(m_dir.filePath("node"));
@@ -333,13 +334,14 @@ private slots:
         // A directory in the file's place: the file cannot be replaced.
         QVERIFY(QDir(m_dir.path()).mkdir("Settings.bin"));
         FakePrompts prompts;
-        SettingsFile settingsFile(prompts);
-        settingsFile.load(StationSettings{});
-        QCOMPARE(prompts.messages, QStringList({SettingsFile::OpenFailedMessage, SettingsFile::WriteFailedMessage}));
+        SettingsBinFile settingsFile(prompts);
+        settingsFile.load(SettingsBin{});
+        QCOMPARE(
+            prompts.messages, QStringList({SettingsBinFile::OpenFailedMessage, SettingsBinFile::WriteFailedMessage}));
         QVERIFY(QDir(settingsPath()).exists());
         QVERIFY(QDir(m_dir.path()).rmdir("Settings.bin"));
     }
 };
 
-QTEST_GUILESS_MAIN(SettingsFileTest)
-#include "tst_settingsfile.moc"
+QTEST_GUILESS_MAIN(SettingsBinFileTest)
+#include "tst_settings_bin_file.moc"

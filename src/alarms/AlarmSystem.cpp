@@ -1,18 +1,18 @@
-#include "StationAlarms.h"
+#include "AlarmSystem.h"
 
 #include "AlarmSettings.h"
 
-StationAlarms::StationAlarms(const QString &stationDirectory, AlarmService::SnapshotSource source, QObject *parent,
+AlarmSystem::AlarmSystem(const QString &stationDirectory, AlarmCheckLoop::SnapshotSource source, QObject *parent,
     std::chrono::milliseconds checkInterval)
     : QObject(parent)
 {
     LoadedAlarmSettings loaded = loadAlarmSettings(stationIniPath(stationDirectory));
     m_settings = loaded.settings;
     m_settingsProblems = loaded.problems;
-    m_service = new AlarmService(m_settings, std::move(source), this, checkInterval);
+    m_service = new AlarmCheckLoop(m_settings, std::move(source), this, checkInterval);
     m_hook = new AlarmHook(m_settings.alarmCommand, m_settings.hookTimeout, stationDirectory, this);
 
-    connect(m_service, &AlarmService::alarmEvent, this, [this](const AlarmEvent &event) {
+    connect(m_service, &AlarmCheckLoop::alarmEvent, this, [this](const AlarmEvent &event) {
         emit journalLine(alarmEventLine(event));
         m_hook->post(event);
     });
@@ -20,18 +20,18 @@ StationAlarms::StationAlarms(const QString &stationDirectory, AlarmService::Snap
         if (const QString line = hookOutputLine(run); !line.isEmpty())
             emit journalLine(line);
     });
-    connect(m_hook, &AlarmHook::problem, this, &StationAlarms::journalLine);
-    connect(m_hook, &AlarmHook::recovered, this, &StationAlarms::journalLine);
+    connect(m_hook, &AlarmHook::problem, this, &AlarmSystem::journalLine);
+    connect(m_hook, &AlarmHook::recovered, this, &AlarmSystem::journalLine);
 }
 
-void StationAlarms::start()
+void AlarmSystem::start()
 {
     for (const QString &problem : std::as_const(m_settingsProblems))
         emit journalLine(problem);
     m_service->start();
 }
 
-void StationAlarms::setSettings(const AlarmSettings &settings)
+void AlarmSystem::setSettings(const AlarmSettings &settings)
 {
     const QStringList command = m_settings.alarmCommand;
     const std::chrono::milliseconds timeout = m_settings.hookTimeout;

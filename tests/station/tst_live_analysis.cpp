@@ -1,4 +1,4 @@
-#include "station/TestAnalysis.h"
+#include "station/LiveAnalysis.h"
 
 #include "results/ResultsLines.h"
 #include "results/ResultsLog.h"
@@ -40,7 +40,7 @@ QStringList measurements(int count, double stepDays, double (*volts)(double) = r
 
 // The figures follow the results log the session keeps; the costly fit runs on a
 // worker thread, at most once a second, and only for the log as it now stands.
-class TestAnalysisTest : public QObject {
+class LiveAnalysisTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,8 +55,8 @@ private slots:
         lines << measurements(20, 0.1) << QStringLiteral("примечание оператора");
         lines.insert(6, measurementLine(5.0, 10.9)); // out of time order
         log.setLines(lines);
-        TestAnalysis analysis(log);
-        QSignalSpy figuresSpy(&analysis, &TestAnalysis::figuresChanged);
+        LiveAnalysis analysis(log);
+        QSignalSpy figuresSpy(&analysis, &LiveAnalysis::figuresChanged);
         analysis.reread();
         QCOMPARE(figuresSpy.size(), 1);
         const AnalysisFigures &figures = analysis.figures();
@@ -95,13 +95,13 @@ private slots:
     {
         LineListLog log;
         log.setLines(header(10.52) + measurements(400, 0.02));
-        TestAnalysis analysis(log);
+        LiveAnalysis analysis(log);
         int fitsSeen = 0;
         qsizetype lastFitPoints = 0;
         QElapsedTimer clock;
         clock.start();
         QList<qint64> fitTimes;
-        connect(&analysis, &TestAnalysis::figuresChanged, this, [&](const AnalysisFigures &figures) {
+        connect(&analysis, &LiveAnalysis::figuresChanged, this, [&](const AnalysisFigures &figures) {
             if (figures.fit.status != ExponentialFit::Status::NotRun && figures.fit.points != lastFitPoints) {
                 lastFitPoints = figures.fit.points;
                 ++fitsSeen;
@@ -133,10 +133,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lastFitPoints, 420, Timeout);
         QVERIFY2(fitsSeen <= 1 + 3, qPrintable(QString::number(fitsSeen)));
         for (int i = 2; i < fitTimes.size(); ++i)
-            QVERIFY2(fitTimes[i] - fitTimes[i - 1] >= TestAnalysis::FitIntervalMs - 50,
+            QVERIFY2(fitTimes[i] - fitTimes[i - 1] >= LiveAnalysis::FitIntervalMs - 50,
                 qPrintable(QString::number(fitTimes[i] - fitTimes[i - 1])));
         const int settled = fitsSeen;
-        QTest::qWait(TestAnalysis::FitIntervalMs * 2);
+        QTest::qWait(LiveAnalysis::FitIntervalMs * 2);
         QCOMPARE(fitsSeen, settled);
         QVERIFY(!analysis.fitRunning());
     }
@@ -147,9 +147,9 @@ private slots:
     {
         LineListLog log;
         log.setLines(header() + measurements(50000, 0.0002));
-        TestAnalysis analysis(log);
+        LiveAnalysis analysis(log);
         QList<qsizetype> fittedPoints;
-        connect(&analysis, &TestAnalysis::figuresChanged, this, [&](const AnalysisFigures &figures) {
+        connect(&analysis, &LiveAnalysis::figuresChanged, this, [&](const AnalysisFigures &figures) {
             if (figures.fit.status != ExponentialFit::Status::NotRun)
                 fittedPoints << figures.fit.points;
         });
@@ -160,7 +160,7 @@ private slots:
         analysis.reread();
         QCOMPARE(analysis.figures().measurements, 12);
         QTRY_VERIFY_WITH_TIMEOUT(!fittedPoints.isEmpty() && !analysis.fitRunning(), Timeout);
-        QTest::qWait(TestAnalysis::FitIntervalMs + 200);
+        QTest::qWait(LiveAnalysis::FitIntervalMs + 200);
         QVERIFY2(!fittedPoints.contains(50000), "the old log's fit was shown");
         QCOMPARE(analysis.figures().fit.points, 12);
     }
@@ -175,8 +175,8 @@ private slots:
         log.setLines(header(3.0) + measurements(48, 1.0 / 24, +steady));
         AnalysisSettings settings;
         settings.limits = {2.0, 5.0};
-        TestAnalysis analysis(log, settings);
-        QSignalSpy verdicts(&analysis, &TestAnalysis::verdictChanged);
+        LiveAnalysis analysis(log, settings);
+        QSignalSpy verdicts(&analysis, &LiveAnalysis::verdictChanged);
         analysis.reread();
         QCOMPARE(verdicts.size(), 1);
         QCOMPARE(verdicts[0][0].value<Verdict>(), Verdict::Warning);
@@ -200,5 +200,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnalysisTest)
-#include "tst_test_analysis.moc"
+QTEST_GUILESS_MAIN(LiveAnalysisTest)
+#include "tst_live_analysis.moc"

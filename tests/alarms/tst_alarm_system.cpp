@@ -1,11 +1,11 @@
-#include "alarms/StationAlarms.h"
+#include "alarms/AlarmSystem.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 // Station.ini, the checks, the hook and the journal's lines together.
-class StationAlarmsTest : public QObject {
+class AlarmSystemTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -27,9 +27,9 @@ private slots:
         snapshot.instrumentHeard = true;
         snapshot.memoryNearlyFull = true;
         snapshot.objectName = QStringLiteral("АКБ-7");
-        StationAlarms alarms(dir.path(), [&] { return snapshot; });
+        AlarmSystem alarms(dir.path(), [&] { return snapshot; });
         QStringList journal;
-        connect(&alarms, &StationAlarms::journalLine, this, [&](const QString &line) { journal.append(line); });
+        connect(&alarms, &AlarmSystem::journalLine, this, [&](const QString &line) { journal.append(line); });
         QCOMPARE(alarms.settings().linkLostAfter, AlarmSettings::DefaultLinkLostAfter);
 
         alarms.start();
@@ -65,5 +65,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(StationAlarmsTest)
-#include "tst_station_alarms.moc"
+QTEST_GUILESS_MAIN(AlarmSystemTest)
+#include "tst_alarm_system.moc"

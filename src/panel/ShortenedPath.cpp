@@ -1,4 +1,4 @@
-#include "FitPath.h"
+#include "ShortenedPath.h"
 
 namespace {
 
@@ -6,7 +6,7 @@ const QString Ellipsis = QStringLiteral("...");
 
 } // namespace
 
-QString fitPathToWidth(const QString &path, int maxWidth, const TextWidth &widthOf)
+QString shortenPathToWidth(const QString &path, int maxWidth, const TextWidth &widthOf)
 {
     const auto fits = [&](const QString &text) { return widthOf(text) <= maxWidth; };
     if (path.isEmpty())

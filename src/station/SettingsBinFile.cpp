@@ -1,4 +1,4 @@
-#include "SettingsFile.h"
+#include "SettingsBinFile.h"
 
 #include "base/LoggingCategories.h"
 
@@ -9,15 +9,15 @@
 
 #include <limits>
 
-const QString SettingsFile::FileName = QStringLiteral("Settings.bin");
-const QString SettingsFile::OpenFailedMessage = QString::fromUtf8(QT_TRANSLATE_NOOP(
+const QString SettingsBinFile::FileName = QStringLiteral("Settings.bin");
+const QString SettingsBinFile::OpenFailedMessage = QString::fromUtf8(QT_TRANSLATE_NOOP(
     "OperatorPrompts", "  Файл настроек не удалось открыть! Значения всех параметров будут установлены по умолчанию!"));
-const QString SettingsFile::ReadFailedMessage = QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts",
+const QString SettingsBinFile::ReadFailedMessage = QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts",
     "  Не удалось прочитать файл настроек! Значения всех параметров будут установлены по умолчанию!"));
-const QString SettingsFile::WriteFailedMessage =
+const QString SettingsBinFile::WriteFailedMessage =
     QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл настроек не удалось перезаписать!"));
 
-namespace settings {
+namespace settingsbin {
 
 namespace {
 
@@ -33,7 +33,7 @@ QString colourText(quint32 colour)
 
 } // namespace
 
-QStringList settingsLines(const StationSettings &v)
+QStringList settingsLines(const SettingsBin &v)
 {
     return {
         v.serverAddress,
@@ -43,15 +43,15 @@ QStringList settingsLines(const StationSettings &v)
         v.endTime,
         QString::number(v.endTimeUnit),
         flagText(v.chartPoints),
-        colourText(v.chartBackColor),
-        colourText(v.chartGridColor),
-        colourText(v.chartLineColor),
+        colourText(v.chartBackColour),
+        colourText(v.chartGridColour),
+        colourText(v.chartLineColour),
         v.resultsFileName,
         QString::number(v.page),
-        v.scaleNoDivider,
-        v.scaleDiv5,
-        v.scaleDiv25,
-        v.scaleDiv125,
+        v.coefficientNoDivider,
+        v.coefficientDiv5,
+        v.coefficientDiv25,
+        v.coefficientDiv125,
         v.objectName,
     };
 }
@@ -73,10 +73,10 @@ std::optional<qint32> parseInteger(const QString &text)
     return qint32(value);
 }
 
-ParseResult parseSettingsLines(const QStringList &lines, const StationSettings &start)
+ParseResult parseSettingsLines(const QStringList &lines, const SettingsBin &start)
 {
     ParseResult result{start, 0};
-    StationSettings &v = result.values;
+    SettingsBin &v = result.values;
     int lineNumber = 0;
     auto text = [&](QString &target) {
         ++lineNumber;
@@ -105,33 +105,33 @@ ParseResult parseSettingsLines(const QStringList &lines, const StationSettings &
         return result;
     if (!integer([&](qint32 n) { v.chartPoints = n != 0; }))
         return result;
-    if (!integer([&](qint32 n) { v.chartBackColor = quint32(n); }))
+    if (!integer([&](qint32 n) { v.chartBackColour = quint32(n); }))
         return result;
-    if (!integer([&](qint32 n) { v.chartGridColor = quint32(n); }))
+    if (!integer([&](qint32 n) { v.chartGridColour = quint32(n); }))
         return result;
-    if (!integer([&](qint32 n) { v.chartLineColor = quint32(n); }))
+    if (!integer([&](qint32 n) { v.chartLineColour = quint32(n); }))
         return result;
     text(v.resultsFileName);
     if (!integer([&](qint32 n) { v.page = n; }))
         return result;
-    text(v.scaleNoDivider);
-    text(v.scaleDiv5);
-    text(v.scaleDiv25);
-    text(v.scaleDiv125);
+    text(v.coefficientNoDivider);
+    text(v.coefficientDiv5);
+    text(v.coefficientDiv25);
+    text(v.coefficientDiv125);
     text(v.objectName);
     return result;
 }
 
-} // namespace settings
+} // namespace settingsbin
 
-SettingsFile::SettingsFile(OperatorPrompts &prompts) : m_prompts(prompts) { }
+SettingsBinFile::SettingsBinFile(OperatorPrompts &prompts) : m_prompts(prompts) { }
 
-QString SettingsFile::path() const
+QString SettingsBinFile::path() const
 {
     return m_workingDirectory + QDir::separator() + FileName;
 }
 
-StationSettings SettingsFile::load(const StationSettings &designValues)
+SettingsBin SettingsBinFile::load(const SettingsBin &defaults)
 {
     // Read once: a file dialog that later changes the current directory does not move the file.
     m_workingDirectory = QDir::toNativeSeparators(QDir::currentPath());
@@ -140,25 +140,25 @@ StationSettings SettingsFile::load(const StationSettings &designValues)
     if (!lines) {
         qCWarning(lcSettings) << "cannot read" << path();
         m_prompts.showMessage(OpenFailedMessage);
-        save(designValues);
-        return designValues;
+        save(defaults);
+        return defaults;
     }
-    const settings::ParseResult read = settings::parseSettingsLines(*lines, designValues);
+    const settingsbin::ParseResult read = settingsbin::parseSettingsLines(*lines, defaults);
     if (!read.ok()) {
         // The message promises every value back at its default, not a mix.
         qCWarning(lcSettings) << path() << "line" << read.failedLine << "is not a number";
         m_prompts.showMessage(ReadFailedMessage);
-        save(designValues);
-        return designValues;
+        save(defaults);
+        return defaults;
     }
     return read.values;
 }
 
-bool SettingsFile::save(const StationSettings &values)
+bool SettingsBinFile::save(const SettingsBin &values)
 {
     if (m_workingDirectory.isEmpty())
         return false; // not loaded yet: there is no start-up directory to write to
-    if (textfile::writeLines(path(), settings::settingsLines(values)))
+    if (textfile::writeLines(path(), settingsbin::settingsLines(values)))
         return true;
     qCWarning(lcSettings) << "cannot write" << path();
     m_prompts.showMessage(WriteFailedMessage);

@@ -1,4 +1,4 @@
-#include "TestAnalysis.h"
+#include "LiveAnalysis.h"
 
 #include "session/InstrumentSession.h"
 
@@ -8,28 +8,28 @@
 
 #include <algorithm>
 
-TestAnalysis::TestAnalysis(
+LiveAnalysis::LiveAnalysis(
     const ResultsLog &log, const AnalysisSettings &settings, QObject *parent, const QLocale &locale)
     : QObject(parent), m_log(log), m_locale(locale), m_settings(settings), m_series(settings.window)
 {
     m_fitDelay.setSingleShot(true);
-    connect(&m_fitDelay, &QTimer::timeout, this, &TestAnalysis::startFit);
+    connect(&m_fitDelay, &QTimer::timeout, this, &LiveAnalysis::startFit);
     m_editSettle.setSingleShot(true);
     m_editSettle.setInterval(EditSettleMs);
-    connect(&m_editSettle, &QTimer::timeout, this, &TestAnalysis::reread);
-    connect(&m_fit, &QFutureWatcher<ExponentialFit>::finished, this, &TestAnalysis::fitFinished);
+    connect(&m_editSettle, &QTimer::timeout, this, &LiveAnalysis::reread);
+    connect(&m_fit, &QFutureWatcher<ExponentialFit>::finished, this, &LiveAnalysis::fitFinished);
     publish();
 }
 
-void TestAnalysis::follow(InstrumentSession &session)
+void LiveAnalysis::follow(InstrumentSession &session)
 {
-    connect(&session, &InstrumentSession::measurementLogged, this, &TestAnalysis::measurementLogged);
-    connect(&session, &InstrumentSession::logReplaced, this, &TestAnalysis::reread);
-    connect(&session, &InstrumentSession::testStarted, this, &TestAnalysis::reread);
-    connect(&session, &InstrumentSession::testStopped, this, &TestAnalysis::reread);
+    connect(&session, &InstrumentSession::measurementLogged, this, &LiveAnalysis::measurementLogged);
+    connect(&session, &InstrumentSession::logReplaced, this, &LiveAnalysis::reread);
+    connect(&session, &InstrumentSession::testStarted, this, &LiveAnalysis::reread);
+    connect(&session, &InstrumentSession::testStopped, this, &LiveAnalysis::reread);
 }
 
-void TestAnalysis::reread()
+void LiveAnalysis::reread()
 {
     m_editSettle.stop();
     ResultsDocument document = readResultsDocument(m_log.lines(), m_locale);
@@ -46,12 +46,12 @@ void TestAnalysis::reread()
     publish();
 }
 
-void TestAnalysis::logEdited()
+void LiveAnalysis::logEdited()
 {
     m_editSettle.start();
 }
 
-void TestAnalysis::measurementLogged(const QString &line)
+void LiveAnalysis::measurementLogged(const QString &line)
 {
     const std::optional<Measurement> measurement = parseMeasurementLine(line, m_locale);
     if (!measurement || !m_series.append(*measurement))
@@ -59,7 +59,7 @@ void TestAnalysis::measurementLogged(const QString &line)
     seriesChanged();
 }
 
-void TestAnalysis::setSettings(const AnalysisSettings &settings)
+void LiveAnalysis::setSettings(const AnalysisSettings &settings)
 {
     if (settings == m_settings)
         return;
@@ -68,13 +68,13 @@ void TestAnalysis::setSettings(const AnalysisSettings &settings)
     publish();
 }
 
-void TestAnalysis::seriesChanged()
+void LiveAnalysis::seriesChanged()
 {
     publish();
     scheduleFit();
 }
 
-void TestAnalysis::publish()
+void LiveAnalysis::publish()
 {
     // A fit of a log since replaced belongs to another test.
     const ExponentialFit fit = m_lastFitGeneration == m_series.generation() ? m_lastFit : ExponentialFit{};
@@ -86,7 +86,7 @@ void TestAnalysis::publish()
     }
 }
 
-void TestAnalysis::scheduleFit()
+void LiveAnalysis::scheduleFit()
 {
     m_fitWanted = true;
     if (m_fit.isRunning() || m_fitDelay.isActive())
@@ -98,7 +98,7 @@ void TestAnalysis::scheduleFit()
         m_fitDelay.start(int(FitIntervalMs - since));
 }
 
-void TestAnalysis::startFit()
+void LiveAnalysis::startFit()
 {
     if (!m_fitWanted || m_fit.isRunning())
         return;
@@ -110,7 +110,7 @@ void TestAnalysis::startFit()
     m_fit.setFuture(QtConcurrent::run([points] { return fitExponentialBounded(points); }));
 }
 
-void TestAnalysis::fitFinished()
+void LiveAnalysis::fitFinished()
 {
     if (m_runningGeneration == m_series.generation()) {
         m_lastFit = m_fit.result();

@@ -1,4 +1,4 @@
-#include "StoredTests.h"
+#include "StoreListing.h"
 
 #include "ResultsSource.h"
 
@@ -110,13 +110,13 @@ void writeTestList(const QList<TestSummary> &tests, const QLocale &locale, QText
     out << QStringLiteral("Испытаний: %1").arg(tests.size()) << '\n';
 }
 
-TestRecord storedTestRecord(const StoredTest &test, const QLocale &locale, const StationZone &zone)
+ExportedTest exportedStoredTest(const StoredTest &test, const QLocale &locale, const StationZone &zone)
 {
     QStringList lines = resultsLogLines(test, locale);
     const ResultsDocument document = resultsDocument(test, locale);
     if (document.interrupted)
         lines.removeLast();
-    TestRecord record = makeTestRecord(resultsSourceFromLog(lines, test.summary.resultsFilePath), locale, zone);
+    ExportedTest record = makeExportedTest(resultsSourceFromLog(lines, test.summary.resultsFilePath), locale, zone);
     record.document = document;
     record.startUtc = test.summary.startedUtc.toMSecsSinceEpoch();
     record.interruptedUtc.reset();

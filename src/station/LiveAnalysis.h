@@ -19,7 +19,7 @@ class ResultsLog;
 // operator, a measurement logged, STOP's interruption line. A logged measurement costs
 // O(1); the exponential fit runs on a worker thread, at most once a second and only
 // when the measurements changed, and a fit of a log since replaced is dropped.
-class TestAnalysis : public QObject {
+class LiveAnalysis : public QObject {
     Q_OBJECT
 
 public:
@@ -28,7 +28,7 @@ public:
     static constexpr int EditSettleMs = 400;
 
     // `locale`: how the log writes its numbers and dates.
-    explicit TestAnalysis(const ResultsLog &log, const AnalysisSettings &settings = {}, QObject *parent = nullptr,
+    explicit LiveAnalysis(const ResultsLog &log, const AnalysisSettings &settings = {}, QObject *parent = nullptr,
         const QLocale &locale = QLocale());
 
     // Listens to the session's changes of the log.

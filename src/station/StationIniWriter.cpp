@@ -1,13 +1,13 @@
-#include "SettingsSaver.h"
+#include "StationIniWriter.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
-SettingsSaver::SettingsSaver(QObject *parent, int settleMs) : QObject(parent)
+StationIniWriter::StationIniWriter(QObject *parent, int settleMs) : QObject(parent)
 {
     m_thread.setMaxThreadCount(1);
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
-    connect(&m_settle, &QTimer::timeout, this, &SettingsSaver::startWaiting);
+    connect(&m_settle, &QTimer::timeout, this, &StationIniWriter::startWaiting);
     connect(&m_running, &QFutureWatcher<bool>::finished, this, [this] {
         emit finished(m_running.result());
         if (std::exchange(m_queued, false))
@@ -15,19 +15,19 @@ SettingsSaver::SettingsSaver(QObject *parent, int settleMs) : QObject(parent)
     });
 }
 
-SettingsSaver::~SettingsSaver()
+StationIniWriter::~StationIniWriter()
 {
     m_running.disconnect(this);
     writeOut(false);
 }
 
-void SettingsSaver::request(Write write)
+void StationIniWriter::request(Write write)
 {
     m_waiting = std::move(write);
     m_settle.start();
 }
 
-void SettingsSaver::startWaiting()
+void StationIniWriter::startWaiting()
 {
     if (!m_waiting)
         return;
@@ -38,12 +38,12 @@ void SettingsSaver::startWaiting()
     m_running.setFuture(QtConcurrent::run(&m_thread, std::exchange(m_waiting, Write())));
 }
 
-void SettingsSaver::flush()
+void StationIniWriter::flush()
 {
     writeOut(true);
 }
 
-void SettingsSaver::writeOut(bool announce)
+void StationIniWriter::writeOut(bool announce)
 {
     m_settle.stop();
     m_queued = false;

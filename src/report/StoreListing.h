@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ExportedTest.h"
 #include "StationTime.h"
-#include "TestRecord.h"
 
 #include "analysis/AnalysisSettings.h"
 #include "store/StoreReader.h"
@@ -26,4 +26,4 @@ void writeTestList(const QList<TestSummary> &tests, const QLocale &locale, QText
 // A test as export and report see a results file: the lines its header and
 // measurements make (without STOP's line, which no results file holds), read at the
 // store's full precision, its instants from the store's UTC times.
-TestRecord storedTestRecord(const StoredTest &test, const QLocale &locale, const StationZone &zone);
+ExportedTest exportedStoredTest(const StoredTest &test, const QLocale &locale, const StationZone &zone);

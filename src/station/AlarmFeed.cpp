@@ -1,37 +1,22 @@
-#include "SessionAlarms.h"
+#include "AlarmFeed.h"
 
-#include "SettingsSaver.h"
+#include "StationIniWriter.h"
 #include "session/InstrumentSession.h"
 
 #include "alarms/AlarmSettings.h"
 #include "alarms/StationSnapshot.h"
 
-namespace {
-
-AlarmVerdict alarmVerdict(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::NoData: return AlarmVerdict::None;
-    case Verdict::Pass: return AlarmVerdict::Good;
-    case Verdict::Warning: return AlarmVerdict::Attention;
-    case Verdict::Fail: return AlarmVerdict::Reject;
-    }
-    return AlarmVerdict::None;
-}
-
-} // namespace
-
-SessionAlarms::SessionAlarms(InstrumentSession &session, const QString &stationDirectory,
-    std::function<QString()> objectName, QObject *parent, std::chrono::milliseconds checkInterval)
+AlarmFeed::AlarmFeed(InstrumentSession &session, const QString &stationDirectory, std::function<QString()> objectName,
+    QObject *parent, std::chrono::milliseconds checkInterval)
     : QObject(parent),
       m_session(session),
       m_iniPath(stationIniPath(stationDirectory)),
       m_objectName(std::move(objectName))
 {
-    m_alarms = new StationAlarms(
+    m_alarms = new AlarmSystem(
         stationDirectory, [this] { return snapshotOf(m_session.state(), facts()); }, this, checkInterval);
-    m_saver = new SettingsSaver(this);
-    connect(m_alarms, &StationAlarms::journalLine, this, &SessionAlarms::journalLine);
+    m_saver = new StationIniWriter(this);
+    connect(m_alarms, &AlarmSystem::journalLine, this, &AlarmFeed::journalLine);
 
     connect(&session, &InstrumentSession::telemetryDecoded, this, [this] { m_instrumentHeard = true; });
     connect(&session, &InstrumentSession::measurementLogged, this, [this] { m_lastMeasurementMs = alarmClockMs(); });
@@ -39,17 +24,17 @@ SessionAlarms::SessionAlarms(InstrumentSession &session, const QString &stationD
     connect(&session, &InstrumentSession::testStopped, this, [this] { m_stoppedByOperator = true; });
 }
 
-void SessionAlarms::start()
+void AlarmFeed::start()
 {
     m_alarms->start();
 }
 
-void SessionAlarms::setVerdict(Verdict verdict)
+void AlarmFeed::setVerdict(Verdict verdict)
 {
-    m_verdict = alarmVerdict(verdict);
+    m_verdict = verdict;
 }
 
-SessionFacts SessionAlarms::facts() const
+SessionFacts AlarmFeed::facts() const
 {
     SessionFacts facts;
     facts.instrumentHeard = m_instrumentHeard;
@@ -61,7 +46,7 @@ SessionFacts SessionAlarms::facts() const
     return facts;
 }
 
-void SessionAlarms::setSettings(const AlarmSettings &settings)
+void AlarmFeed::setSettings(const AlarmSettings &settings)
 {
     m_alarms->setSettings(settings);
     const AlarmSettings saved = m_alarms->settings();

@@ -3,7 +3,7 @@
 #include "link/StationState.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
-#include "results/TestRun.h"
+#include "results/TestLifecycle.h"
 
 #include "support/FakePrompts.h"
 
@@ -31,7 +31,7 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-class TestRunTest : public QObject {
+class TestLifecycleTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -141,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRunTest)
-#include "tst_testrun.moc"
+QTEST_GUILESS_MAIN(TestLifecycleTest)
+#include "tst_test_lifecycle.moc"

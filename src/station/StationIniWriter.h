@@ -10,7 +10,7 @@
 // Preferences the operator edits on the window (Station.ini) written a moment after
 // the last change, and on a thread of their own: typing a number never waits for the
 // disk, and a slow disk never holds the link. Writes run one at a time, in order.
-class SettingsSaver : public QObject {
+class StationIniWriter : public QObject {
     Q_OBJECT
 
 public:
@@ -18,9 +18,9 @@ public:
     // Writes the file from values it holds; true when written.
     using Write = std::function<bool()>;
 
-    explicit SettingsSaver(QObject *parent = nullptr, int settleMs = SettleMs);
+    explicit StationIniWriter(QObject *parent = nullptr, int settleMs = SettleMs);
     // Writes what waits and waits for it.
-    ~SettingsSaver() override;
+    ~StationIniWriter() override;
 
     // The latest write replaces one still waiting for the typing to settle.
     void request(Write write);
