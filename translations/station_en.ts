@@ -619,6 +619,57 @@ Object: %2</translation>
     </message>
 </context>
 <context>
+    <name>AtomicFile</name>
+    <message>
+        <source>это канал FIFO, а не обычный файл; записывается только обычный файл</source>
+        <translation>it is a FIFO, not a regular file; only a regular file is written</translation>
+    </message>
+    <message>
+        <source>это символьное устройство, а не обычный файл; записывается только обычный файл</source>
+        <translation>it is a character device, not a regular file; only a regular file is written</translation>
+    </message>
+    <message>
+        <source>это блочное устройство, а не обычный файл; записывается только обычный файл</source>
+        <translation>it is a block device, not a regular file; only a regular file is written</translation>
+    </message>
+    <message>
+        <source>это сокет, а не обычный файл; записывается только обычный файл</source>
+        <translation>it is a socket, not a regular file; only a regular file is written</translation>
+    </message>
+    <message>
+        <source>это каталог, а не обычный файл; записывается только обычный файл</source>
+        <translation>it is a folder, not a regular file; only a regular file is written</translation>
+    </message>
+    <message>
+        <source>это не обычный файл; записывается только обычный файл</source>
+        <translation>it is not a regular file; only a regular file is written</translation>
+    </message>
+    <message>
+        <source>файл не создаётся: %1</source>
+        <translation>the file cannot be created: %1</translation>
+    </message>
+    <message>
+        <source>записан не полностью: %1</source>
+        <translation>not written in full: %1</translation>
+    </message>
+    <message>
+        <source>не сбрасывается на диск: %1</source>
+        <translation>cannot be flushed to the disk: %1</translation>
+    </message>
+    <message>
+        <source>не заменяется новым: %1</source>
+        <translation>cannot be replaced by the new one: %1</translation>
+    </message>
+    <message>
+        <source>отчёт не удалось нарисовать</source>
+        <translation>the report could not be drawn</translation>
+    </message>
+    <message>
+        <source>это файл результатов испытания; экспорт его не перезаписывает</source>
+        <translation>it is the test's results file; an export never writes over it</translation>
+    </message>
+</context>
+<context>
     <name>ChartOverlay</name>
     <message>
         <source>Колесо мыши: масштаб по времени, Ctrl+колесо: по напряжению
@@ -1372,6 +1423,21 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>StartStopRow</name>
+    <message>
+        <source>Тестирование Объекта:</source>
+        <translation>Object test:</translation>
+    </message>
+    <message>
+        <source>Начать</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Прекратить</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
     <name>StationWindow</name>
     <message>
         <source>РЕГИСТРАТОР САМОРАЗРЯДА</source>
@@ -1482,21 +1548,6 @@ each from its first measurement</translation>
     <message>
         <source>: %1 изм. ждут в архиве станции</source>
         <translation>: %1 meas. wait in the station archive</translation>
-    </message>
-</context>
-<context>
-    <name>StartStopRow</name>
-    <message>
-        <source>Тестирование Объекта:</source>
-        <translation>Object test:</translation>
-    </message>
-    <message>
-        <source>Начать</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Прекратить</source>
-        <translation>Stop</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "AlarmSettings.h"
 
+#include "base/IniFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -86,6 +88,34 @@ private:
     QStringList &m_problems;
 };
 
+// What an unquoted ";" cut off the key's line in the [alarms] section (QSettings
+// takes it for the start of a comment); empty when nothing was cut.
+std::optional<QString> commentCut(const QByteArray &bytes, const QString &key)
+{
+    bool inSection = false;
+    for (const QString &raw : QString::fromUtf8(bytes).split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line.startsWith(QStringLiteral("[%1]").arg(QLatin1String(alarmkeys::Section)));
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inSection || equals < 0 || line.left(equals).trimmed() != key)
+            continue;
+        bool quoted = false;
+        const QString value = line.mid(equals + 1);
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value.at(i) == u'"')
+                quoted = !quoted;
+            else if (value.at(i) == u'\\' && quoted)
+                ++i;
+            else if (value.at(i) == u';' && !quoted)
+                return value.mid(i + 1).trimmed();
+        }
+    }
+    return std::nullopt;
+}
+
 std::chrono::milliseconds fromMinutes(double minutes)
 {
     return std::chrono::milliseconds(std::llround(minutes * 60000.0));
@@ -101,9 +131,14 @@ QString stationIniPath(const QString &directory)
 LoadedAlarmSettings loadAlarmSettings(const QString &iniPath)
 {
     LoadedAlarmSettings result;
-    if (!QFileInfo::exists(iniPath))
+    IniFile ini(iniPath);
+    if (!ini.exists() && ini.readable())
         return result;
-    QSettings file(iniPath, QSettings::IniFormat);
+    if (!ini.readable()) {
+        result.problems.append(QStringLiteral("%1; для тревог используются значения по умолчанию.").arg(ini.problem()));
+        return result;
+    }
+    QSettings &file = ini.settings();
     if (file.status() != QSettings::NoError) {
         result.problems.append(
             QStringLiteral("Station.ini не удалось прочитать; для тревог используются значения по умолчанию."));
@@ -160,24 +195,34 @@ LoadedAlarmSettings loadAlarmSettings(const QString &iniPath)
             reader.problem(commandKey, QStringLiteral("нет имени программы; команда оповещения не запускается."));
         else
             settings.alarmCommand = command;
+        if (const auto cut = commentCut(ini.bytes(), commandKey)) {
+            reader.problem(commandKey,
+                QStringLiteral("«;» без кавычек начинает комментарий, и всё после него («%1») не часть команды; "
+                               "команда: «%2». Если «;» нужна в команде, возьмите значение в двойные кавычки.")
+                    .arg(*cut, settings.alarmCommand.join(QStringLiteral(", "))));
+        }
     }
     file.endGroup();
     return result;
 }
 
-bool saveAlarmThresholds(const QString &iniPath, const AlarmSettings &settings)
+bool saveAlarmThresholds(const QString &iniPath, const AlarmSettings &settings, QString *error)
 {
-    QSettings file(iniPath, QSettings::IniFormat);
-    file.beginGroup(QLatin1String(alarmkeys::Section));
-    for (AlarmKind kind : AllAlarmKinds)
-        file.setValue(alarmKindName(kind), settings.isEnabled(kind) ? QStringLiteral("true") : QStringLiteral("false"));
-    // A decimal point whatever the locale, as the file is read.
-    const auto number = [](double value) { return QString::number(value, 'g', 12); };
-    file.setValue(QLatin1String(alarmkeys::LinkLostMinutes), number(double(settings.linkLostAfter.count()) / 60000.0));
-    file.setValue(QLatin1String(alarmkeys::NoMeasurementPeriods), number(settings.noMeasurementPeriods));
-    file.setValue(QLatin1String(alarmkeys::ResultsNotSavedMinutes),
-        number(double(settings.resultsNotSavedAfter.count()) / 60000.0));
-    file.endGroup();
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return IniFile::update(
+        iniPath,
+        [&settings](QSettings &file) {
+            file.beginGroup(QLatin1String(alarmkeys::Section));
+            for (AlarmKind kind : AllAlarmKinds)
+                file.setValue(
+                    alarmKindName(kind), settings.isEnabled(kind) ? QStringLiteral("true") : QStringLiteral("false"));
+            // A decimal point whatever the locale, as the file is read.
+            const auto number = [](double value) { return QString::number(value, 'g', 12); };
+            file.setValue(
+                QLatin1String(alarmkeys::LinkLostMinutes), number(double(settings.linkLostAfter.count()) / 60000.0));
+            file.setValue(QLatin1String(alarmkeys::NoMeasurementPeriods), number(settings.noMeasurementPeriods));
+            file.setValue(QLatin1String(alarmkeys::ResultsNotSavedMinutes),
+                number(double(settings.resultsNotSavedAfter.count()) / 60000.0));
+            file.endGroup();
+        },
+        error);
 }

@@ -60,5 +60,5 @@ LoadedAlarmSettings loadAlarmSettings(const QString &iniPath);
 
 // Writes what the window lets the operator set (each condition on or off and the
 // three thresholds) into the [alarms] section, keeping the command, its timeout and
-// the file's other sections. False when the file cannot be written.
-bool saveAlarmThresholds(const QString &iniPath, const AlarmSettings &settings);
+// the file's other sections. False when the file cannot be written (`error` says why).
+bool saveAlarmThresholds(const QString &iniPath, const AlarmSettings &settings, QString *error = nullptr);

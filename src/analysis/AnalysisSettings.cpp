@@ -1,10 +1,13 @@
 #include "AnalysisSettings.h"
 
-#include <QCoreApplication>
+#include "base/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QStringList>
+
+#include <utility>
 
 #include <cmath>
 #include <cstring>
@@ -43,14 +46,31 @@ QString fileNumber(double value)
 
 // The file has a decimal point; a comma typed by hand is taken as one too (and an INI
 // file reads an unquoted "2,5" back as a list of two texts).
+QString valueText(const QSettings &file, const QString &key)
+{
+    const QVariant value = file.value(key);
+    const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
+    return text.trimmed();
+}
+
 double readNumber(const QSettings &file, const QString &key, double fallback)
 {
     if (!file.contains(key))
         return fallback;
-    const QVariant value = file.value(key);
-    QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
-    text = text.trimmed().replace(u',', u'.');
-    return parseSettingNumber(text, QLocale::c()).value_or(std::nan(""));
+    return parseSettingNumber(valueText(file, key).replace(u',', u'.'), QLocale::c()).value_or(std::nan(""));
+}
+
+// What windowProblem() says, in Russian whatever the window's language: for the journal.
+QString windowProblemText(const AnalysisWindow &window)
+{
+    const double value = window.value;
+    switch (window.mode) {
+    case WindowMode::LastQuarter: return {};
+    case WindowMode::LastHours:
+    case WindowMode::LastDays: return value > 0 ? QString() : QStringLiteral("не больше нуля");
+    case WindowMode::FromDay: return value >= 0 ? QString() : QStringLiteral("меньше нуля");
+    }
+    return {};
 }
 
 bool validLimit(double value)
@@ -75,39 +95,81 @@ QString AnalysisSettings::pathIn(const QString &directory)
     return QDir(directory).filePath(QLatin1String(FileName));
 }
 
-AnalysisSettings AnalysisSettings::load(const QString &iniPath)
+AnalysisSettings AnalysisSettings::load(const QString &iniPath, QStringList *problems)
 {
     AnalysisSettings settings;
-    QSettings file(iniPath, QSettings::IniFormat);
-    file.beginGroup(Group);
-    const QString mode = file.value(WindowKey).toString().trimmed().toLower();
-    for (const ModeName &known : ModeNames) {
-        if (mode == QLatin1String(known.name))
-            settings.window.mode = known.mode;
+    QStringList found;
+    IniFile ini(iniPath);
+    if (!ini.readable()) {
+        found.append(QStringLiteral("%1; для анализа используются значения по умолчанию.").arg(ini.problem()));
+        if (problems)
+            *problems = found;
+        return settings;
     }
+    QSettings &file = ini.settings();
+    file.beginGroup(Group);
+    const auto problem = [&found](const QString &key, const QString &text) {
+        found.append(QStringLiteral("Station.ini, [%1] %2: %3").arg(Group, key, text));
+    };
+    const auto shownValue = [&file](const QString &key) { return QStringLiteral("«%1»").arg(valueText(file, key)); };
+    const QString mode = valueText(file, WindowKey).toLower();
+    bool modeKnown = false;
+    for (const ModeName &known : ModeNames) {
+        if (mode == QLatin1String(known.name)) {
+            settings.window.mode = known.mode;
+            modeKnown = true;
+        }
+    }
+    if (file.contains(WindowKey) && !modeKnown)
+        problem(WindowKey,
+            shownValue(WindowKey) + QStringLiteral(" не quarter, hours, days и не from; используется quarter."));
     settings.window.value = readNumber(file, WindowValueKey, settings.window.value);
     settings.limits.pass = readNumber(file, PassKey, settings.limits.pass);
     settings.limits.warning = readNumber(file, WarningKey, settings.limits.warning);
-    const QString show = file.value(ShowFitKey).toString().trimmed().toLower();
+    const QString show = valueText(file, ShowFitKey).toLower();
     settings.showFitOnChart = show == QLatin1String("true") || show == QLatin1String("1");
+
+    // What the page would colour red, said where nobody sees the page: the figures
+    // give no verdict until it is corrected.
+    const QString noVerdict = QStringLiteral("; вердикта нет, пока значение не исправлено.");
+    if (!std::isfinite(settings.window.value) && settings.window.mode != WindowMode::LastQuarter)
+        problem(WindowValueKey, shownValue(WindowValueKey) + QStringLiteral(" не число") + noVerdict);
+    else if (settings.window.mode != WindowMode::LastQuarter && !windowProblemText(settings.window).isEmpty())
+        problem(WindowValueKey, shownValue(WindowValueKey) + u' ' + windowProblemText(settings.window) + noVerdict);
+    for (const auto &[key, value] : {std::pair{PassKey, settings.limits.pass}, {WarningKey, settings.limits.warning}}) {
+        if (!std::isfinite(value))
+            problem(key, shownValue(key) + QStringLiteral(" не число") + noVerdict);
+        else if (value < 0.0)
+            problem(key, shownValue(key) + QStringLiteral(" меньше нуля") + noVerdict);
+    }
+    if (validLimit(settings.limits.pass) && validLimit(settings.limits.warning) &&
+        settings.limits.pass > settings.limits.warning)
+        problem(PassKey,
+            QStringLiteral("предел ГОДЕН %1 больше предела ВНИМАНИЕ %2")
+                    .arg(valueText(file, PassKey), valueText(file, WarningKey)) +
+                noVerdict);
+    if (problems)
+        *problems = found;
     return settings;
 }
 
-bool AnalysisSettings::save(const QString &iniPath) const
+bool AnalysisSettings::save(const QString &iniPath, QString *error) const
 {
-    QSettings file(iniPath, QSettings::IniFormat);
-    file.beginGroup(Group);
-    for (const ModeName &known : ModeNames) {
-        if (known.mode == window.mode)
-            file.setValue(WindowKey, QLatin1String(known.name));
-    }
-    file.setValue(WindowValueKey, fileNumber(window.value));
-    file.setValue(PassKey, fileNumber(limits.pass));
-    file.setValue(WarningKey, fileNumber(limits.warning));
-    file.setValue(ShowFitKey, showFitOnChart ? QStringLiteral("true") : QStringLiteral("false"));
-    file.endGroup();
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return IniFile::update(
+        iniPath,
+        [this](QSettings &file) {
+            file.beginGroup(Group);
+            for (const ModeName &known : ModeNames) {
+                if (known.mode == window.mode)
+                    file.setValue(WindowKey, QLatin1String(known.name));
+            }
+            file.setValue(WindowValueKey, fileNumber(window.value));
+            file.setValue(PassKey, fileNumber(limits.pass));
+            file.setValue(WarningKey, fileNumber(limits.warning));
+            file.setValue(ShowFitKey, showFitOnChart ? QStringLiteral("true") : QStringLiteral("false"));
+            file.endGroup();
+        },
+        error);
 }
 
 QString windowProblem(const AnalysisWindow &window)

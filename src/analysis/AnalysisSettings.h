@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -49,12 +50,14 @@ struct AnalysisSettings {
     static QString pathIn(const QString &directory);
 
     // A missing file or key gives the default; a value that is not a finite number
-    // reads as NaN; an unknown window mode as the default mode.
-    static AnalysisSettings load(const QString &iniPath);
+    // reads as NaN; an unknown window mode as the default mode. `problems`: one line
+    // (Russian, for the journal) for each value the page would show red, and for a
+    // file that could not be read (then every value is the default).
+    static AnalysisSettings load(const QString &iniPath, QStringList *problems = nullptr);
 
     // Writes this group of Station.ini and keeps the file's other groups. False when
-    // the file cannot be written.
-    bool save(const QString &iniPath) const;
+    // the file cannot be written (`error` says why).
+    bool save(const QString &iniPath, QString *error = nullptr) const;
 };
 
 // The smallest window the rate is fitted over.

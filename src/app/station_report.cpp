@@ -64,14 +64,18 @@ QString sameFileKey(const QString &path)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-QString readingProblem(SourceProblem problem, const QString &path)
+QString readingProblem(const SourceReading &reading, const QString &path)
 {
-    switch (problem) {
+    const QString why = reading.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reading.reason);
+    switch (reading.problem) {
     case SourceProblem::None: break;
     case SourceProblem::CannotRead:
-        return QStringLiteral("  Не удалось загрузить файл результатов саморазряда %1!").arg(shown(path));
+        return QStringLiteral("  Не удалось загрузить файл результатов саморазряда %1!").arg(shown(path)) + why;
     case SourceProblem::TooLarge:
-        return QStringLiteral("  Файл %1 слишком велик для файла результатов саморазряда!").arg(shown(path));
+        return QStringLiteral("  Файл %1 слишком велик для файла результатов саморазряда: больше %2 МиБ, "
+                              "предела файла результатов станции!")
+            .arg(shown(path))
+            .arg(MaximumResultsFileSize >> 20);
     case SourceProblem::Binary:
         return QStringLiteral("  Файл %1 не является файлом результатов саморазряда: в нём двоичные данные!")
             .arg(shown(path));
@@ -79,9 +83,10 @@ QString readingProblem(SourceProblem problem, const QString &path)
     return {};
 }
 
-QString saveFailed(const QString &path)
+QString saveFailed(const QString &path, const FileWriteError &error)
 {
-    return QStringLiteral("  Файл %1 не удалось сохранить!").arg(shown(path));
+    const QString message = QStringLiteral("  Файл %1 не удалось сохранить!").arg(shown(path));
+    return error.isEmpty() ? message : message + QStringLiteral(" Причина: %1.").arg(error.reason());
 }
 
 // A database by user@host:port/db, never with what else its address carries.
@@ -257,7 +262,13 @@ int main(int argc, char *argv[])
         const QString stationDirectory = parser.isSet(directory) ? parser.value(directory) : QStringLiteral(".");
         if (!QFileInfo(stationDirectory).isDir())
             return badOptions(QStringLiteral("каталог станции %1 не найден").arg(shown(stationDirectory)));
-        const QString location = parser.isSet(store) ? parser.value(store) : defaultStoreLocation(stationDirectory);
+        QString iniProblem;
+        const QString location =
+            parser.isSet(store) ? parser.value(store) : defaultStoreLocation(stationDirectory, &iniProblem);
+        if (!iniProblem.isEmpty()) {
+            printError(QStringLiteral("  Хранилище не открыто: %1").arg(iniProblem));
+            return Failed;
+        }
         if (location.isEmpty())
             return badOptions(QStringLiteral("пустое имя хранилища"));
         QUuid id;
@@ -279,8 +290,12 @@ int main(int argc, char *argv[])
             return Failed;
         QString error;
         if (listing) {
+            QStringList problems;
             const AnalysisSettings analysis =
-                AnalysisSettings::load(AnalysisSettings::pathIn(QDir(stationDirectory).absolutePath()));
+                AnalysisSettings::load(AnalysisSettings::pathIn(QDir(stationDirectory).absolutePath()), &problems);
+            // The figures are made all the same (without a verdict where a limit is bad).
+            for (const QString &problem : std::as_const(problems))
+                printError(QStringLiteral("  %1").arg(problem));
             const auto tests = reader.listTests(filter, &error, analysisFigureSource(analysis, fileLocale));
             if (!tests) {
                 printError(QStringLiteral("  Хранилище %1 не прочитано: %2").arg(storeShown(location), error));
@@ -299,7 +314,7 @@ int main(int argc, char *argv[])
     } else {
         const SourceReading reading = readResultsSource(input);
         if (!reading.source) {
-            printError(readingProblem(reading.problem, input));
+            printError(readingProblem(reading, input));
             return Failed;
         }
         record = makeExportedTest(*reading.source, fileLocale, zone);
@@ -310,20 +325,22 @@ int main(int argc, char *argv[])
     }
 
     int result = Success;
-    if (parser.isSet(csv) && !csvexport::writeCsv(parser.value(csv), record)) {
-        printError(saveFailed(parser.value(csv)));
+    FileWriteError error;
+    if (parser.isSet(csv) && !csvexport::writeCsv(parser.value(csv), record, &error)) {
+        printError(saveFailed(parser.value(csv), error));
         result = Failed;
     }
     if (parser.isSet(json)) {
         const QString csvName = parser.isSet(csv) ? QFileInfo(parser.value(csv)).fileName() : QString();
-        if (!writeFileAtomically(parser.value(json), metadatajson::metadataText(record, csvName))) {
-            printError(saveFailed(parser.value(json)));
+        if (!writeFileAtomically(parser.value(json), metadatajson::metadataText(record, csvName), &error)) {
+            printError(saveFailed(parser.value(json), error));
             result = Failed;
         }
     }
     if (parser.isSet(pdf) &&
-        !pdfreport::writePdfReport(parser.value(pdf), record, fileLocale, QDateTime::currentMSecsSinceEpoch())) {
-        printError(saveFailed(parser.value(pdf)));
+        !pdfreport::writePdfReport(
+            parser.value(pdf), record, fileLocale, QDateTime::currentMSecsSinceEpoch(), &error)) {
+        printError(saveFailed(parser.value(pdf), error));
         result = Failed;
     }
     return result;

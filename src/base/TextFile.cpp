@@ -1,8 +1,9 @@
 #include "TextFile.h"
 
+#include "AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -181,7 +182,8 @@ namespace {
 
 // Reads to the end, but never more than maxBytes: one byte past the limit tells a
 // file that grew since its size was taken. `expected` sizes the buffer up front.
-template<typename ReadSome> std::optional<QByteArray> readAtMost(qint64 expected, qint64 maxBytes, ReadSome readSome)
+template<typename ReadSome>
+std::optional<QByteArray> readAtMost(qint64 expected, qint64 maxBytes, ReadFailure &failure, ReadSome readSome)
 {
     constexpr qint64 Chunk = 64 * 1024;
     QByteArray bytes;
@@ -189,89 +191,150 @@ template<typename ReadSome> std::optional<QByteArray> readAtMost(qint64 expected
     for (;;) {
         const qsizetype used = bytes.size();
         const qint64 room = qMin(maxBytes + 1 - used, qMax<qint64>(bytes.capacity() - used, Chunk));
-        if (room <= 0)
+        if (room <= 0) {
+            failure.problem = ReadProblem::TooLarge;
             return std::nullopt;
+        }
         bytes.resize(used + qsizetype(room));
         const qint64 got = readSome(bytes.data() + used, room);
-        if (got < 0)
+        if (got < 0) {
+            failure.problem = ReadProblem::Unreadable;
             return std::nullopt;
+        }
         bytes.resize(used + qsizetype(got));
         if (got == 0)
             return bytes;
     }
 }
 
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
+#ifdef Q_OS_UNIX
+ReadProblem kindProblem(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFIFO: return ReadProblem::Fifo;
+    case S_IFCHR: return ReadProblem::CharacterDevice;
+    case S_IFBLK: return ReadProblem::BlockDevice;
+    case S_IFSOCK: return ReadProblem::Socket;
+    case S_IFDIR: return ReadProblem::Directory;
+    default: return ReadProblem::NotRegular;
+    }
+}
+#endif
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, ReadFailure &failure)
 {
 #ifdef Q_OS_UNIX
     // O_NONBLOCK: opening a FIFO would wait for a writer. The kind and size are
     // taken from the open descriptor, so nothing can swap the file in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat status { };
+        // A socket cannot be opened at all: say what it is rather than the system's ENXIO.
+        if (error != ENOENT && ::stat(native.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            failure.problem = kindProblem(status.st_mode);
+            return std::nullopt;
+        }
+        failure.problem = error == ENOENT ? ReadProblem::Missing : ReadProblem::Unreadable;
+        failure.detail = qt_error_string(error);
         return std::nullopt;
+    }
     std::optional<QByteArray> bytes;
     struct stat status { };
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maxBytes) {
-        bytes = readAtMost(status.st_size, maxBytes, [fd](char *buffer, qint64 size) -> qint64 {
+    if (::fstat(fd, &status) != 0) {
+        failure.problem = ReadProblem::Unreadable;
+        failure.detail = qt_error_string(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        failure.problem = kindProblem(status.st_mode);
+    } else if (status.st_size > maxBytes) {
+        failure.problem = ReadProblem::TooLarge;
+    } else {
+        bytes = readAtMost(status.st_size, maxBytes, failure, [fd](char *buffer, qint64 size) -> qint64 {
             ssize_t got;
             do
                 got = ::read(fd, buffer, size_t(size));
             while (got < 0 && errno == EINTR);
             return got;
         });
+        if (!bytes && failure.problem == ReadProblem::Unreadable)
+            failure.detail = qt_error_string(errno);
     }
     ::close(fd);
     return bytes;
 #else
     QFile file(path);
-    // The handle's own answer: anything but a file on a disk is sequential.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential() || file.size() > maxBytes)
+    if (!file.exists()) {
+        failure.problem = ReadProblem::Missing;
         return std::nullopt;
-    return readAtMost(file.size(), maxBytes, [&file](char *buffer, qint64 size) { return file.read(buffer, size); });
+    }
+    // The handle's own answer: anything but a file on a disk is sequential.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        failure.problem = ReadProblem::Unreadable;
+        failure.detail = file.errorString();
+        return std::nullopt;
+    }
+    if (file.isSequential()) {
+        failure.problem = ReadProblem::NotRegular;
+        return std::nullopt;
+    }
+    if (file.size() > maxBytes) {
+        failure.problem = ReadProblem::TooLarge;
+        return std::nullopt;
+    }
+    return readAtMost(
+        file.size(), maxBytes, failure, [&file](char *buffer, qint64 size) { return file.read(buffer, size); });
 #endif
 }
 
 } // namespace
 
-std::optional<QStringList> readLines(const QString &path, qint64 maxBytes)
+QString ReadFailure::reason() const
 {
-    const std::optional<QByteArray> bytes = readRegularFile(path, maxBytes);
+    switch (problem) {
+    case ReadProblem::None: return {};
+    case ReadProblem::Missing: return QStringLiteral("файла нет");
+    case ReadProblem::Fifo: return QStringLiteral("это канал FIFO, а не обычный файл; читается только обычный файл");
+    case ReadProblem::CharacterDevice:
+        return QStringLiteral("это символьное устройство, а не обычный файл; читается только обычный файл");
+    case ReadProblem::BlockDevice:
+        return QStringLiteral("это блочное устройство, а не обычный файл; читается только обычный файл");
+    case ReadProblem::Socket: return QStringLiteral("это сокет, а не обычный файл; читается только обычный файл");
+    case ReadProblem::Directory: return QStringLiteral("это каталог, а не обычный файл; читается только обычный файл");
+    case ReadProblem::NotRegular: return QStringLiteral("это не обычный файл; читается только обычный файл");
+    case ReadProblem::TooLarge: return QStringLiteral("файл больше %1 байт").arg(maxBytes);
+    case ReadProblem::Unreadable:
+        return detail.isEmpty() ? QStringLiteral("не читается") : QStringLiteral("не читается: %1").arg(detail);
+    }
+    return {};
+}
+
+std::optional<QByteArray> readBytes(const QString &path, qint64 maxBytes, ReadFailure *failure)
+{
+    ReadFailure found;
+    found.maxBytes = maxBytes;
+    std::optional<QByteArray> bytes = readRegularFile(path, maxBytes, found);
+    if (failure)
+        *failure = bytes ? ReadFailure{} : found;
+    return bytes;
+}
+
+std::optional<QStringList> readLines(const QString &path, qint64 maxBytes, ReadFailure *failure)
+{
+    const std::optional<QByteArray> bytes = readBytes(path, maxBytes, failure);
     if (!bytes)
         return std::nullopt;
     return decodeLines(*bytes);
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
+bool writeBytes(const QString &path, const QByteArray &bytes, FileWriteError *error)
 {
-    // A link is followed to the file it names; what stands there must be a file:
-    // renaming over a FIFO or a device node would not keep anyone's data.
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isFile())
-        return false;
-    QSaveFile file(path);
-    // A writable file in a folder the user may not write: no temporary file can
-    // be made beside it, so only then is it written in place, without the rename.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (existing.exists()) {
-        // QSaveFile copies the permissions as this user sees them, so a read-only
-        // file that root rewrites would become writable: copy the file's own bits.
-        constexpr QFileDevice::Permissions OwnBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-            QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        file.setPermissions(existing.permissions() & OwnBits);
-    }
-    // commit() does not notice a buffered write that failed (a full disk): the
-    // flush must, or a truncated file would replace the complete one.
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    return file.commit();
+    return writeFileAtomically(path, bytes, error, AtomicFile::Fallback::InPlaceWhereFolderRefuses);
 }
 
-bool writeLines(const QString &path, const QStringList &lines)
+bool writeLines(const QString &path, const QStringList &lines, FileWriteError *error)
 {
-    return writeBytes(path, encodeLines(lines));
+    return writeBytes(path, encodeLines(lines), error);
 }
 
 } // namespace textfile

@@ -2,7 +2,7 @@
 
 #include "ExportedTest.h"
 
-#include <QSaveFile>
+#include "base/AtomicFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -105,19 +105,14 @@ QByteArray csvText(const ExportedTest &record)
     return text;
 }
 
-bool writeCsv(const QString &path, const ExportedTest &record)
+bool writeCsv(const QString &path, const ExportedTest &record, FileWriteError *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const bool written =
-        produceCsv(record, WriteChunk, [&file](const QByteArray &rows) { return file.write(rows) == rows.size(); });
-    // commit() does not notice a buffered write that failed: the flush must.
-    if (!written || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    AtomicFile file(path);
+    const bool written = file.open() &&
+        produceCsv(record, WriteChunk, [&file](const QByteArray &rows) { return file.write(rows); }) && file.commit();
+    if (!written && error)
+        *error = file.error();
+    return written;
 }
 
 } // namespace csvexport

@@ -5,6 +5,7 @@
 #include <QString>
 
 struct ExportedTest;
+class FileWriteError;
 
 // The measurements as CSV for any program on any machine: one header row, then one
 // row a measurement, "," between fields, "." before decimals, no grouping, CR LF.
@@ -26,8 +27,8 @@ void appendSeconds(QByteArray &out, double seconds);
 
 QByteArray csvText(const ExportedTest &record);
 
-// Writes the CSV through a temporary file and a rename, a megabyte at a time (a long
-// test's CSV runs to tens of megabytes): a failed write leaves no partial file.
-bool writeCsv(const QString &path, const ExportedTest &record);
+// Writes the CSV through AtomicFile, a megabyte at a time (a long test's CSV runs to
+// tens of megabytes): a failed write leaves no partial file, and `error` says why.
+bool writeCsv(const QString &path, const ExportedTest &record, FileWriteError *error = nullptr);
 
 } // namespace csvexport

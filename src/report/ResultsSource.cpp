@@ -3,7 +3,6 @@
 #include "base/TextFile.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -65,18 +64,16 @@ ResultsSource resultsSourceFromLog(const QStringList &lines, const QString &file
 
 SourceReading readResultsSource(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return {std::nullopt, SourceProblem::CannotRead};
-    if (file.size() > MaximumResultsFileSize)
-        return {std::nullopt, SourceProblem::TooLarge};
-    // One read gives both the lines and the hash, so the hash is of what was read.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, SourceProblem::CannotRead};
-    if (bytes.size() > MaximumResultsFileSize)
-        return {std::nullopt, SourceProblem::TooLarge};
-    if (bytes.contains('\0'))
-        return {std::nullopt, SourceProblem::Binary};
-    return {resultsSourceFromBytes(path, bytes), SourceProblem::None};
+    // One read gives both the lines and the hash, so the hash is of what was read. A
+    // FIFO or a device is refused before it is read, a file above the cap by its size.
+    textfile::ReadFailure failure;
+    const std::optional<QByteArray> bytes = textfile::readBytes(path, MaximumResultsFileSize, &failure);
+    if (!bytes) {
+        const SourceProblem problem =
+            failure.problem == textfile::ReadProblem::TooLarge ? SourceProblem::TooLarge : SourceProblem::CannotRead;
+        return {std::nullopt, problem, failure.reason()};
+    }
+    if (bytes->contains('\0'))
+        return {std::nullopt, SourceProblem::Binary, {}};
+    return {resultsSourceFromBytes(path, *bytes), SourceProblem::None, {}};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/ResultsFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,10 +28,13 @@ enum class SourceProblem {
 struct SourceReading {
     std::optional<ResultsSource> source;
     SourceProblem problem = SourceProblem::None;
+    QString reason; // why it could not be read, where the file system said
 };
 
-// Larger than a test of decades at one measurement a second would write.
-inline constexpr qint64 MaximumResultsFileSize = qint64(1) << 30;
+// The station's own cap on a results file (two decades of one measurement a minute):
+// what the station would not load is no results file for a report either, and a
+// report of it would need some six times its size in memory.
+inline constexpr qint64 MaximumResultsFileSize = ResultsFile::MaxFileBytes;
 
 SourceReading readResultsSource(const QString &path);
 

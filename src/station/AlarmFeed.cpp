@@ -51,5 +51,8 @@ void AlarmFeed::setSettings(const AlarmSettings &settings)
     m_alarms->setSettings(settings);
     const AlarmSettings saved = m_alarms->settings();
     const QString path = m_iniPath;
-    m_saver->request([path, saved] { return saveAlarmThresholds(path, saved); });
+    m_saver->request([path, saved] {
+        QString error;
+        return saveAlarmThresholds(path, saved, &error) ? QString() : error;
+    });
 }

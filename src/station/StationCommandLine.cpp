@@ -1,5 +1,6 @@
 #include "StationCommandLine.h"
 
+#include "base/IniFile.h"
 #include "base/Version.h"
 
 #include <QCommandLineParser>
@@ -92,6 +93,7 @@ QString stationLanguage(const StationOptions &options)
 {
     if (!options.language.isEmpty())
         return options.language;
-    const QSettings ini(QStringLiteral("Station.ini"), QSettings::IniFormat);
-    return ini.value(QStringLiteral("language")).toString() == u"en" ? QStringLiteral("en") : QStringLiteral("ru");
+    IniFile ini(QStringLiteral("Station.ini"));
+    return ini.settings().value(QStringLiteral("language")).toString() == u"en" ? QStringLiteral("en")
+                                                                                : QStringLiteral("ru");
 }

@@ -8,8 +8,9 @@ StationIniWriter::StationIniWriter(QObject *parent, int settleMs) : QObject(pare
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
     connect(&m_settle, &QTimer::timeout, this, &StationIniWriter::startWaiting);
-    connect(&m_running, &QFutureWatcher<bool>::finished, this, [this] {
-        emit finished(m_running.result());
+    connect(&m_running, &QFutureWatcher<QString>::finished, this, [this] {
+        const QString error = m_running.result();
+        emit finished(error.isEmpty(), error);
         if (std::exchange(m_queued, false))
             startWaiting();
     });
@@ -51,7 +52,7 @@ void StationIniWriter::writeOut(bool announce)
         m_running.waitForFinished();
     if (!m_waiting)
         return;
-    const bool written = QtConcurrent::run(&m_thread, std::exchange(m_waiting, Write())).result();
+    const QString error = QtConcurrent::run(&m_thread, std::exchange(m_waiting, Write())).result();
     if (announce)
-        emit finished(written);
+        emit finished(error.isEmpty(), error);
 }

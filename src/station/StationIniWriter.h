@@ -15,8 +15,8 @@ class StationIniWriter : public QObject {
 
 public:
     static constexpr int SettleMs = 800;
-    // Writes the file from values it holds; true when written.
-    using Write = std::function<bool()>;
+    // Writes the file from values it holds; empty when written, else why not.
+    using Write = std::function<QString()>;
 
     explicit StationIniWriter(QObject *parent = nullptr, int settleMs = SettleMs);
     // Writes what waits and waits for it.
@@ -28,7 +28,7 @@ public:
     void flush();
 
 signals:
-    void finished(bool written);
+    void finished(bool written, const QString &error);
 
 private:
     void startWaiting();
@@ -37,6 +37,6 @@ private:
     QThreadPool m_thread;
     QTimer m_settle;
     Write m_waiting;
-    QFutureWatcher<bool> m_running;
+    QFutureWatcher<QString> m_running;
     bool m_queued = false; // a write waits for the one running
 };

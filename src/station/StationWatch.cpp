@@ -26,8 +26,8 @@ StationWatch::StationWatch(InstrumentSession &session, const QString &stationDir
 {
     m_journal = new EventJournal(stationDirectory, journalEcho, this);
     m_events = new SessionEvents(session, *m_journal, this);
-    m_analysis =
-        new LiveAnalysis(session.log(), AnalysisSettings::load(AnalysisSettings::pathIn(stationDirectory)), this);
+    m_analysis = new LiveAnalysis(
+        session.log(), AnalysisSettings::load(AnalysisSettings::pathIn(stationDirectory), &m_settingsProblems), this);
     m_analysis->follow(session);
     m_analysisSaver = new StationIniWriter(this);
     m_alarms = new AlarmFeed(session, stationDirectory, std::move(objectName), this);
@@ -59,6 +59,9 @@ void StationWatch::followStore(StationStore &store)
 
 void StationWatch::start()
 {
+    // Said where nobody sees the page's red fields, as the alarms' own.
+    for (const QString &problem : std::as_const(m_settingsProblems))
+        m_journal->record(problem);
     m_alarms->start();
 }
 
@@ -66,7 +69,10 @@ void StationWatch::setAnalysisSettings(const AnalysisSettings &settings)
 {
     m_analysis->setSettings(settings);
     const QString path = AnalysisSettings::pathIn(m_directory);
-    m_analysisSaver->request([path, settings] { return settings.save(path); });
+    m_analysisSaver->request([path, settings] {
+        QString error;
+        return settings.save(path, &error) ? QString() : error;
+    });
 }
 
 void StationWatch::flushSettings()
@@ -85,12 +91,13 @@ void StationWatch::verdictChanged(Verdict verdict)
     m_journal->record(text);
 }
 
-void StationWatch::settingsWritten(bool written)
+void StationWatch::settingsWritten(bool written, const QString &error)
 {
     if (written) {
         m_journal->record(QStringLiteral("настройки сохранены в Station.ini"));
         return;
     }
-    m_journal->record(QStringLiteral("Station.ini не удалось сохранить"));
+    m_journal->record(error.isEmpty() ? QStringLiteral("Station.ini не удалось сохранить")
+                                      : QStringLiteral("Station.ini не удалось сохранить: %1").arg(error));
     emit settingsNotSaved(NotSavedMessage);
 }

@@ -51,9 +51,10 @@ signals:
 
 private:
     void verdictChanged(Verdict verdict);
-    void settingsWritten(bool written);
+    void settingsWritten(bool written, const QString &error);
 
     QString m_directory;
+    QStringList m_settingsProblems; // what was wrong in Station.ini's [Analysis]
     EventJournal *m_journal = nullptr;
     SessionEvents *m_events = nullptr;
     LiveAnalysis *m_analysis = nullptr;

@@ -1,5 +1,7 @@
 #include "StoreSettings.h"
 
+#include "base/IniFile.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QSysInfo>
@@ -7,7 +9,9 @@
 StoreSettings loadStoreSettings(const QString &stationDirectory)
 {
     const QDir directory(stationDirectory);
-    QSettings ini(directory.filePath(QString::fromLatin1(StationIniName)), QSettings::IniFormat);
+    const QString iniPath = directory.filePath(QString::fromLatin1(StationIniName));
+    IniFile file(iniPath);
+    const QSettings &ini = file.settings();
 
     StoreSettings settings;
     settings.archivePath = directory.filePath(QString::fromLatin1(ArchiveFileName));
@@ -17,28 +21,44 @@ StoreSettings loadStoreSettings(const QString &stationDirectory)
     settings.station.id = QUuid::fromString(ini.value(QStringLiteral("station/id")).toString());
     settings.station.name = ini.value(QStringLiteral("station/name")).toString().trimmed();
     const bool madeNow = settings.station.id.isNull() || settings.station.name.isEmpty();
-    if (settings.station.id.isNull()) {
+    if (settings.station.id.isNull())
         settings.station.id = QUuid::createUuid();
-        ini.setValue(QStringLiteral("station/id"), settings.station.id.toString(QUuid::WithoutBraces));
-    }
-    if (settings.station.name.isEmpty()) {
+    if (settings.station.name.isEmpty())
         settings.station.name = QSysInfo::machineHostName();
-        ini.setValue(QStringLiteral("station/name"), settings.station.name);
+    if (!file.readable()) {
+        // Nothing is written over a file that could not be read.
+        settings.problem =
+            QStringLiteral("%1; хранилище: только архив станции, номер станции не сохранён").arg(file.problem());
+        return settings;
     }
     if (madeNow) {
-        ini.sync();
-        if (ini.status() != QSettings::NoError) {
-            settings.problem = QStringLiteral("Файл %1 не удалось записать: номер станции не сохранён")
-                                   .arg(QString::fromLatin1(StationIniName));
-        }
+        const StationIdentity made = settings.station;
+        QString error;
+        const bool written = IniFile::update(
+            iniPath,
+            [&made](QSettings &changed) {
+                if (QUuid::fromString(changed.value(QStringLiteral("station/id")).toString()).isNull())
+                    changed.setValue(QStringLiteral("station/id"), made.id.toString(QUuid::WithoutBraces));
+                if (changed.value(QStringLiteral("station/name")).toString().trimmed().isEmpty())
+                    changed.setValue(QStringLiteral("station/name"), made.name);
+            },
+            &error);
+        if (!written)
+            settings.problem = QStringLiteral("Файл %1 не удалось записать: номер станции не сохранён (%2)")
+                                   .arg(QString::fromLatin1(StationIniName), error);
     }
     return settings;
 }
 
-QString defaultStoreLocation(const QString &stationDirectory)
+QString defaultStoreLocation(const QString &stationDirectory, QString *problem)
 {
     const QDir directory(stationDirectory);
-    const QSettings ini(directory.filePath(QString::fromLatin1(StationIniName)), QSettings::IniFormat);
-    const QString url = ini.value(QStringLiteral("store/url")).toString().trimmed();
+    IniFile file(directory.filePath(QString::fromLatin1(StationIniName)));
+    if (!file.readable()) {
+        if (problem)
+            *problem = file.problem();
+        return {};
+    }
+    const QString url = file.settings().value(QStringLiteral("store/url")).toString().trimmed();
     return url.isEmpty() ? directory.filePath(QString::fromLatin1(ArchiveFileName)) : url;
 }

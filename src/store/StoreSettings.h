@@ -18,7 +18,9 @@ struct StoreSettings {
     bool keepArchive = true; // false: the file keeps only what waits for the database
     QString databaseUrl; // empty: no lab database
     StationIdentity station;
-    QString problem; // Station.ini could not be written: the id lasts this run only
+    // Station.ini could not be read (the defaults are used) or written: the id lasts
+    // this run only.
+    QString problem;
 
     // The store is off when there is neither an archive to keep nor a database to feed.
     bool storeOn() const { return keepArchive || !databaseUrl.isEmpty(); }
@@ -32,5 +34,6 @@ constexpr const char *ArchiveFileName = "archive.sqlite";
 StoreSettings loadStoreSettings(const QString &stationDirectory);
 
 // Where a report reads tests by default: the lab's database that Station.ini names,
-// else the station's archive. Reads only; makes no id.
-QString defaultStoreLocation(const QString &stationDirectory);
+// else the station's archive. Reads only; makes no id. Empty, and `problem` says
+// why, when Station.ini is there but cannot be read.
+QString defaultStoreLocation(const QString &stationDirectory, QString *problem = nullptr);

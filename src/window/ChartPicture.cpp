@@ -1,10 +1,12 @@
 #include "ChartPicture.h"
 
+#include "base/AtomicFile.h"
 #include "base/OperatorPrompts.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace chartpicture {
@@ -32,18 +34,14 @@ QImage drawChart(QWidget &chart)
     return picture;
 }
 
-bool writePicture(const QImage &picture, const QString &fileName)
+bool writePicture(const QImage &picture, const QString &fileName, FileWriteError *error)
 {
     if (picture.isNull())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!picture.save(&file, pictureFormat(fileName).constData())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    return picture.save(&encoded, pictureFormat(fileName).constData()) &&
+        writeFileAtomically(fileName, encoded.data(), error);
 }
 
 void saveChartPicture(QWidget &chart, OperatorPrompts &prompts)
@@ -51,8 +49,11 @@ void saveChartPicture(QWidget &chart, OperatorPrompts &prompts)
     const OperatorPrompts::SaveChoice choice = prompts.chooseSaveFile({DialogTitle, DialogFilter, QString(), false});
     if (choice.path.isEmpty())
         return;
-    if (!writePicture(drawChart(chart), pictureFileName(choice.path, choice.filterIndex)))
-        prompts.showMessage(FailedMessage);
+    FileWriteError error;
+    if (!writePicture(drawChart(chart), pictureFileName(choice.path, choice.filterIndex), &error)) {
+        const QString message = QCoreApplication::translate("OperatorPrompts", FailedMessage.toUtf8().constData());
+        prompts.showMessage(error.isEmpty() ? message : message + u'\n' + error.translatedText());
+    }
 }
 
 } // namespace chartpicture

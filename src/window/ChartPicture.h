@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+class FileWriteError;
 class OperatorPrompts;
 class QWidget;
 
@@ -24,8 +25,8 @@ QByteArray pictureFormat(const QString &fileName);
 
 // The chart at its size, drawn on white exactly as it stands on the screen.
 QImage drawChart(QWidget &chart);
-// Replaces the file whole or leaves it as it was.
-bool writePicture(const QImage &picture, const QString &fileName);
+// Replaces the file whole or leaves it as it was (and `error` says why).
+bool writePicture(const QImage &picture, const QString &fileName, FileWriteError *error = nullptr);
 
 // The picture button: ask for a name, draw, write; one message when anything fails.
 void saveChartPicture(QWidget &chart, OperatorPrompts &prompts);

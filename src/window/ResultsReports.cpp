@@ -26,7 +26,7 @@ ExportedTest recordOf(const ResultsReports::Source &source, const QLocale &local
 ResultsReports::ResultsReports(OperatorPrompts &prompts, SourceOf source, QObject *parent, const QLocale &locale)
     : QObject(parent), m_prompts(prompts), m_source(std::move(source)), m_locale(locale)
 {
-    connect(&m_writing, &QFutureWatcher<bool>::finished, this, &ResultsReports::writingDone);
+    connect(&m_writing, &QFutureWatcher<FileWriteError>::finished, this, &ResultsReports::writingDone);
 }
 
 void ResultsReports::exportResults()
@@ -58,18 +58,23 @@ void ResultsReports::run(Kind kind)
     m_path = path;
     m_writing.setFuture(QtConcurrent::run([kind, path, source, locale, created] {
         const ExportedTest record = recordOf(source, locale);
-        return kind == Kind::Export ? reportactions::writeExport(path, record, source.resultsPath)
-                                    : reportactions::writeReport(path, record, source.resultsPath, locale, created);
+        FileWriteError error;
+        if (kind == Kind::Export)
+            reportactions::writeExport(path, record, source.resultsPath, &error);
+        else
+            reportactions::writeReport(path, record, source.resultsPath, locale, created, &error);
+        return error;
     }));
     emit busyChanged(true);
 }
 
 void ResultsReports::writingDone()
 {
-    const bool written = m_writing.result();
+    const FileWriteError error = m_writing.result();
+    const bool written = error.isEmpty();
     emit busyChanged(false);
     emit finished(m_path, written);
     if (!written)
-        m_prompts.showMessage(
-            m_kind == Kind::Export ? reportactions::ExportFailedMessage : reportactions::ReportFailedMessage);
+        m_prompts.showMessage(reportactions::failureMessage(
+            m_kind == Kind::Export ? reportactions::ExportFailedMessage : reportactions::ReportFailedMessage, error));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AtomicFile.h"
 #include "report/ExportedTest.h"
 
 #include <QFutureWatcher>
@@ -47,7 +48,7 @@ private:
     OperatorPrompts &m_prompts;
     SourceOf m_source;
     QLocale m_locale;
-    QFutureWatcher<bool> m_writing;
+    QFutureWatcher<FileWriteError> m_writing; // empty when written
     Kind m_kind = Kind::Export;
     QString m_path;
 };

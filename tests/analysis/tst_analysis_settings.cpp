@@ -1,11 +1,15 @@
 #include "analysis/AnalysisSettings.h"
 
+#include "support/FileNodes.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 Q_DECLARE_METATYPE(AnalysisSettings)
 Q_DECLARE_METATYPE(AnalysisWindow)
@@ -98,6 +102,72 @@ private slots:
         const QString path = AnalysisSettings::pathIn(dir.path());
         writeFile(path, content);
         QCOMPARE(AnalysisSettings::load(path), expected);
+    }
+
+    // Station.ini that is a FIFO hung the window and the headless station in the
+    // read; a link to a device became a regular file at the first save.
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : filenodes::refusedKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    void notAFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = AnalysisSettings::pathIn(dir.path());
+        const filenodes::Made made = filenodes::make(kind, path);
+        if (made == filenodes::Made::NotHere)
+            QSKIP(qPrintable(filenodes::notHereReason(kind)));
+        QCOMPARE(made, filenodes::Made::Yes);
+        const QString before = filenodes::kindAt(path);
+        AnalysisSettings changed;
+        changed.limits = {1, 3};
+        auto work =
+            std::async(std::launch::async, [&] { return std::pair(AnalysisSettings::load(path), changed.save(path)); });
+        if (work.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            filenodes::releaseFifo(path);
+            work.wait();
+            QFAIL("Station.ini was waited for");
+        }
+        const auto [loaded, saved] = work.get();
+        QCOMPARE(loaded, AnalysisSettings());
+        QVERIFY(!saved);
+        QCOMPARE(filenodes::kindAt(path), before);
+    }
+
+    // What the page shows red is said in words where there is no page (the journal).
+    void problemsAreReported_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("says");
+        QTest::newRow("fine") << QByteArray("[Analysis]\nWindow=days\nWindowValue=7\nPassLimit=2,5\n") << QStringList{};
+        QTest::newRow("limits") << QByteArray("[Analysis]\nPassLimit=abc\nWarningLimit=-1\n")
+                                << QStringList{"[Analysis] PassLimit: «abc» не число; вердикта нет",
+                                       "[Analysis] WarningLimit: «-1» меньше нуля; вердикта нет"};
+        QTest::newRow("pass above warning")
+            << QByteArray("[Analysis]\nPassLimit=6\nWarningLimit=5\n")
+            << QStringList{"[Analysis] PassLimit: предел ГОДЕН 6 больше предела ВНИМАНИЕ 5; вердикта нет"};
+        QTest::newRow("window") << QByteArray("[Analysis]\nWindow=weekly\n")
+                                << QStringList{"[Analysis] Window: «weekly» не quarter"};
+        QTest::newRow("window value") << QByteArray("[Analysis]\nWindow=hours\nWindowValue=0\n")
+                                      << QStringList{"[Analysis] WindowValue: «0» не больше нуля"};
+    }
+
+    void problemsAreReported()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, says);
+        QTemporaryDir dir;
+        const QString path = AnalysisSettings::pathIn(dir.path());
+        writeFile(path, content);
+        QStringList problems;
+        AnalysisSettings::load(path, &problems);
+        QCOMPARE(problems.size(), says.size());
+        for (int i = 0; i < says.size(); ++i)
+            QVERIFY2(problems[i].startsWith("Station.ini, " + says[i]), qPrintable(problems[i]));
     }
 
     void unwritablePathFails()

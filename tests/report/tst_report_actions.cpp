@@ -4,6 +4,7 @@
 #include "report/pdf/ReportActions.h"
 
 #include "support/FakePrompts.h"
+#include "support/FileNodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,28 +81,59 @@ private slots:
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{"results.txt"});
     }
 
-    // The station's save message, no partial file, and never the results file written over.
+    // The station's save message and on its next line why, naming the file; no partial
+    // file, never the results file written over, nor a FIFO or a device fed.
     void failuresShowTheSaveMessage_data()
     {
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("a folder that does not exist") << "no/such/folder/out";
-        QTest::newRow("the results file itself") << "results.txt";
+        QTest::addColumn<QString>("kind"); // what the test puts there first
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder that does not exist") << "no/such/folder/out"
+                                                      << ""
+                                                      << "";
+        QTest::newRow("the results file itself") << "results.txt"
+                                                 << ""
+                                                 << "это файл результатов";
+        for (const QString &kind : filenodes::refusedKinds())
+            QTest::newRow(qPrintable(kind)) << "node" << kind << "а не обычный файл";
     }
 
     void failuresShowTheSaveMessage()
     {
         QFETCH(QString, chosen);
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        const QString path = m_folder->filePath(chosen);
+        if (!kind.isEmpty()) {
+            const filenodes::Made made = filenodes::make(kind, path);
+            if (made == filenodes::Made::NotHere)
+                QSKIP(qPrintable(filenodes::notHereReason(kind)));
+            QCOMPARE(made, filenodes::Made::Yes);
+        }
+        const QString kindBefore = filenodes::kindAt(path);
         const QByteArray before = readBytes(m_results);
         FakePrompts prompts;
-        prompts.saveAnswers.append({m_folder->filePath(chosen), 0});
-        prompts.saveAnswers.append({m_folder->filePath(chosen), 0});
+        prompts.saveAnswers.append({path, 0});
+        prompts.saveAnswers.append({path, 0});
         QVERIFY(!reportactions::exportResults(prompts, m_record, m_results));
         QVERIFY(!reportactions::saveReport(prompts, m_record, m_results));
-        QCOMPARE(prompts.messages,
-            QStringList({"  Файл экспорта результатов не удалось сохранить!",
-                "  Файл отчёта об испытании не удалось сохранить!"}));
+        QCOMPARE(prompts.messages.size(), 2);
+        const QStringList saveMessages{
+            "  Файл экспорта результатов не удалось сохранить!", "  Файл отчёта об испытании не удалось сохранить!"};
+        for (int i = 0; i < 2; ++i) {
+            const QStringList lines = prompts.messages[i].split(u'\n');
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines[0], saveMessages[i]);
+            QVERIFY2(lines[1].startsWith("«" + (chosen == "results.txt" ? m_results : path)) || why.isEmpty(),
+                qPrintable(lines[1]));
+            QVERIFY2(lines[1].contains(why), qPrintable(lines[1]));
+        }
         QCOMPARE(readBytes(m_results), before);
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{"results.txt"});
+        QCOMPARE(filenodes::kindAt(path), kindBefore);
+        QStringList files = QDir(m_folder->path()).entryList(QDir::Files | QDir::System);
+        files.removeAll("node");
+        files.removeAll("node.target");
+        QCOMPARE(files, QStringList{"results.txt"});
     }
 
     void metadataBesideTheCsv_data()

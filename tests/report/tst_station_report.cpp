@@ -5,6 +5,8 @@
 #include "base/TextFile.h"
 #include "base/Version.h"
 
+#include "support/FileNodes.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace reportfixture;
 
@@ -187,6 +196,119 @@ private slots:
         QVERIFY(readBytes(pdf).startsWith("%PDF-"));
     }
 
+    // `--csv /dev/null` as root replaced /dev/null. An output is written only over a
+    // regular file; anything else is refused, named, and left as it was.
+    void outputsOnlyOverRegularFiles_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("kind");
+        for (const char *option : {"--csv", "--json", "--pdf"}) {
+            for (const QString &kind : filenodes::refusedKinds())
+                QTest::addRow("%s over a %s", option, qPrintable(kind)) << option << kind;
+        }
+    }
+
+    void outputsOnlyOverRegularFiles()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, kind);
+        const QString path = m_folder.filePath(QStringLiteral("node-%1").arg(++m_nodes));
+        const filenodes::Made made = filenodes::make(kind, path);
+        if (made == filenodes::Made::NotHere)
+            QSKIP(qPrintable(filenodes::notHereReason(kind)));
+        QCOMPARE(made, filenodes::Made::Yes);
+        const QString before = filenodes::kindAt(path);
+
+        const Run run = runReport({m_folder.filePath("good.txt"), option, path});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("  Файл «" + path + "» не удалось сохранить! Причина: это "), qPrintable(run.err));
+        QVERIFY2(run.err.contains("а не обычный файл; записывается только обычный файл"), qPrintable(run.err));
+        QCOMPARE(filenodes::kindAt(path), before);
+    }
+
+    // A PDF onto a full disk was cut short (61,440 of 100,454 bytes) and reported done.
+    // A disk of its own (a small tmpfs, as root), or a file-size limit where the test
+    // may not mount: the write fails, exit 1 with why, and nothing is left behind.
+    void fullDiskIsAFailure_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("tmpfs");
+        for (const char *option : {"--csv", "--json", "--pdf"}) {
+            QTest::addRow("%s onto a full tmpfs", option) << option << true;
+            QTest::addRow("%s beyond the file size limit", option) << option << false;
+        }
+    }
+
+    void fullDiskIsAFailure()
+    {
+#ifdef Q_OS_LINUX
+        QFETCH(QString, option);
+        QFETCH(bool, tmpfs);
+        const QString folder = m_folder.filePath(QStringLiteral("full-%1").arg(++m_nodes));
+        QVERIFY(QDir().mkpath(folder));
+        if (tmpfs) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a small tmpfs needs root; the file size limit rows stand in");
+            if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=48k") != 0)
+                QSKIP(qPrintable(QStringLiteral("no tmpfs here: %1").arg(qt_error_string(errno))));
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (tmpfs)
+                ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        });
+        QStringList left;
+        if (tmpfs) {
+            // Full to the last block, so that even the small JSON finds no room.
+            QFile filler(QDir(folder).filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) > 0) { }
+            left << "filler";
+        }
+        // Far more than the disk holds, whichever output it is.
+        QStringList lines = header(QStringLiteral("АКБ №1"), QStringLiteral("30.03.2024 22:00:00"));
+        for (int i = 0; i < 20000; ++i)
+            lines.append(line(i / 480.0, 12.6 - i * 1e-5));
+        const QString results = writeResults(m_folder.path(), "long.txt", lines);
+        const QString output = QDir(folder).filePath("out" + option.mid(1));
+
+        QProcess process;
+        if (!tmpfs) {
+            // As a full disk: writes past 256 bytes fail (EFBIG) instead of ending the program.
+            process.setChildProcessModifier([] {
+                const rlimit limit{256, 256};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN);
+            });
+        }
+        process.start(m_program, {results, option, output});
+        QVERIFY(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(err.startsWith("  Файл «" + output + "» не удалось сохранить! Причина: "), qPrintable(err));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), left);
+#else
+        QSKIP("a full disk is made with Linux's tmpfs or file size limit");
+#endif
+    }
+
+    // A 1 GB results file took 5.9 GB and aborted: above the station's own cap it is
+    // refused before it is read.
+    void resultsFileAboveTheCapIsRefused()
+    {
+        const QString results = m_folder.filePath("huge.txt");
+        QFile huge(results);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize((qint64(256) << 20) + 1)); // sparse
+        huge.close();
+        const Run run = runReport({results, "--csv", m_folder.filePath("huge.csv")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("слишком велик") && run.err.contains("256 МиБ"), qPrintable(run.err));
+        QVERIFY(!QFile::exists(m_folder.filePath("huge.csv")));
+        QFile::remove(results);
+    }
+
 private:
     Run runReport(const QStringList &arguments,
         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const
@@ -208,6 +330,7 @@ private:
 
     QString m_program;
     QTemporaryDir m_folder;
+    int m_nodes = 0;
 };
 
 QTEST_GUILESS_MAIN(StationReportTest)

@@ -4,6 +4,7 @@
 #include "window/SelfDischargeChart.h"
 
 #include "support/FakePrompts.h"
+#include "support/FileNodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,12 +115,38 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+    // One message, and on its next line why, naming the file; a FIFO or a device in
+    // the picture's place is never written into or replaced.
+    void failureShowsOneMessage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder that does not exist") << "";
+        for (const QString &kind : filenodes::refusedKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
     void failureShowsOneMessage()
     {
+        QFETCH(QString, kind);
+        const QString path = kind.isEmpty()
+            ? m_dir.filePath(QStringLiteral("missing/folder/u.png"))
+            : m_dir.filePath(QStringLiteral("node-%1.png").arg(QTest::currentDataTag()));
+        if (!kind.isEmpty()) {
+            const filenodes::Made made = filenodes::make(kind, path);
+            if (made == filenodes::Made::NotHere)
+                QSKIP(qPrintable(filenodes::notHereReason(kind)));
+            QCOMPARE(made, filenodes::Made::Yes);
+        }
+        const QString kindBefore = filenodes::kindAt(path);
         FakePrompts prompts;
-        prompts.saveAnswers = {{m_dir.filePath(QStringLiteral("missing/folder/u.png")), 1}};
+        prompts.saveAnswers = {{path, 1}};
         chartpicture::saveChartPicture(*m_chart, prompts);
-        QCOMPARE(prompts.messages, QStringList{QStringLiteral("  Изображение графиков не удалось сохранить!")});
+        QCOMPARE(prompts.messages.size(), 1);
+        const QStringList lines = prompts.messages.front().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("  Изображение графиков не удалось сохранить!"));
+        QVERIFY2(lines[1].startsWith("«" + path + "»"), qPrintable(lines[1]));
+        QCOMPARE(filenodes::kindAt(path), kindBefore);
     }
 };
 

@@ -246,7 +246,8 @@ private slots:
         // A folder that is not there: nothing written, the message after the writing.
         m_prompts.saveAnswers << OperatorPrompts::SaveChoice{m_dir->filePath("missing/cell.csv"), 0};
         QTest::mouseClick(exportButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.messages, QStringList{reportactions::ExportFailedMessage}, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.messages.size(), 1, Timeout);
+        QVERIFY(m_prompts.messages.front().startsWith(reportactions::ExportFailedMessage + "\n«"));
         QVERIFY(!QFile::exists(m_dir->filePath("missing")));
         QTRY_VERIFY(journalTexts().contains("не удалось записать файл: " + m_dir->filePath("missing/cell.csv")));
         QVERIFY(journalTexts().contains("записан файл: " + pdf));

@@ -4,15 +4,16 @@
 
 #include "report/ExportedTest.h"
 
+#include "base/AtomicFile.h"
 #include "base/Version.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace pdfreport {
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int Resolution = 1200; // dots an inch: a printer's, not a screen's
 constexpr double PageMargin = 15; // millimetres on each side
 constexpr int LongestValue = 400; // characters of one value; a hand-edited header may hold more
+const char *const NotDrawn = QT_TRANSLATE_NOOP("AtomicFile", "отчёт не удалось нарисовать");
 
 QString elided(const QString &text)
 {
@@ -154,14 +156,16 @@ bool drawReport(QPagedPaintDevice &device, const ReportContent &content, const s
     return painter.end();
 }
 
-bool writePdfReport(const QString &path, const ExportedTest &record, const QLocale &locale, qint64 createdUtc)
+bool writePdfReport(
+    const QString &path, const ExportedTest &record, const QLocale &locale, qint64 createdUtc, FileWriteError *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    // Drawn into memory first (a report is some 100 KB): the PDF writer does not look
+    // at what its device answers, so a full disk would pass it unnoticed.
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
     bool drawn = false;
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&document);
         pdf.setResolution(Resolution);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
             QMarginsF(PageMargin, PageMargin, PageMargin, PageMargin), QPageLayout::Millimeter));
@@ -170,13 +174,12 @@ bool writePdfReport(const QString &path, const ExportedTest &record, const QLoca
         pdf.setCreator(QStringLiteral("Саморазряд ") + QString::fromLatin1(StationVersion));
         drawn = drawReport(pdf, reportContent(record, locale, createdUtc), reportChartData(record), locale);
     }
-    // The writer has put out the whole document when its painter ended; a failed
-    // buffered write shows only in the flush.
-    if (!drawn || !file.flush()) {
-        file.cancelWriting();
+    if (!drawn) {
+        if (error)
+            *error = FileWriteError(path, NotDrawn);
         return false;
     }
-    return file.commit();
+    return writeFileAtomically(path, document.data(), error);
 }
 
 } // namespace pdfreport

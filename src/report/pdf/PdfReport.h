@@ -10,6 +10,7 @@
 
 class QPagedPaintDevice;
 struct ExportedTest;
+class FileWriteError;
 
 // The test report: one A4 page of the test's figures, the chart as vectors, the
 // analysis figures when there are any, what the data lacks, and the trace to the
@@ -27,8 +28,9 @@ QFont reportFont();
 bool drawReport(QPagedPaintDevice &device, const ReportContent &content, const std::optional<ReportChartData> &chart,
     const QLocale &locale);
 
-// Writes the report as a PDF through a temporary file and a rename: a failed write
-// leaves no partial file. `createdUtc` is when the report is made.
-bool writePdfReport(const QString &path, const ExportedTest &record, const QLocale &locale, qint64 createdUtc);
+// Writes the report as a PDF through AtomicFile: a failed write leaves no partial
+// file, and `error` says why. `createdUtc` is when the report is made.
+bool writePdfReport(const QString &path, const ExportedTest &record, const QLocale &locale, qint64 createdUtc,
+    FileWriteError *error = nullptr);
 
 } // namespace pdfreport

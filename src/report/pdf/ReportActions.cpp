@@ -9,6 +9,7 @@
 
 #include "base/OperatorPrompts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,9 @@ const QString ReportFailedMessage =
     QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл отчёта об испытании не удалось сохранить!"));
 
 namespace {
+
+const char *const IsTheResultsFile =
+    QT_TRANSLATE_NOOP("AtomicFile", "это файл результатов испытания; экспорт его не перезаписывает");
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -48,17 +52,35 @@ QString metadataPathFor(const QString &csvPath)
     return sameFile(json, csvPath) ? csvPath + QStringLiteral(".json") : json;
 }
 
-bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath)
+bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath, FileWriteError *error)
 {
     const QString json = metadataPathFor(csvPath);
-    return !sameFile(csvPath, resultsPath) && !sameFile(json, resultsPath) && csvexport::writeCsv(csvPath, record) &&
-        writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(csvPath).fileName()));
+    for (const QString &output : {csvPath, json}) {
+        if (sameFile(output, resultsPath)) {
+            if (error)
+                *error = FileWriteError(output, IsTheResultsFile);
+            return false;
+        }
+    }
+    return csvexport::writeCsv(csvPath, record, error) &&
+        writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(csvPath).fileName()), error);
 }
 
 bool writeReport(const QString &pdfPath, const ExportedTest &record, const QString &resultsPath, const QLocale &locale,
-    qint64 createdUtc)
+    qint64 createdUtc, FileWriteError *error)
 {
-    return !sameFile(pdfPath, resultsPath) && pdfreport::writePdfReport(pdfPath, record, locale, createdUtc);
+    if (sameFile(pdfPath, resultsPath)) {
+        if (error)
+            *error = FileWriteError(pdfPath, IsTheResultsFile);
+        return false;
+    }
+    return pdfreport::writePdfReport(pdfPath, record, locale, createdUtc, error);
+}
+
+QString failureMessage(const QString &message, const FileWriteError &error)
+{
+    const QString shown = QCoreApplication::translate("OperatorPrompts", message.toUtf8().constData());
+    return error.isEmpty() ? shown : shown + u'\n' + error.translatedText();
 }
 
 OperatorPrompts::SaveDialog exportDialog()
@@ -76,8 +98,9 @@ bool exportResults(OperatorPrompts &prompts, const ExportedTest &record, const Q
     const auto choice = prompts.chooseSaveFile(exportDialog());
     if (choice.path.isEmpty())
         return false;
-    if (!writeExport(choice.path, record, resultsPath)) {
-        prompts.showMessage(ExportFailedMessage);
+    FileWriteError error;
+    if (!writeExport(choice.path, record, resultsPath, &error)) {
+        prompts.showMessage(failureMessage(ExportFailedMessage, error));
         return false;
     }
     return true;
@@ -88,8 +111,9 @@ bool saveReport(OperatorPrompts &prompts, const ExportedTest &record, const QStr
     const auto choice = prompts.chooseSaveFile(reportDialog());
     if (choice.path.isEmpty())
         return false;
-    if (!writeReport(choice.path, record, resultsPath, locale, QDateTime::currentMSecsSinceEpoch())) {
-        prompts.showMessage(ReportFailedMessage);
+    FileWriteError error;
+    if (!writeReport(choice.path, record, resultsPath, locale, QDateTime::currentMSecsSinceEpoch(), &error)) {
+        prompts.showMessage(failureMessage(ReportFailedMessage, error));
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <QString>
 
 struct ExportedTest;
+class FileWriteError;
 
 // What the buttons "Экспорт..." and "Отчёт PDF..." do: ask where through the operator's
 // save dialog, write atomically, and show the station's save message when the write
@@ -29,10 +30,15 @@ QString metadataPathFor(const QString &csvPath);
 
 // The writing alone, for a caller that asks where on its own thread and writes on
 // another: plain values in, no dialog, no message. False when nothing was written
-// (also when the output would be the results file itself).
-bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath);
+// (also when the output would be the results file itself), and `error` says why.
+bool writeExport(
+    const QString &csvPath, const ExportedTest &record, const QString &resultsPath, FileWriteError *error = nullptr);
 bool writeReport(const QString &pdfPath, const ExportedTest &record, const QString &resultsPath, const QLocale &locale,
-    qint64 createdUtc);
+    qint64 createdUtc, FileWriteError *error = nullptr);
+
+// The station's save message in the window's language, and on its next line why,
+// naming the file.
+QString failureMessage(const QString &message, const FileWriteError &error);
 
 // "Экспорт...": the CSV where the operator says and the JSON beside it. `resultsPath`
 // (the results file the record came from, may be empty) is never written over.
