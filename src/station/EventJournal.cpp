@@ -1,5 +1,9 @@
 #include "EventJournal.h"
 
+#include "OutputEcho.h"
+
+#include "base/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -55,9 +59,9 @@ EventJournal::EventJournal(const QString &directory, int echoDescriptor, QObject
     std::chrono::milliseconds retryAfterFailure)
     : QObject(parent),
       m_path(QDir(directory).filePath(QLatin1String(FileName))),
-      m_echo(echoDescriptor),
       m_sizeLimit(sizeLimit),
-      m_retryAfterFailure(retryAfterFailure)
+      m_retryAfterFailure(retryAfterFailure),
+      m_echoOut(std::make_unique<OutputEcho>(echoDescriptor))
 {
     m_writer = std::thread([this] { writerLoop(); });
 }
@@ -70,6 +74,8 @@ EventJournal::~EventJournal()
     }
     m_wake.notify_one();
     m_writer.join();
+    if (const auto lost = m_echoOut->finalReport())
+        writeToFile((line(QDateTime::currentDateTimeUtc(), *lost) + u'\n').toUtf8());
     if (m_file >= 0)
         ::close(m_file);
 }
@@ -106,6 +112,7 @@ void EventJournal::flush()
 
 void EventJournal::writerLoop()
 {
+    OutputEcho::quietBrokenPipeOnThisThread();
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
@@ -130,52 +137,72 @@ void EventJournal::writerLoop()
 void EventJournal::writeBatch(std::deque<QByteArray> &batch)
 {
     for (const QByteArray &bytes : batch) {
-        if (m_echo >= 0)
-            writeAll(m_echo, bytes.constData(), bytes.size());
-        // After a failure the file waits a while: near a full disk a short line fits
-        // where a long one did not, and the file would flip between the two.
-        if (m_failing && std::chrono::steady_clock::now() < m_retryAt) {
-            ++m_lostLines;
-            continue;
-        }
-        if (m_file >= 0 && m_fileSize > 0 && m_fileSize + bytes.size() > m_sizeLimit)
-            rotate();
-        if (m_file < 0 && !openFile()) {
-            ++m_lostLines;
-            continue;
-        }
-        if (!writeAll(m_file, bytes.constData(), bytes.size())) {
-            const QString why = systemError();
-            // A line cut short by a full disk must not run into the next one.
-            [[maybe_unused]] const int cut = ::ftruncate(m_file, m_fileSize);
-            ::close(m_file);
-            m_file = -1;
-            ++m_lostLines;
-            report(true, why);
-            continue;
-        }
-        m_fileSize += bytes.size();
-        if (m_failing) {
-            const std::size_t lost = std::exchange(m_lostLines, 0);
-            report(false, QString());
-            const QString text = QStringLiteral("журнал снова записывается; не записано строк: %1").arg(lost);
-            const QByteArray note = (line(QDateTime::currentDateTimeUtc(), text) + u'\n').toUtf8();
-            if (writeAll(m_file, note.constData(), note.size()))
-                m_fileSize += note.size();
-        }
+        const std::optional<QString> echoNote = m_echoOut->write(bytes);
+        writeToFile(bytes);
+        // What became of standard output goes to the file alone.
+        if (echoNote)
+            writeToFile((line(QDateTime::currentDateTimeUtc(), *echoNote) + u'\n').toUtf8());
+    }
+}
+
+void EventJournal::writeToFile(const QByteArray &bytes)
+{
+    // After a failure the file waits a while: near a full disk a short line fits
+    // where a long one did not, and the file would flip between the two.
+    if (m_failing && std::chrono::steady_clock::now() < m_retryAt) {
+        ++m_lostLines;
+        return;
+    }
+    if (m_file >= 0 && m_fileSize > 0 && m_fileSize + bytes.size() > m_sizeLimit)
+        rotate();
+    if (m_file < 0 && !openFile()) {
+        ++m_lostLines;
+        return;
+    }
+    if (!writeAll(m_file, bytes.constData(), bytes.size())) {
+        const QString why = systemError();
+        // A line cut short by a full disk must not run into the next one.
+        [[maybe_unused]] const int cut = ::ftruncate(m_file, m_fileSize);
+        ::close(m_file);
+        m_file = -1;
+        ++m_lostLines;
+        report(true, why);
+        return;
+    }
+    m_fileSize += bytes.size();
+    if (m_failing) {
+        const std::size_t lost = std::exchange(m_lostLines, 0);
+        report(false, QString());
+        const QString text = QStringLiteral("журнал снова записывается; не записано строк: %1").arg(lost);
+        const QByteArray note = (line(QDateTime::currentDateTimeUtc(), text) + u'\n').toUtf8();
+        if (writeAll(m_file, note.constData(), note.size()))
+            m_fileSize += note.size();
     }
 }
 
 bool EventJournal::openFile()
 {
+    // Only a regular file is written: a FIFO in its place would hold the writer in
+    // open(), a device would take the lines away. Looked at before the open and
+    // again on the open descriptor, which never waits.
+    if (const auto notRegular = notRegularFileError(m_path)) {
+        report(true, notRegular->reason());
+        return false;
+    }
     const QByteArray name = QFile::encodeName(m_path);
-    m_file = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    m_file = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (m_file < 0) {
         report(true, systemError());
         return false;
     }
     struct stat status { };
-    m_fileSize = ::fstat(m_file, &status) == 0 ? qint64(status.st_size) : 0;
+    if (::fstat(m_file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(m_file);
+        m_file = -1;
+        report(true, QStringLiteral("это не обычный файл; записывается только обычный файл"));
+        return false;
+    }
+    m_fileSize = qint64(status.st_size);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,8 @@
 // own: recording a line only queues it, so a slow or full disk never holds up the
 // link. A file that cannot be written is reported once (and once more when it can
 // be written again); the station goes on without it.
+class OutputEcho;
+
 class EventJournal : public QObject {
     Q_OBJECT
 
@@ -30,7 +33,8 @@ public:
     static constexpr std::chrono::seconds RetryAfterFailure{10};
 
     // `directory`: the station's; `echoDescriptor`: also write every line there
-    // (1 for standard output), -1 for none.
+    // (1 for standard output), -1 for none. The echo never waits: a line it does
+    // not take at once is lost there (counted, and said in the file), never here.
     explicit EventJournal(const QString &directory, int echoDescriptor = -1, QObject *parent = nullptr,
         qint64 sizeLimit = DefaultSizeLimit, std::chrono::milliseconds retryAfterFailure = RetryAfterFailure);
     // Writes what waits, then stops the writer.
@@ -58,13 +62,13 @@ signals:
 private:
     void writerLoop();
     void writeBatch(std::deque<QByteArray> &batch);
+    void writeToFile(const QByteArray &bytes);
     bool openFile();
     void rotate();
     void report(bool failing, const QString &why);
     void emitProblem(const char *source, const QString &path, const QString &why);
 
     QString m_path;
-    int m_echo;
     qint64 m_sizeLimit;
     std::chrono::milliseconds m_retryAfterFailure;
 
@@ -78,6 +82,7 @@ private:
     bool m_stopping = false;
 
     // The writer thread's alone.
+    std::unique_ptr<OutputEcho> m_echoOut;
     int m_file = -1;
     qint64 m_fileSize = 0;
     bool m_failing = false;

@@ -25,6 +25,11 @@ void onSignal(int number)
     errno = savedErrno;
 }
 
+// A reader of standard output or error that went away answers the write with EPIPE
+// instead of ending the station. A handler, not SIG_IGN: an ignored signal would stay
+// ignored in the alarm command, a handler is reset by exec.
+void onBrokenPipe(int) { }
+
 void setHandler(int number, void (*handler)(int))
 {
     struct sigaction action { };
@@ -39,6 +44,7 @@ void setHandler(int number, void (*handler)(int))
 void TerminationSignals::installEarly()
 {
     setHandler(SIGXFSZ, SIG_IGN);
+    setHandler(SIGPIPE, onBrokenPipe);
     if (signalPipe[0] != -1)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0) {

@@ -14,7 +14,8 @@ class TerminationSignals : public QObject {
 
 public:
     // Installs the handlers; also lets a write beyond the file-size limit fail like a
-    // full disk instead of killing the process. Safe to call more than once.
+    // full disk, and a write to a pipe whose reader has gone fail with EPIPE, instead
+    // of killing the process. Safe to call more than once.
     static void installEarly();
 
     explicit TerminationSignals(QObject *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "station/EventJournal.h"
 
+#include "support/FileNodes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -8,6 +10,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -103,25 +106,42 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("full disk") << "full";
+        QTest::newRow("a device in its place") << "device";
+        QTest::newRow("a FIFO in its place") << "fifo";
         QTest::newRow("missing folder") << "missing";
     }
 
-    // A full disk (/dev/full answers every write with ENOSPC) or a folder that is
-    // gone: recording goes on at once, the echo gets every line, the failure is
-    // reported once, and once the file can be written again that is reported and
+    // A full disk, a FIFO or a device where the file should be (never opened for a
+    // write: a FIFO would hold the writer, a device take the lines), or a folder
+    // that is gone: recording goes on at once, the echo gets every line, the failure
+    // is reported once, and once the file can be written again that is reported and
     // noted in it with the number of lines lost.
     void failureReportedOnce()
     {
         QFETCH(QString, kind);
         QTemporaryDir dir;
         QString folder = dir.path();
+        const QString log = dir.filePath("station.log");
         if (kind == "full") {
-            if (!QFile::exists("/dev/full"))
-                QSKIP("no /dev/full here");
-            QVERIFY(QFile::link("/dev/full", dir.filePath("station.log")));
+            folder = dir.filePath("disk");
+            QVERIFY(QDir().mkpath(folder));
+            if (::geteuid() != 0 ||
+                ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
+                QSKIP("a full disk of the test's own is a small tmpfs, mounted as root");
+            QFile filler(QDir(folder).filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            while (filler.write(QByteArray(4096, 'x')) > 0) { }
+        } else if (kind == "device") {
+            QVERIFY(QFile::link("/dev/full", log));
+        } else if (kind == "fifo") {
+            QCOMPARE(filenodes::make("fifo", log), filenodes::Made::Yes);
         } else {
             folder = dir.filePath("gone");
         }
+        const auto unmount = qScopeGuard([&] {
+            if (kind == "full")
+                ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        });
         const QString echoPath = dir.filePath("stdout.txt");
         const int echo = ::open(QFile::encodeName(echoPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         EventJournal journal(folder, echo, nullptr, EventJournal::DefaultSizeLimit, std::chrono::milliseconds(0));
@@ -131,59 +151,81 @@ private slots:
             journal.record(QStringLiteral("событие %1").arg(i));
         journal.flush();
         QTRY_COMPARE(problems.size(), 1);
-        QVERIFY(problems[0][0].toString().contains(QStringLiteral("не удаётся записать")));
+        const QString problem = problems[0][0].toString();
+        QVERIFY2(problem.contains(QStringLiteral("не удаётся записать")), qPrintable(problem));
+        if (kind == "device" || kind == "fifo") {
+            QVERIFY2(problem.contains(QStringLiteral("а не обычный файл")), qPrintable(problem));
+            QCOMPARE(filenodes::kindAt(log), kind);
+        }
         QCOMPARE(fileLines(echoPath).size(), 50);
 
         // The disk takes lines again.
         if (kind == "full")
-            QVERIFY(QFile::remove(dir.filePath("station.log")));
-        else
+            QVERIFY(QFile::remove(QDir(folder).filePath("filler")));
+        else if (kind == "missing")
             QVERIFY(QDir().mkpath(folder));
+        else
+            QVERIFY(QFile::remove(log));
         journal.record(QStringLiteral("после"));
         journal.flush();
         QTRY_COMPARE(recovered.size(), 1);
         QCOMPARE(problems.size(), 1);
         const QStringList lines = texts(fileLines(journal.path()));
-        QCOMPARE(lines,
+        QCOMPARE(lines.mid(lines.size() - 2),
             QStringList({QStringLiteral("после"), QStringLiteral("журнал снова записывается; не записано строк: 50")}));
         ::close(echo);
     }
 
-    // A writer that cannot keep up (its echo blocked) never holds the recorder: the
-    // queue is bounded, the rest counted and noted once the writer goes on.
-    void recordingNeverWaits()
+    // Nobody reads the headless station's standard output: the journal stopped after
+    // 64 KB and SIGTERM hung. Now the pipe loses lines, the journal none, and the
+    // file says how many did not go out.
+    void standardOutputNobodyReadsHoldsNothingUp()
+    {
+        QTemporaryDir dir;
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        constexpr int Total = 20000;
+        qsizetype echoed = 0;
+        {
+            EventJournal journal(dir.path(), pipeEnds[1], nullptr, qint64(64) << 20);
+            for (int i = 0; i < Total; ++i)
+                journal.record(QStringLiteral("строка %1 с текстом, который занимает место в канале").arg(i));
+            journal.flush(); // returns: the writer never waits for the pipe
+            ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+            char buffer[65536];
+            for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+                echoed += QByteArray(buffer, got).count('\n');
+        }
+        const QStringList lines = texts(fileLines(dir.filePath("station.log")));
+        QCOMPARE(lines.filter(QRegularExpression("^строка ")).size(), Total);
+        QVERIFY(echoed > 0 && echoed < Total);
+        QCOMPARE(lines.filter("стандартный вывод не принимает строки").size(), 1);
+        QCOMPARE(lines.last(), QStringLiteral("на стандартный вывод не выведено строк: %1").arg(Total - echoed));
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+    }
+
+    // The reader of standard output exits: the station died of SIGPIPE. Now the echo
+    // ends, said once in the file, and the journal goes on.
+    void standardOutputsReaderGoneEndsTheEcho()
     {
         QTemporaryDir dir;
         int pipeEnds[2];
         QVERIFY(::pipe(pipeEnds) == 0);
         {
             EventJournal journal(dir.path(), pipeEnds[1]);
-            QElapsedTimer clock;
-            clock.start();
-            const int total = int(EventJournal::QueueLimit) + 5000;
-            for (int i = 0; i < total; ++i)
-                journal.record(QStringLiteral("строка %1 с текстом, который занимает место в канале").arg(i));
-            qInfo("%d lines recorded in %lld ms with the writer blocked", total, clock.elapsed());
-            // Drain the pipe so the writer finishes.
-            ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-            QByteArray drained;
-            QElapsedTimer wait;
-            wait.start();
-            char buffer[65536];
-            while (wait.elapsed() < 20000) {
-                const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-                if (got > 0) {
-                    drained.append(buffer, got);
-                    if (drained.contains("пропущено строк"))
-                        break;
-                } else {
-                    QTest::qWait(5);
-                }
-            }
-            QVERIFY(drained.contains("журнал не успевал: пропущено строк: "));
+            journal.record(QStringLiteral("первая"));
+            journal.flush();
+            ::close(pipeEnds[0]);
+            for (int i = 0; i < 10; ++i)
+                journal.record(QStringLiteral("после %1").arg(i));
             journal.flush();
         }
-        ::close(pipeEnds[0]);
+        const QStringList lines = texts(fileLines(dir.filePath("station.log")));
+        QCOMPARE(lines.size(), 12);
+        QCOMPARE(
+            lines[2], QStringLiteral("стандартный вывод закрыт (его читатель вышел); строки пишутся только в журнал"));
+        QCOMPARE(lines.last(), QStringLiteral("после 9"));
         ::close(pipeEnds[1]);
     }
 };
