@@ -1,5 +1,7 @@
 #include "StoreConnection.h"
 
+#include "base/AtomicFile.h"
+
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -35,6 +37,15 @@ bool ScopedConnection::openArchive(const QString &path, bool readOnly, QString *
     if (readOnly && !QFileInfo(path).isFile()) {
         *error = QStringLiteral("Архива %1 нет").arg(path);
         return false;
+    }
+    // SQLite would open a FIFO in the archive's place and wait in open() for a
+    // reader, or write its pages into a device: only regular files are written.
+    for (const QString &name :
+        {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")}) {
+        if (const auto notRegular = notRegularFileError(name)) {
+            *error = QStringLiteral("Архив %1 не открыт: %2").arg(path, notRegular->text());
+            return false;
+        }
     }
     if (!add(QStringLiteral("QSQLITE"), error))
         return false;

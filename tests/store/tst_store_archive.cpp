@@ -1,4 +1,5 @@
 #include "store/store_fixture.h"
+#include "support/FileNodes.h"
 
 #include "store/PostgresUrl.h"
 #include "store/StationStore.h"
@@ -576,6 +577,40 @@ private slots:
         store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
         store.measurementTaken(measurement(0));
         QVERIFY(!QFileInfo::exists(settings.archivePath));
+    }
+
+    // SQLite opened a FIFO in the archive's place (and waited in open() for a reader)
+    // or wrote its pages into a device: the archive is written only as a regular file.
+    void archiveOnlyAsARegularFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : filenodes::refusedKinds())
+            QTest::addRow("archive.sqlite: %s", qPrintable(kind)) << "archive.sqlite" << kind;
+        QTest::newRow("archive.sqlite-wal: fifo") << "archive.sqlite-wal"
+                                                  << "fifo";
+    }
+
+    void archiveOnlyAsARegularFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const QString node = directory.filePath(name);
+        const filenodes::Made made = filenodes::make(kind, node);
+        if (made == filenodes::Made::NotHere)
+            QSKIP(qPrintable(filenodes::notHereReason(kind)));
+        QCOMPARE(made, filenodes::Made::Yes);
+        {
+            StationStore store(settings);
+            StoreWatch watch(store);
+            store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
+            store.measurementTaken(measurement(0));
+            QTRY_COMPARE_WITH_TIMEOUT(watch.status.archive, StoreStatus::Archive::Failing, 10000);
+            QVERIFY2(watch.status.problem.contains("«" + node + "»: это "), qPrintable(watch.status.problem));
+        }
+        QCOMPARE(filenodes::kindAt(node), kind.startsWith("link to ") ? kind.mid(8) : kind);
     }
 
     // Writes that fail as on a full disk: reported, held, then written in order once
