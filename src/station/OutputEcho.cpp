@@ -101,12 +101,13 @@ std::optional<QString> OutputEcho::write(const QByteArray &line)
         m_closed = true;
         const QString text =
             QStringLiteral("стандартный вывод закрыт (его читатель вышел); строки пишутся только в журнал");
-        return m_droppedTotal > 0 ? text + QStringLiteral("; не выведено строк: %1").arg(m_droppedTotal) : text;
+        return m_dropped > 0 ? text + QStringLiteral("; не выведено строк: %1").arg(m_dropped) : text;
     };
+    // Said once: a pipe read now and then takes some lines and not others, and the
+    // journal must not say so at every turn. The count comes at the end.
     const auto drop = [this]() -> std::optional<QString> {
-        ++m_droppedSinceReport;
-        ++m_droppedTotal;
-        if (std::exchange(m_dropping, true))
+        ++m_dropped;
+        if (std::exchange(m_dropReported, true))
             return std::nullopt;
         return QStringLiteral("стандартный вывод не принимает строки (их никто не читает); они пишутся только "
                               "в журнал, пропущенные считаются");
@@ -129,15 +130,12 @@ std::optional<QString> OutputEcho::write(const QByteArray &line)
     // A line begun goes out whole before the next one, never cut into another.
     if (sent == Sent::Later)
         m_pending = line.mid(done);
-    if (!std::exchange(m_dropping, false))
-        return std::nullopt;
-    const quint64 lost = std::exchange(m_droppedSinceReport, 0);
-    return QStringLiteral("стандартный вывод снова принимает строки; не выведено строк: %1").arg(lost);
+    return std::nullopt;
 }
 
 std::optional<QString> OutputEcho::finalReport() const
 {
-    if (m_droppedSinceReport == 0 || m_closed)
+    if (m_dropped == 0 || m_closed)
         return std::nullopt;
-    return QStringLiteral("на стандартный вывод не выведено строк: %1").arg(m_droppedSinceReport);
+    return QStringLiteral("на стандартный вывод не выведено строк: %1").arg(m_dropped);
 }

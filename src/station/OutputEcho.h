@@ -18,20 +18,19 @@ public:
     OutputEcho &operator=(const OutputEcho &) = delete;
 
     // Writes the line if it goes out now, else drops it. Returns what the journal
-    // should say about the echo after this line, once each change: that lines are
-    // being lost, that they go out again (with how many were lost), that the
-    // reader has gone.
+    // should say about the echo after this line, once each: that lines are being
+    // lost, that the reader has gone (with how many were lost until then).
     std::optional<QString> write(const QByteArray &line);
 
     // A write to a pipe whose reader has gone raises SIGPIPE, which would end the
     // station: on the thread that writes, it is blocked and the write fails instead.
     static void quietBrokenPipeOnThisThread();
 
-    // At the end: how many lines were lost since the journal last heard of it.
+    // At the end: how many lines were lost, if any were.
     std::optional<QString> finalReport() const;
 
     bool active() const { return m_descriptor >= 0 && !m_closed; }
-    quint64 dropped() const { return m_droppedTotal; }
+    quint64 dropped() const { return m_dropped; }
 
 private:
     enum class Sent { All, Later, Closed };
@@ -43,7 +42,6 @@ private:
     bool m_waitsForRoom = false; // blocking pipe: written only as far as poll says there is room
     bool m_closed = false;
     QByteArray m_pending; // the rest of a line the reader took only in part
-    quint64 m_droppedSinceReport = 0;
-    quint64 m_droppedTotal = 0;
-    bool m_dropping = false;
+    quint64 m_dropped = 0;
+    bool m_dropReported = false;
 };
