@@ -209,6 +209,50 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(processGone(child.toLongLong()), 10000);
     }
 
+    // Children that left the command's process group (setsid, a job of their own)
+    // or lost their parent (a double fork) survived the timeout's kill. Now the
+    // timeout, and the station closing, end all of them.
+    void everythingTheCommandStartedEnds_data()
+    {
+        QTest::addColumn<bool>("byTimeout"); // else: the station closes
+        QTest::newRow("at the timeout") << true;
+        QTest::newRow("when the station closes") << false;
+    }
+
+    void everythingTheCommandStartedEnds()
+    {
+        QFETCH(bool, byTimeout);
+        HookFixture station;
+        const QString script = station.script(QStringLiteral("spawn.sh"),
+            "sleep 300 &\necho $! >> children\n"
+            "setsid sleep 300 &\necho $! >> children\n"
+            "( setsid sh -c 'echo $$ >> children; exec sleep 300' & )\n"
+            "sh -c 'set -m; sleep 300 & echo $! >> children; wait' &\n"
+            "wait\n");
+        AlarmHook &hook = station.hook({script}, byTimeout ? 5s : 300s);
+        hook.post(linkLost(AlarmPhase::Start));
+        const auto children = [&] {
+            QList<qint64> pids;
+            for (const QByteArray &line : station.read(QStringLiteral("children")).split('\n'))
+                if (!line.trimmed().isEmpty())
+                    pids << line.trimmed().toLongLong();
+            return pids;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(children().size(), 4, 20000);
+        for (const qint64 pid : children())
+            QVERIFY2(!processGone(pid), "started");
+        if (byTimeout) {
+            QTRY_COMPARE_WITH_TIMEOUT(station.runs.size(), 1, 30000);
+            QCOMPARE(station.runs.front().outcome, HookRun::Outcome::TimedOut);
+        } else {
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("Destroyed while process .* is still running")));
+            station.dropHook();
+        }
+        for (const qint64 pid : children())
+            QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid), qPrintable(QString::number(pid)), 10000);
+    }
+
     void commandStillRunningWhenTheStationCloses()
     {
         HookFixture station;
