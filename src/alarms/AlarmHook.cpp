@@ -2,6 +2,8 @@
 
 #include "CommandProcesses.h"
 
+#include "base/FixedPoint.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -175,7 +177,7 @@ void AlarmHook::finishRun(HookRun::Outcome outcome, int exitCode)
         break;
     case HookRun::Outcome::TimedOut:
         m_run.error = QStringLiteral("Команда оповещения %1 не закончила работу за %2 с и остановлена")
-                          .arg(program, QLocale().toString(double(m_timeout.count()) / 1000.0));
+                          .arg(program, journalLocale().toString(double(m_timeout.count()) / 1000.0));
         break;
     case HookRun::Outcome::FailedToStart:
         m_run.error = QStringLiteral("Команда оповещения %1 не запускается: %2")

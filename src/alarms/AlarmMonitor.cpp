@@ -1,5 +1,7 @@
 #include "AlarmMonitor.h"
 
+#include "base/FixedPoint.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -19,11 +21,6 @@ AlarmWording worded(const char *russian)
     return {QString::fromUtf8(russian), inWindowLanguage(russian)};
 }
 
-AlarmWording worded(const char *russian, const QString &argument)
-{
-    return {QString::fromUtf8(russian).arg(argument), inWindowLanguage(russian).arg(argument)};
-}
-
 AlarmWording worded(const char *russian, const AlarmWording &argument)
 {
     return {QString::fromUtf8(russian).arg(argument.text), inWindowLanguage(russian).arg(argument.shown)};
@@ -35,20 +32,26 @@ AlarmWording worded(const char *russian, const AlarmWording &first, const AlarmW
         inWindowLanguage(russian).arg(first.shown, second.shown)};
 }
 
-// "10 мин", "30 с", "1,5 мин": a threshold in the operator's words.
+// "10 мин", "30 с", "1,5 мин": a threshold in the operator's words, in the journal's
+// number format for the journal and in the window's (never grouped) for the window.
 AlarmWording duration(qint64 ms)
 {
-    const QLocale locale;
     constexpr qint64 Minute = 60000;
     const char *const minutes = QT_TRANSLATE_NOOP("AlarmMonitor", "%1 мин");
     const char *const seconds = QT_TRANSLATE_NOOP("AlarmMonitor", "%1 с");
-    if (ms >= Minute && ms % Minute == 0)
-        return worded(minutes, locale.toString(ms / Minute));
-    if (ms >= Minute)
-        return worded(minutes, locale.toString(double(ms) / double(Minute), 'f', 1));
-    if (ms % 1000 == 0)
-        return worded(seconds, locale.toString(ms / 1000));
-    return worded(seconds, locale.toString(double(ms) / 1000.0, 'f', 1));
+    const auto number = [ms](const QLocale &locale) {
+        if (ms >= Minute && ms % Minute == 0)
+            return locale.toString(ms / Minute);
+        if (ms >= Minute)
+            return locale.toString(double(ms) / double(Minute), 'f', 1);
+        if (ms % 1000 == 0)
+            return locale.toString(ms / 1000);
+        return locale.toString(double(ms) / 1000.0, 'f', 1);
+    };
+    QLocale window;
+    window.setNumberOptions(QLocale::OmitGroupSeparator);
+    const char *const unit = ms >= Minute ? minutes : seconds;
+    return {QString::fromUtf8(unit).arg(number(journalLocale())), inWindowLanguage(unit).arg(number(window))};
 }
 
 } // namespace

@@ -48,9 +48,19 @@ QString hookOutputLine(const HookRun &run)
         output.chop(1);
     if (output.isEmpty())
         return QString();
+    // The head of what a chatty command printed: its first lines, at most so many
+    // characters, and how much there was.
+    QStringList lines = output.split(u'\n');
+    bool cut = run.outputTruncated() || lines.size() > HookOutputLines;
+    lines = lines.mid(0, HookOutputLines);
+    QString shown = lines.join(u'\n');
+    if (shown.size() > HookOutputCharacters) {
+        shown.truncate(HookOutputCharacters);
+        cut = true;
+    }
     QString line = QStringLiteral("Команда оповещения (%1 %2) вывела: %3")
-                       .arg(alarmPhaseName(run.event.phase), alarmKindName(run.event.kind), output);
-    if (run.outputTruncated())
+                       .arg(alarmPhaseName(run.event.phase), alarmKindName(run.event.kind), shown);
+    if (cut)
         line += QStringLiteral(" … (показано начало, всего байт: %1)").arg(run.outputBytes);
     return line;
 }

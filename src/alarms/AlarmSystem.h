@@ -38,6 +38,11 @@ private:
     AlarmHook *m_hook = nullptr;
 };
 
+// What of a command's output one event puts into the journal: the first lines, and
+// never more characters than this; beyond, the line says how many bytes there were.
+inline constexpr int HookOutputLines = 20;
+inline constexpr int HookOutputCharacters = 2000;
+
 // The journal's line for a run of the alarm command that printed something;
 // empty when it printed nothing.
 QString hookOutputLine(const HookRun &run);

@@ -81,3 +81,10 @@ QString formatFixed(double value, int decimals, int significantDigits, const QLo
         text += separator + QString::fromLatin1(fractionPart);
     return text;
 }
+
+QLocale journalLocale()
+{
+    QLocale locale(QLocale::Russian, QLocale::Russia);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,12 +25,27 @@ const char *const WriteFailed =
 const char *const RotationFailed =
     QT_TRANSLATE_NOOP("EventJournal", "Журнал событий %1 не удаётся сменить (%2); он растёт дальше.");
 
-// Every event stays one line, whatever a text brought with it (a command's output).
+// Every event stays one line of plain text, whatever a text brought with it (a
+// command's output): line breaks become "\n", a terminal's escape sequences and
+// every other control character go, so that reading the journal in a terminal
+// shows what was written and does nothing else.
 QString oneLine(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
     text.replace(u'\n', QLatin1String("\\n"));
     text.replace(u'\r', QLatin1String("\\n"));
+    text.replace(u'\t', u' ');
+    static const QRegularExpression sequences(
+        QStringLiteral("\\x{1B}\\[[0-?]*[ -/]*[@-~]" // CSI: colours, cursor moves
+                       "|\\x{1B}\\][^\\x{07}\\x{1B}]*(?:\\x{07}|\\x{1B}\\\\)?" // OSC: titles, links
+                       "|\\x{1B}[ -/]*[0-~]" // any other escape
+                       "|\\x{9B}[0-?]*[ -/]*[@-~]")); // CSI in one C1 character
+    if (text.contains(QChar(0x1B)) || text.contains(QChar(0x9B)))
+        text.remove(sequences);
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u < 0xA0);
+    });
     return text;
 }
 
@@ -56,18 +72,27 @@ QString systemError()
 } // namespace
 
 EventJournal::EventJournal(const QString &directory, int echoDescriptor, QObject *parent, qint64 sizeLimit,
-    std::chrono::milliseconds retryAfterFailure)
+    std::chrono::milliseconds retryAfterFailure, std::chrono::milliseconds foldWindow)
     : QObject(parent),
       m_path(QDir(directory).filePath(QLatin1String(FileName))),
       m_sizeLimit(sizeLimit),
       m_retryAfterFailure(retryAfterFailure),
-      m_echoOut(std::make_unique<OutputEcho>(echoDescriptor))
+      m_echoOut(std::make_unique<OutputEcho>(echoDescriptor)),
+      m_foldWindow(foldWindow)
 {
+    m_foldTimer.setSingleShot(true);
+    // A minute of repeats is written when it is over, also when nothing else comes;
+    // the next repeat begins the next minute.
+    connect(&m_foldTimer, &QTimer::timeout, this, [this] {
+        endFold();
+        m_foldStart = std::chrono::steady_clock::now();
+    });
     m_writer = std::thread([this] { writerLoop(); });
 }
 
 EventJournal::~EventJournal()
 {
+    endFold();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -87,6 +112,30 @@ QString EventJournal::line(const QDateTime &utc, const QString &text)
 
 void EventJournal::record(const QString &text)
 {
+    // The same line again and again (a results file that cannot be saved, retried by
+    // the instrument several times a second) is written once a minute with a count.
+    const auto now = std::chrono::steady_clock::now();
+    if (text == m_foldText && now - m_foldStart < m_foldWindow) {
+        if (m_foldCount++ == 0)
+            m_foldTimer.start(int(std::chrono::duration_cast<std::chrono::milliseconds>(m_foldWindow).count()));
+        return;
+    }
+    endFold();
+    m_foldText = text;
+    m_foldStart = now;
+    queue(text);
+}
+
+void EventJournal::endFold()
+{
+    m_foldTimer.stop();
+    const qint64 repeats = std::exchange(m_foldCount, 0);
+    if (repeats > 0)
+        queue(QStringLiteral("%1 (повторов за минуту: %2)").arg(m_foldText).arg(repeats));
+}
+
+void EventJournal::queue(const QString &text)
+{
     const QString stamped = line(QDateTime::currentDateTimeUtc(), text);
     QByteArray bytes = stamped.toUtf8();
     bytes.append('\n');
@@ -105,6 +154,7 @@ void EventJournal::record(const QString &text)
 
 void EventJournal::flush()
 {
+    endFold();
     std::unique_lock lock(m_mutex);
     const quint64 target = m_queued;
     m_idle.wait(lock, [&] { return m_written >= target; });

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -31,21 +32,26 @@ public:
     static constexpr std::size_t QueueLimit = 10000;
     // A file that failed is tried again after this; the lines meanwhile are counted.
     static constexpr std::chrono::seconds RetryAfterFailure{10};
+    // A line recorded again right after itself is counted for this long, then written
+    // once with the count.
+    static constexpr std::chrono::minutes FoldWindow{1};
 
     // `directory`: the station's; `echoDescriptor`: also write every line there
     // (1 for standard output), -1 for none. The echo never waits: a line it does
     // not take at once is lost there (counted, and said in the file), never here.
     explicit EventJournal(const QString &directory, int echoDescriptor = -1, QObject *parent = nullptr,
-        qint64 sizeLimit = DefaultSizeLimit, std::chrono::milliseconds retryAfterFailure = RetryAfterFailure);
+        qint64 sizeLimit = DefaultSizeLimit, std::chrono::milliseconds retryAfterFailure = RetryAfterFailure,
+        std::chrono::milliseconds foldWindow = FoldWindow);
     // Writes what waits, then stops the writer.
     ~EventJournal() override;
 
     QString path() const { return m_path; }
 
-    // "2024-03-01T08:00:05.123Z text".
+    // "2024-03-01T08:00:05.123Z text": one line, its control characters gone.
     static QString line(const QDateTime &utc, const QString &text);
 
-    // Stamps the line now and queues it.
+    // Stamps the line now and queues it; the same text again right after it is
+    // counted instead, and written with its count once a minute.
     void record(const QString &text);
     // Returns once everything recorded so far is written (or failed).
     void flush();
@@ -60,6 +66,8 @@ signals:
     void recovered(const QString &text);
 
 private:
+    void queue(const QString &text);
+    void endFold();
     void writerLoop();
     void writeBatch(std::deque<QByteArray> &batch);
     void writeToFile(const QByteArray &bytes);
@@ -91,6 +99,13 @@ private:
     bool m_rotationReported = false;
     std::chrono::steady_clock::time_point m_retryAt;
     std::size_t m_lostLines = 0;
+
+    // The recording thread's: the line repeated, since when, how often.
+    std::chrono::milliseconds m_foldWindow;
+    QString m_foldText;
+    std::chrono::steady_clock::time_point m_foldStart;
+    qint64 m_foldCount = 0;
+    QTimer m_foldTimer;
 
     std::thread m_writer;
 };

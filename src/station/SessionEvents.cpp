@@ -5,6 +5,7 @@
 #include "session/InstrumentSession.h"
 
 #include "analysis/AnalysisTexts.h"
+#include "base/FixedPoint.h"
 #include "link/StationState.h"
 #include "results/ResultsDocument.h"
 #include "results/ResultsLog.h"
@@ -50,7 +51,8 @@ void SessionEvents::linkChanged(bool alive)
         return;
     }
     const double days = double(m_silentFor.elapsed()) / MillisecondsPerDay;
-    m_journal.record(QStringLiteral("связь с прибором восстановлена после перерыва %1").arg(durationText(days)));
+    m_journal.record(
+        QStringLiteral("связь с прибором восстановлена после перерыва %1").arg(durationText(days, journalLocale())));
 }
 
 void SessionEvents::testStarted()
@@ -62,12 +64,15 @@ void SessionEvents::testStarted()
                          .arg(header.objectName, header.taskText, file.isEmpty() ? QStringLiteral("не выбран") : file));
 }
 
-// The line as the log holds it (the operator's decimal separator), with the
-// instrument's record number.
+// The line as the log holds it (its digits), in the journal's number format whatever
+// the operator's decimal separator, with the instrument's record number.
 void SessionEvents::measurementRecorded(long double, double, quint16 recordNumber)
 {
     const QString line = m_session.log().lastLine();
     const QStringList parts = line.split(u' ');
-    const QString text = parts.size() == 2 ? QStringLiteral("%1 сут, %2 В").arg(parts[0], parts[1]) : line;
+    const QString comma = journalLocale().decimalPoint();
+    const auto fixed = [&comma](QString number) { return number.replace(u'.', comma); };
+    const QString text =
+        parts.size() == 2 ? QStringLiteral("%1 сут, %2 В").arg(fixed(parts[0]), fixed(parts[1])) : line;
     m_journal.record(QStringLiteral("измерение записано: запись %1, %2").arg(recordNumber).arg(text));
 }

@@ -10,6 +10,7 @@
 #include "store/StationStore.h"
 
 #include "analysis/AnalysisTexts.h"
+#include "base/FixedPoint.h"
 
 #include <QDir>
 
@@ -86,7 +87,7 @@ void StationWatch::verdictChanged(Verdict verdict)
     m_alarms->setVerdict(verdict);
     const AnalysisFigures &figures = m_analysis->figures();
     QString text = QStringLiteral("вердикт: ") + verdictLineText(figures);
-    if (const QString rate = statusLineRateText(figures); !rate.isEmpty())
+    if (const QString rate = statusLineRateText(figures, journalLocale()); !rate.isEmpty())
         text += QStringLiteral("; скорость саморазряда ") + rate;
     m_journal->record(text);
 }

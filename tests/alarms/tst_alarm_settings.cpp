@@ -1,5 +1,7 @@
 #include "alarms/AlarmSettings.h"
 
+#include "support/FileNodes.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +117,39 @@ private slots:
         QCOMPARE(loaded.problems,
             QStringList{"Station.ini: ключ alarm_command стоит вне раздела [alarms]; не используется."});
         QVERIFY(loaded.settings.alarmCommand.isEmpty());
+    }
+
+    // INI takes an unquoted ";" for the start of a comment: the command was cut there
+    // without a word. It is said, with the command as it is taken; quoted, it is kept.
+    void semicolonCuttingTheCommandIsReported()
+    {
+        QTemporaryDir dir;
+        const LoadedAlarmSettings cut =
+            loadFrom(dir, "[alarms]\nalarm_command=/usr/local/bin/notify, --text=a;b, --to, lab\n");
+        QCOMPARE(cut.settings.alarmCommand, (QStringList{"/usr/local/bin/notify", "--text=a"}));
+        QCOMPARE(cut.problems,
+            QStringList{"Station.ini, [alarms] alarm_command: «;» без кавычек начинает комментарий, и всё после "
+                        "него («b, --to, lab») не часть команды; команда: «/usr/local/bin/notify, --text=a». Если «;» "
+                        "нужна в команде, возьмите значение в двойные кавычки."});
+        const LoadedAlarmSettings quoted =
+            loadFrom(dir, "[alarms]\nalarm_command=/usr/local/bin/notify, \"--text=a;b\", --to, lab\n");
+        QCOMPARE(quoted.settings.alarmCommand, (QStringList{"/usr/local/bin/notify", "--text=a;b", "--to", "lab"}));
+        QVERIFY(quoted.problems.isEmpty());
+    }
+
+    // Station.ini that is a FIFO or a device is read by nobody: the defaults, and why.
+    void notAFileGivesTheDefaults()
+    {
+        QTemporaryDir dir;
+        const QString path = stationIniPath(dir.path());
+        QCOMPARE(filenodes::make("fifo", path), filenodes::Made::Yes);
+        const LoadedAlarmSettings loaded = loadAlarmSettings(path);
+        QCOMPARE(loaded.settings, AlarmSettings());
+        QCOMPARE(loaded.problems.size(), 1);
+        QVERIFY2(loaded.problems.front().startsWith("«" + path + "» не прочитан: это канал FIFO"),
+            qPrintable(loaded.problems.front()));
+        QVERIFY(!saveAlarmThresholds(path, AlarmSettings()));
+        QCOMPARE(filenodes::kindAt(path), QStringLiteral("fifo"));
     }
 
     void emptyCommandMeansNoHook()

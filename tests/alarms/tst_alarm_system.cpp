@@ -63,6 +63,37 @@ private slots:
         run.outputBytes = 1;
         QVERIFY(hookOutputLine(run).isEmpty());
     }
+
+    // A chatty command added a line of 66,309 characters to the journal at each event:
+    // now its first lines, never more than a page, and the byte count.
+    void chattyOutputIsCutToItsFirstLines_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("shown");
+        QString many;
+        for (int i = 1; i <= 100; ++i)
+            many += QStringLiteral("строка %1\n").arg(i);
+        QStringList first;
+        for (int i = 1; i <= HookOutputLines; ++i)
+            first << QStringLiteral("строка %1").arg(i);
+        QTest::newRow("many lines") << many << first.join(u'\n');
+        const QString oneLong(AlarmHook::OutputLimit, u'x');
+        QTest::newRow("one long line") << oneLong << oneLong.left(HookOutputCharacters);
+    }
+
+    void chattyOutputIsCutToItsFirstLines()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, shown);
+        HookRun run;
+        run.event.kind = AlarmKind::TestEnded;
+        run.output = output;
+        run.outputBytes = output.toUtf8().size();
+        QCOMPARE(hookOutputLine(run),
+            QStringLiteral("Команда оповещения (start test_ended) вывела: %1 … (показано начало, всего байт: %2)")
+                .arg(shown)
+                .arg(run.outputBytes));
+    }
 };
 
 QTEST_GUILESS_MAIN(AlarmSystemTest)

@@ -102,6 +102,49 @@ private slots:
         QVERIFY(!QFile::exists(journal.path() + ".2"));
     }
 
+    // A results file that cannot be saved wrote 303 lines a minute (2 MiB of journal
+    // were 46 minutes of history): a line repeated right after itself is written
+    // once, then once a minute with the count of its repeats.
+    void repeatsAreFoldedIntoOneLineAMinute()
+    {
+        QTemporaryDir dir;
+        const auto window = std::chrono::milliseconds(300);
+        EventJournal journal(
+            dir.path(), -1, nullptr, EventJournal::DefaultSizeLimit, EventJournal::RetryAfterFailure, window);
+        const QString failed = QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе");
+        for (int i = 0; i < 50; ++i)
+            journal.record(failed);
+        journal.record(QStringLiteral("связь с прибором потеряна"));
+        journal.flush();
+        QCOMPARE(texts(fileLines(journal.path())),
+            QStringList({failed, failed + " (повторов за минуту: 49)", "связь с прибором потеряна"}));
+
+        // Still failing when the minute is over: its count then, and a new minute begins.
+        for (int i = 0; i < 5; ++i)
+            journal.record(failed);
+        QTRY_COMPARE(texts(fileLines(journal.path())).size(), 5);
+        for (int i = 0; i < 3; ++i)
+            journal.record(failed);
+        QTRY_COMPARE(texts(fileLines(journal.path())).size(), 6);
+        QCOMPARE(texts(fileLines(journal.path())).mid(3),
+            QStringList({failed, failed + " (повторов за минуту: 4)", failed + " (повторов за минуту: 3)"}));
+    }
+
+    // A command's escape codes went into the journal raw (a terminal showing the file
+    // would obey them); every control character goes, line breaks become "\n".
+    void controlCharactersAreStripped()
+    {
+        QTemporaryDir dir;
+        EventJournal journal(dir.path());
+        journal.record(QString::fromUtf8("\x1b[1;31mКРАСНЫЙ\x1b[0m \x1b]0;заголовок\x07окно\tзвонок\x07 "
+                                         "\x1b"
+                                         "cсброс\x7f\x01\u009b2Jконец\r\nвторая"));
+        journal.flush();
+        QCOMPARE(texts(fileLines(journal.path())), QStringList{"КРАСНЫЙ окно звонок сбросконец\\nвторая"});
+        QCOMPARE(EventJournal::line(QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC), "a\x1b[2Kb"),
+            QStringLiteral("2024-03-01T08:00:00.000Z ab"));
+    }
+
     void failureReportedOnce_data()
     {
         QTest::addColumn<QString>("kind");

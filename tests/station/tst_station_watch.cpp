@@ -12,6 +12,7 @@
 #include "support/FakePrompts.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,8 +162,41 @@ private slots:
             if (text.startsWith(QStringLiteral("измерение записано: запись %1,").arg(records + 1)))
                 ++records;
         QCOMPARE(records, int(m_log.lineCount()) - 4 - 1);
+        // In the journal's own number format, whatever the locale (here C's point).
+        static const QRegularExpression fixed(
+            QStringLiteral("^измерение записано: запись \\d+, \\d+,\\d{8} сут, \\d+,\\d{3} В$"));
+        QCOMPARE(texts.filter(fixed).size(), records);
         QCOMPARE(m_watch->analysis().figures().measurements, records);
         QVERIFY(m_watch->analysis().figures().interrupted);
+    }
+
+    // The journal in the C locale wrote "1,728 мВ/сут" meaning 1728, and a Russian
+    // PC "1 728": the journal keeps its own number format whatever the locale. Bad
+    // limits in [Analysis] are journalled, as the alarms' are.
+    void journalNumbersAndAnalysisProblems()
+    {
+        QLocale grouping(QLocale::English, QLocale::UnitedStates); // "1,728.0"
+        QLocale::setDefault(grouping);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        QVERIFY(textfile::writeLines(
+            m_dir->filePath("Station.ini"), {"[Analysis]", "Window=weekly", "PassLimit=3000", "WarningLimit=5000"}));
+        const QString results = m_dir->filePath("fast.txt");
+        QStringList lines{"Объект: Cell 6", "Саморазряд до 1В или 1сут", "Начало тестирования: 01.02.2026 10:00:00",
+            "Время,сут.   U,В"};
+        for (int i = 0; i < 20; ++i)
+            lines << QStringLiteral("%1 %2").arg(
+                grouping.toString(i / 10.0, 'f', 8), grouping.toString(12.6 - i * 0.173, 'f', 3));
+        QVERIFY(textfile::writeLines(results, lines));
+        QVERIFY(startSession("127.0.88.3"));
+        m_state.resultsFileName = results;
+        m_session->loadResultsFile();
+        QTRY_VERIFY_WITH_TIMEOUT(!journalTexts(m_dir->path()).filter("вердикт: ").isEmpty(), Timeout);
+        m_watch->journal().flush();
+        const QStringList texts = journalTexts(m_dir->path());
+        const QStringList verdicts = texts.filter("вердикт: ");
+        QVERIFY2(verdicts.front().contains(QRegularExpression("скорость саморазряда 1730(,\\d+)? мВ/сут$")),
+            qPrintable(verdicts.front()));
+        QCOMPARE(texts.filter("Station.ini, [Analysis] Window: «weekly» не quarter, hours, days и не from").size(), 1);
     }
 
     // The analysis's window and limits set on the window reach Station.ini a moment
