@@ -242,8 +242,8 @@ private slots:
         QCOMPARE(station.all[1].time, Epoch.addMSecs(began + 90 * Second));
         QCOMPARE(station.all[2].kind, AlarmKind::LinkLost);
         QCOMPARE(station.all[2].time, Epoch.addMSecs(began + 91 * Second));
-        QCOMPARE(station.all[2].text,
-            QStringLiteral("Нет связи с прибором дольше 1,5 мин").replace(u',', QLocale().decimalPoint()));
+        // The journal's text in the journal's number format, whatever the locale.
+        QCOMPARE(station.all[2].text, QStringLiteral("Нет связи с прибором дольше 1,5 мин"));
     }
 
     void linkLostMattersOnlyWhileATestRunsOrRecordsWait_data()
