@@ -53,7 +53,7 @@ void LiveAnalysis::logEdited()
 
 void LiveAnalysis::measurementLogged(const QString &line)
 {
-    const std::optional<Measurement> measurement = parseMeasurementLine(line, m_locale);
+    const std::optional<Measurement> measurement = readMeasurementLine(line);
     if (!measurement || !m_series.append(*measurement))
         return;
     seriesChanged();

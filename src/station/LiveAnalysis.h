@@ -27,7 +27,7 @@ public:
     // An operator typing in the log is read once the typing pauses.
     static constexpr int EditSettleMs = 400;
 
-    // `locale`: how the log writes its numbers and dates.
+    // `locale`: how the log writes its dates; its numbers read alike in any locale.
     explicit LiveAnalysis(const ResultsLog &log, const AnalysisSettings &settings = {}, QObject *parent = nullptr,
         const QLocale &locale = QLocale());
 

@@ -71,7 +71,7 @@ private slots:
         // The figures follow the log: each line the session logs joins the series.
         SelfDischargeSeries live;
         QObject::connect(&session, &InstrumentSession::measurementLogged, [&](const QString &line) {
-            if (const std::optional<Measurement> measurement = parseMeasurementLine(line))
+            if (const std::optional<Measurement> measurement = readMeasurementLine(line))
                 live.append(*measurement);
         });
         session.startTest({"Cell 9", "10.8", "90", "мин"});
