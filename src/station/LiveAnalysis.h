@@ -38,8 +38,8 @@ public:
     void reread();
     // The operator changed the log's text: read again after the typing settles.
     void logEdited();
-    // One measurement line appended to the log.
-    void measurementLogged(const QString &line);
+    // One measurement appended to the log, as its line records it.
+    void measurementLogged(const Measurement &recorded);
 
     // Window and limits; the figures follow at once.
     void setSettings(const AnalysisSettings &settings);
