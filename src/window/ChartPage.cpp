@@ -1,5 +1,6 @@
 #include "ChartPage.h"
 
+#include "ChartWindow.h"
 #include "ColourSwatch.h"
 #include "Controls.h"
 #include "SelfDischargeChart.h"
@@ -7,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace controls;
 
@@ -15,7 +18,19 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
     QGroupBox *charts = group(this, "GroupBox28", tr(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
-    m_chart = named(new SelfDischargeChart(charts), "ChartCHDCH", QRect(5, 13, 590, 432));
+    const QRect chartPlace(5, 13, 590, 432);
+    m_chart = named(new SelfDischargeChart(charts), "ChartCHDCH", chartPlace);
+    // In the group's title row, right of its title.
+    auto *ownWindow = named(new QToolButton(charts), "ButtonChartWindow", QRect(430, 0, 165, 14));
+    ownWindow->setText(tr("Открыть в отдельном окне"));
+    ownWindow->setAutoRaise(true);
+    ownWindow->setToolTip(tr("Тот же график в окне, которое можно растянуть на весь экран"));
+    m_inWindow = named(new QLabel(tr("График открыт в отдельном окне"), charts), "LabelChartInWindow", chartPlace);
+    m_inWindow->setAlignment(Qt::AlignCenter);
+    m_inWindow->hide();
+    m_window = new ChartWindow(*m_chart, *charts, chartPlace, this);
+    connect(ownWindow, &QToolButton::clicked, this, &ChartPage::openChartWindow);
+    connect(m_window, &ChartWindow::chartMoved, m_inWindow, &QLabel::setVisible);
 
     QGroupBox *startStop = group(this, "GroupBox19", tr(" Управление "), QRect(4, 449, 257, 59));
     m_startStop = new StartStopRow(startStop,
@@ -25,7 +40,7 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
     QGroupBox *options = group(this, "GroupBox29", tr(" График "), QRect(267, 449, 336, 59));
     m_points = named(new QCheckBox(tr("Точки"), options), "CheckBoxChartCHDCHPoins", QRect(8, 14, 60, 17));
     m_compare = button(options, "ButtonChartCompare", tr("Сравнить..."), QRect(182, 10, 80, 21));
-    m_compare->setToolTip(tr("Наложить на график другие тесты (файлы результатов) серыми кривыми,\n"
+    m_compare->setToolTip(tr("Наложить на график другие тесты (файлы результатов) кривыми своих цветов,\n"
                              "каждую от её первого измерения"));
     m_clearComparison = button(options, "ButtonChartCompareClear", QStringLiteral("×"), QRect(264, 10, 21, 21));
     m_clearComparison->setToolTip(tr("Убрать кривые сравнения"));
@@ -76,6 +91,18 @@ bool ChartPage::pointsShown() const
 void ChartPage::setPointsShown(bool shown)
 {
     m_points->setChecked(shown);
+}
+
+void ChartPage::openChartWindow()
+{
+    m_window->open();
+}
+
+void ChartPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_window->holdsChart())
+        m_chart->setFocus(Qt::OtherFocusReason);
 }
 
 void ChartPage::setComparisonBusy(bool busy)
