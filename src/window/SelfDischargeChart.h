@@ -55,6 +55,7 @@ public:
     void clearReferences();
     int referenceCount() const { return m_references.count(); }
     QStringList referenceCaptions() const { return m_references.captions(); }
+    const ChartReferences &references() const { return m_references; }
     static constexpr int MaxReferences = ChartReferences::Most;
 
     // Voltages as they are, or every curve as its change from its own start (mV).

@@ -12,6 +12,8 @@
 #include "window/ChartReferences.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using chart::AxisRange;
 using chart::ChartContent;
@@ -547,6 +551,37 @@ private slots:
         colours.insert(QColor(Qt::green).rgb()); // the test's own curve
         QCOMPARE(colours.size(), 4);
         QCOMPARE(view().legend(), (QStringList{"АКБ-0 (0.txt)", "АКБ-1 (1.txt)", "АКБ-2 (2.txt)", "Этот тест"}));
+    }
+
+    // A comparison path that names a FIFO (or anything but a regular file) is refused at
+    // once with the usual message, and a large file keeps what the chart can draw.
+    void comparisonReadsRegularFilesAndKeepsWhatTheChartDraws()
+    {
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString large = folder.filePath("large.txt");
+        QStringList lines = Header;
+        lines += measurementLines(200000, 0.001 / 24);
+        QVERIFY(textfile::writeLines(large, lines));
+
+        FakePrompts prompts;
+        ChartComparison comparison(view(), prompts);
+        QElapsedTimer waited;
+        waited.start();
+        comparison.read({fifo});
+        QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 5000);
+        QCOMPARE(prompts.messages, QStringList{ResultsFile::LoadFailedMessage});
+        QCOMPARE(view().referenceCount(), 0);
+
+        comparison.read({large});
+        QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 20000);
+        QCOMPARE(view().referenceCount(), 1);
+        const auto &kept = view().references().curves().front()->aligned;
+        QVERIFY2(kept.size() <= chart::MostReferencePoints, qPrintable(QString::number(kept.size())));
+        QVERIFY(kept.size() > 1000);
+        // From its first measurement to its last, in the file's 8 decimals of a day.
+        QVERIFY(std::abs(kept.constLast().x() - 199999 * 0.001 / 24) < 2e-8);
     }
 
     void cancelledComparisonChangesNothing()
