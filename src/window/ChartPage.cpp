@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace controls;
 
 ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
@@ -55,13 +58,31 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
         result->setToolTip(hint);
         return result;
     };
-    label(options, "Label234", QStringLiteral("U:"), 182, 36);
+    QLabel *curveLabel = label(options, "Label234", QStringLiteral("U:"), 182, 36);
     m_curveColour = swatch("PanelColorLineSeriesCHDCHU", 197, QString());
-    label(options, "Label230", tr("Фон:"), 222, 36);
+    QLabel *backgroundLabel = label(options, "Label230", tr("Фон:"), 222, 36);
     m_backgroundColour = swatch("PanelColor_ChartBackGround", 250, tr("Выбор цвета фона области построения графиков"));
-    label(options, "Label233", tr("Сетка:"), 274, 36);
+    QLabel *gridLabel = label(options, "Label233", tr("Сетка:"), 274, 36);
     m_gridColour =
         swatch("PanelColor_ChartGrid", 312, tr("Выбор цвета координатной сетки области построения графиков"));
+    // A translation longer than its place: the row goes right to left from the group's
+    // edge, each label before its swatch, and the picture button gives up the room.
+    const std::pair<QLabel *, ColourSwatch *> row[] = {
+        {curveLabel, m_curveColour}, {backgroundLabel, m_backgroundColour}, {gridLabel, m_gridColour}};
+    bool overlaps = false;
+    for (const auto &[text, panel] : row)
+        overlaps = overlaps || text->x() + text->sizeHint().width() > panel->x();
+    if (overlaps) {
+        int right = options->width() - 4;
+        for (auto it = std::rbegin(row); it != std::rend(row); ++it) {
+            auto [text, panel] = *it;
+            panel->move(right - ColourSwatch::Side, panel->y());
+            const int width = text->sizeHint().width();
+            text->setGeometry(panel->x() - 2 - width, text->y(), width, text->height());
+            right = text->x() - 6;
+        }
+        savePicture->resize(std::min(savePicture->width(), right - savePicture->x()), savePicture->height());
+    }
 
     connect(m_startStop, &StartStopRow::startRequested, this, &ChartPage::startRequested);
     connect(m_startStop, &StartStopRow::stopRequested, this, &ChartPage::stopRequested);
