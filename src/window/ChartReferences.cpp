@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
+
+double gaps::longestLine(const std::vector<double> &ascendingTimes)
+{
+    const double period = typicalStep(ascendingTimes, [](double time) { return time; });
+    return period > 0 ? GapPeriods * period : std::numeric_limits<double>::infinity();
+}
 
 QColor ChartReferences::colourFor(int index)
 {
@@ -32,7 +39,7 @@ bool ChartReferences::add(const QList<chart::ReferenceCurve> &references)
         days.reserve(size_t(curve->aligned.size()));
         for (const QPointF &p : curve->aligned)
             days.push_back(p.x());
-        curve->longestStep = gaps::longestStep(days);
+        curve->longestStep = gaps::longestLine(days);
         if (int(m_curves.size()) == Most)
             m_curves.erase(m_curves.begin());
         m_curves.push_back(std::move(curve));

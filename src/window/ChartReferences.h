@@ -14,6 +14,12 @@
 #include <optional>
 #include <vector>
 
+namespace gaps {
+// The longest step a curve's line bridges, in the times' unit: a longer one is a hole
+// (results/MeasurementGaps.h), drawn as a break. Infinite while no period shows.
+double longestLine(const std::vector<double> &ascendingTimes);
+} // namespace gaps
+
 // The other tests laid over the chart ("Сравнить..."): each aligned at its own first
 // measurement, in a colour of its own and named in the legend. Never part of the log.
 class ChartReferences {

@@ -132,7 +132,7 @@ void SelfDischargeChart::measureGaps(bool whole)
     // test has a hundredth more measurements.
     const std::vector<double> &days = m_model.days();
     if (whole || days.size() < 64 || double(days.size()) >= 1.01 * double(m_gapsCountedAt)) {
-        m_longestStepDays = gaps::longestStep(days);
+        m_longestStepDays = gaps::longestLine(days);
         m_gapsCountedAt = days.size();
     }
 }
