@@ -30,7 +30,7 @@ SessionEvents::SessionEvents(InstrumentSession &session, EventJournal &journal, 
     connect(&session, &InstrumentSession::testStarted, this, &SessionEvents::testStarted);
     connect(&session, &InstrumentSession::testStopped, this,
         [this] { m_journal.record(QStringLiteral("STOP: тест прерван пользователем, файл результатов закрыт")); });
-    connect(&session, &InstrumentSession::measurementRecorded, this, &SessionEvents::measurementRecorded);
+    connect(&session, &InstrumentSession::measurementLogged, this, &SessionEvents::measurementLogged);
     connect(&session, &InstrumentSession::measurementNotSaved, this, [this] {
         m_journal.record(QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе"));
     });
@@ -64,15 +64,13 @@ void SessionEvents::testStarted()
                          .arg(header.objectName, header.taskText, file.isEmpty() ? QStringLiteral("не выбран") : file));
 }
 
-// The line as the log holds it (its digits), in the journal's number format whatever
-// the operator's decimal separator, with the instrument's record number.
-void SessionEvents::measurementRecorded(long double, double, quint16 recordNumber)
+// The numbers in the journal's own format, whatever the operator's decimal
+// separator, with the instrument's record number.
+void SessionEvents::measurementLogged(const LoggedMeasurement &measurement)
 {
-    const QString line = m_session.log().lastLine();
-    const QStringList parts = line.split(u' ');
-    const QString comma = journalLocale().decimalPoint();
-    const auto fixed = [&comma](QString number) { return number.replace(u'.', comma); };
-    const QString text =
-        parts.size() == 2 ? QStringLiteral("%1 сут, %2 В").arg(fixed(parts[0]), fixed(parts[1])) : line;
-    m_journal.record(QStringLiteral("измерение записано: запись %1, %2").arg(recordNumber).arg(text));
+    const QLocale journal = journalLocale();
+    m_journal.record(QStringLiteral("измерение записано: запись %1, %2 сут, %3 В")
+                         .arg(measurement.recordNumber)
+                         .arg(formatFixed(double(measurement.days), 8, 15, journal),
+                             formatFixed(measurement.volts, 3, 10, journal)));
 }
