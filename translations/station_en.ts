@@ -666,7 +666,7 @@ Object: %2</translation>
     </message>
     <message>
         <source>это файл результатов испытания; экспорт его не перезаписывает</source>
-        <translation>it is the test's results file; an export never writes over it</translation>
+        <translation>it is the test&apos;s results file; an export never writes over it</translation>
     </message>
 </context>
 <context>
@@ -1008,6 +1008,14 @@ each from its first measurement</translation>
     <message>
         <source>Рисунок PNG (*.png)|*.png|Рисунок SVG (*.svg)|*.svg|Рисунок BMP (*.bmp)|*.bmp</source>
         <translation>PNG picture (*.png)|*.png|SVG picture (*.svg)|*.svg|BMP picture (*.bmp)|*.bmp</translation>
+    </message>
+    <message>
+        <source>  В каталоге %1 уже работает станция (процесс %2, %3 на %4). Вторая станция в том же каталоге не запускается: обе переписывали бы файл результатов.</source>
+        <translation>  A station is already running in the folder %1 (process %2, %3 on %4). A second station in the same folder does not start: both would rewrite the results file.</translation>
+    </message>
+    <message>
+        <source>  Замок станции %1 не создаётся; вторая станция в этом каталоге не будет замечена.</source>
+        <translation>  The station's lock %1 cannot be made; a second station in this folder will not be noticed.</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,5 @@
 #include "station/StationCommandLine.h"
+#include "station/StationLock.h"
 #include "station/TerminationSignals.h"
 #include "window/StationApplication.h"
 #include "window/StationWindow.h"
@@ -58,6 +59,18 @@ int main(int argc, char *argv[])
     application.useLanguage(stationLanguage(options));
     WidgetPrompts prompts;
     application.setErrorDisplay(&prompts);
+    // One station per directory, before any of its files is read or written.
+    StationLock lock(QDir::currentPath());
+    {
+        // The box of a refusal waits for the operator; a signal closes it as it would the window.
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &application, [] {
+            if (QWidget *waiting = QApplication::activeModalWidget())
+                waiting->close();
+        });
+        if (const auto refused = lock.takeForStart(err, &prompts))
+            return *refused;
+    }
     StationState state;
     // An error that escapes start-up is shown, then the station ends; one that
     // escapes a handler later is shown by the application and the station goes on.

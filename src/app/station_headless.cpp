@@ -1,8 +1,10 @@
 #include "station/HeadlessStation.h"
 #include "station/StationCommandLine.h"
+#include "station/StationLock.h"
 #include "station/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 // `station --headless`, also started as itself: no window, one line per event.
@@ -17,5 +19,9 @@ int main(int argc, char *argv[])
     if (const auto done = settleStationOptions(parseStationCommandLine(arguments), out, err))
         return *done;
     QCoreApplication application(argc, argv);
+    // One station per directory, before any of its files is read or written.
+    StationLock lock(QDir::currentPath());
+    if (const auto refused = lock.takeForStart(err))
+        return *refused;
     return runHeadlessStation();
 }
