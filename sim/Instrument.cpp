@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -257,15 +258,60 @@ void Instrument::advance(double seconds)
     if (!(seconds >= 0.0))
         return;
     const double target = m_now + seconds;
-    while (m_test.running) {
-        const double due = std::min(m_test.nextMeasurementAt, m_test.endAt);
-        if (due > target)
+    for (;;) {
+        const double powerEvent = nextPowerEvent();
+        const double until = std::min(target, powerEvent);
+        while (m_test.running) {
+            const double due = std::min(m_test.nextMeasurementAt, m_test.endAt);
+            if (due > until)
+                break;
+            m_now = std::max(m_now, due);
+            noteModeChange(m_reportedMode);
+            takeMeasurement();
+        }
+        if (powerEvent > target)
             break;
-        m_now = std::max(m_now, due);
-        noteModeChange(m_reportedMode);
-        takeMeasurement();
+        m_now = std::max(m_now, powerEvent);
+        const bool lose = m_config.loseTestAtSeconds > 0.0 && !m_testLost && powerEvent == m_config.loseTestAtSeconds;
+        m_testLost = m_testLost || lose;
+        restart(!lose);
     }
     m_now = target;
+    noteModeChange(m_reportedMode);
+}
+
+double Instrument::nextPowerEvent() const
+{
+    double next = std::numeric_limits<double>::infinity();
+    if (m_config.restartEverySeconds > 0.0)
+        next = m_poweredUpAt + m_config.restartEverySeconds;
+    if (m_config.loseTestAtSeconds > 0.0 && !m_testLost)
+        next = std::min(next, m_config.loseTestAtSeconds);
+    return next;
+}
+
+void Instrument::restart(bool keepTest)
+{
+    m_poweredUpAt = m_now;
+    m_sequence = 0;
+    m_records.restartNumbering();
+    m_measuringUntil = -1.0;
+    if (!m_test.running) {
+        event(QStringLiteral("restarted: clock at 0, no test ran"));
+    } else if (keepTest) {
+        // The test goes on as if just started, with the end time it had.
+        m_test.startedAt = m_now;
+        m_test.endAt = m_now + double(m_test.endTicks) / units::TicksPerSecond;
+        m_test.measurementsTaken = 1;
+        m_test.nextMeasurementAt = m_now + m_config.measurePeriodSeconds;
+        event(QStringLiteral("restarted: clock at 0, the test goes on from test time 0, %1 records waiting")
+                  .arg(m_records.size()));
+    } else {
+        m_test.running = false;
+        m_switches &= quint8(~DividerBits);
+        event(QStringLiteral("restarted: clock at 0, back idle, the test lost; %1 records waiting")
+                  .arg(m_records.size()));
+    }
     noteModeChange(m_reportedMode);
 }
 
@@ -280,7 +326,7 @@ quint8 Instrument::mode() const
 
 quint64 Instrument::clockTicks() const
 {
-    return quint64(m_now * units::TicksPerSecond) & ClockMask;
+    return quint64((m_now - m_poweredUpAt) * units::TicksPerSecond) & ClockMask;
 }
 
 quint32 Instrument::measurePeriodTicks() const

@@ -16,6 +16,13 @@ struct InstrumentConfig {
     // Above 0: a test runs from power-up and ends after this many instrument
     // seconds, as when a station started it before it was itself restarted.
     double testAtPowerUpSeconds = 0.0;
+    // Above 0: the instrument restarts every so many instrument seconds (a power
+    // dip): its clock, its record numbers and its frame sequence begin anew, its
+    // record memory keeps what waits, and a test running goes on from test time 0.
+    double restartEverySeconds = 0.0;
+    // Above 0: at this instrument second it is power-cycled and comes back idle,
+    // its test lost.
+    double loseTestAtSeconds = 0.0;
 };
 
 // The self-discharge recorder itself, without any socket: it takes control
@@ -42,8 +49,11 @@ public:
     void startTest(quint64 endTicks, quint16 endCode);
 
     // Runs the instrument's clock and the Object forward; measurements fall due
-    // and the test ends by time or code on the way.
+    // and the test ends by time or code on the way, and the restarts configured.
     void advance(double seconds);
+    // A restart now: the clock at 0, numbering and sequence anew; the test goes on
+    // from test time 0, or is lost.
+    void restart(bool keepTest);
 
     // What the instrument sends next: while records wait, every other frame is
     // the oldest record; live frames keep the station's view current.
@@ -87,6 +97,7 @@ private:
     }
     void endTest(const QString &why);
     void takeMeasurement();
+    double nextPowerEvent() const;
     float activeCoefficient() const;
     frame::Bytes statusFrame();
     void noteModeChange(quint8 before);
@@ -99,6 +110,8 @@ private:
     RecordMemory m_records;
     Test m_test;
     double m_now = 0.0;
+    double m_poweredUpAt = 0.0; // the clock counts from here
+    bool m_testLost = false;
     double m_measuringUntil = -1.0;
     // The Object is on the input from power-up, so its voltage shows before any test.
     quint8 m_switches = frame::telemetry::MeasuringSwitchOnBit;

@@ -39,6 +39,8 @@ public:
     bool nearlyFull() const { return size() >= NearlyFullCount; }
     bool overflowed() const { return m_overflowed; }
     void clearOverflow() { m_overflowed = false; }
+    // After a restart: what waits keeps its numbers, the next record gets 1.
+    void restartNumbering() { m_lastNumber = 0; }
     // Every record kept since power-up, delivered or not.
     quint32 storedTotal() const { return m_storedTotal; }
 

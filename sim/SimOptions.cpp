@@ -74,6 +74,12 @@ struct SimCommandLine {
         "сбой: прибор замолкает каждые столько секунд реального времени, не разрывая соединения", 0, 1e6);
     const NumberOption stallFor = number("stall-for", "СЕКУНДЫ",
         "длительность каждого молчания в секундах реального времени (по умолчанию 3)", 0.01, 1e6);
+    const NumberOption restartEvery = number("restart-every", "СЕКУНДЫ",
+        "сбой: прибор перезапускается каждые столько секунд прибора: часы, номера записей и кадров с нуля, "
+        "идущий тест продолжается с нулевого времени",
+        0, 1e9);
+    const NumberOption loseTestAt = number("lose-test-at", "СЕКУНДЫ",
+        "сбой: на этой секунде прибора он перезапускается и возвращается без теста (тест потерян)", 0, 1e9);
     const QCommandLineOption quiet = flag("quiet", "печатать только ошибки");
     const QCommandLineOption help = flag("help", "эта справка");
     const QCommandLineOption version = flag("version", "версия");
@@ -84,7 +90,7 @@ struct SimCommandLine {
         return {&address, &port.option, &rate.option, &speed.option, &period.option, &startVoltage.option,
             &floorVoltage.option, &timeConstant.option, &noise.option, &startTest.option, &seed, &split,
             &splitPause.option, &noiseBytes.option, &badChecksum.option, &dropEvery.option, &stallEvery.option,
-            &stallFor.option, &quiet, &help, &version};
+            &stallFor.option, &restartEvery.option, &loseTestAt.option, &quiet, &help, &version};
     }
 };
 
@@ -213,7 +219,9 @@ ParsedSimOptions parseSimOptions(const QStringList &arguments)
         && readNumber(parser, line.badChecksum, badChecksumEvery, error)
         && readNumber(parser, line.dropEvery, o.faults.dropEverySeconds, error)
         && readNumber(parser, line.stallEvery, o.faults.stallEverySeconds, error)
-        && readNumber(parser, line.stallFor, o.faults.stallForSeconds, error);
+        && readNumber(parser, line.stallFor, o.faults.stallForSeconds, error)
+        && readNumber(parser, line.restartEvery, o.instrument.restartEverySeconds, error)
+        && readNumber(parser, line.loseTestAt, o.instrument.loseTestAtSeconds, error);
     // clang-format on
     double pause = o.faults.splitPauseMs;
     if (!ok || !readNumber(parser, line.splitPause, pause, error))

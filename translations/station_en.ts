@@ -93,6 +93,14 @@
         <source>Заключение по тесту: БРАК</source>
         <translation>Test verdict: FAIL</translation>
     </message>
+    <message>
+        <source>тест прерван: прибор перезапущен или потерял тест</source>
+        <translation>test interrupted: the instrument restarted or lost the test</translation>
+    </message>
+    <message>
+        <source>Прибор перезапущен во время теста</source>
+        <translation>The instrument restarted during the test</translation>
+    </message>
 </context>
 <context>
     <name>AlarmPresentation</name>
@@ -196,6 +204,10 @@ Object: %2</translation>
     <message>
         <source>. Пока действует прежнее значение.</source>
         <translation>. The previous value stays in force.</translation>
+    </message>
+    <message>
+        <source>Прибор перезапущен или потерял тест</source>
+        <translation>Instrument restarted or lost the test</translation>
     </message>
 </context>
 <context>
@@ -1015,7 +1027,7 @@ each from its first measurement</translation>
     </message>
     <message>
         <source>  Замок станции %1 не создаётся; вторая станция в этом каталоге не будет замечена.</source>
-        <translation>  The station's lock %1 cannot be made; a second station in this folder will not be noticed.</translation>
+        <translation>  The station&apos;s lock %1 cannot be made; a second station in this folder will not be noticed.</translation>
     </message>
 </context>
 <context>

@@ -14,11 +14,13 @@ enum class AlarmKind {
     MemoryOverflow,
     MemoryNearlyFull,
     VerdictReject,
+    InstrumentRestarted,
     TestEnded,
 };
 
 constexpr std::array AllAlarmKinds{AlarmKind::LinkLost, AlarmKind::NoMeasurement, AlarmKind::ResultsNotSaved,
-    AlarmKind::MemoryOverflow, AlarmKind::MemoryNearlyFull, AlarmKind::VerdictReject, AlarmKind::TestEnded};
+    AlarmKind::MemoryOverflow, AlarmKind::MemoryNearlyFull, AlarmKind::VerdictReject, AlarmKind::InstrumentRestarted,
+    AlarmKind::TestEnded};
 constexpr int AlarmKindCount = int(AllAlarmKinds.size());
 
 constexpr int alarmIndex(AlarmKind kind)

@@ -87,9 +87,16 @@ void AlarmMonitor::track(const StationSnapshot &snapshot, qint64 now)
         // Also when the link was lost meanwhile: the record keeps the last state heard.
         m_testEnded = worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Тест завершён прибором"));
     }
+    // The session's word, once the test's records are in: also for a test that ended
+    // between two checks, or before the first.
+    if (snapshot.testEndedByInstrument && !m_testEnded && !snapshot.stoppedByOperator)
+        m_testEnded = m_testSeenRunning
+            ? worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Тест завершён прибором"))
+            : worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Тест завершён, пока станция не работала"));
     if (snapshot.testRunning)
         m_testEnded.reset();
     m_testWasRunning = snapshot.testRunning;
+    m_testSeenRunning = snapshot.testRunning || (m_testSeenRunning && !m_testEnded);
 }
 
 std::optional<AlarmWording> AlarmMonitor::condition(AlarmKind kind, const StationSnapshot &snapshot, qint64 now) const
@@ -141,7 +148,18 @@ std::optional<AlarmWording> AlarmMonitor::condition(AlarmKind kind, const Statio
         if (snapshot.verdict == Verdict::Fail)
             return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Заключение по тесту: БРАК"));
         return std::nullopt;
-    case AlarmKind::TestEnded: return m_testEnded;
+    case AlarmKind::InstrumentRestarted:
+        if (snapshot.testLost)
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "тест прерван: прибор перезапущен или потерял тест"));
+        if (snapshot.instrumentRestarted)
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Прибор перезапущен во время теста"));
+        return std::nullopt;
+    case AlarmKind::TestEnded:
+        // Good news only once the test is over on the station's side (its records in
+        // the file) and it ended by its own end condition, not by a restart.
+        if (snapshot.testLost || snapshot.resultsFileChosen)
+            return std::nullopt;
+        return m_testEnded;
     }
     return std::nullopt;
 }
@@ -179,6 +197,17 @@ QList<AlarmEvent> AlarmMonitor::check(const StationSnapshot &snapshot, const Ala
             } else {
                 current.entry = AlarmEntry{kind, AlarmStatus::Active, QString(), QDateTime(), {}, {}, 1, QString()};
             }
+            current.entry->text = wording->text;
+            current.entry->shownText = wording->shown;
+            current.entry->startedAt = now.utc.toUTC();
+            events.append(event(kind, AlarmPhase::Start, now));
+        } else if (wording && kind == AlarmKind::InstrumentRestarted && wording->text != current.entry->text) {
+            // The restart turned out to have cost the test: a fault of its own, told anew.
+            events.append(event(kind, AlarmPhase::End, now));
+            current.entry->status = AlarmStatus::Active;
+            current.entry->acknowledgedAt.reset();
+            current.entry->endedAt.reset();
+            ++current.entry->occurrences;
             current.entry->text = wording->text;
             current.entry->shownText = wording->shown;
             current.entry->startedAt = now.utc.toUTC();

@@ -70,6 +70,7 @@ private:
     std::optional<qint64> m_saveFailingSince;
     bool m_heard = false;
     bool m_testWasRunning = false;
+    bool m_testSeenRunning = false; // since the last test's end was told
     std::optional<AlarmWording> m_testEnded; // its text while the finished test waits for a person
 };
 

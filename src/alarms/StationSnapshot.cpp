@@ -24,6 +24,9 @@ StationSnapshot snapshotOf(const StationState &state, const SessionFacts &facts)
     snapshot.resultsSaveFailing = facts.resultsSaveFailing && snapshot.resultsFileChosen;
     snapshot.lastMeasurementMs = facts.lastMeasurementMs;
     snapshot.stoppedByOperator = facts.stoppedByOperator;
+    snapshot.instrumentRestarted = facts.instrumentRestarted;
+    snapshot.testLost = facts.testLost;
+    snapshot.testEndedByInstrument = facts.testEndedByInstrument;
     snapshot.verdict = facts.verdict;
     snapshot.objectName = facts.objectName;
     return snapshot;

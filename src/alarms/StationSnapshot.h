@@ -30,6 +30,13 @@ struct StationSnapshot {
     std::optional<qint64> lastMeasurementMs;
     // The operator pressed STOP since the last START: the test's end is theirs.
     bool stoppedByOperator = false;
+    // The instrument restarted during the test the results file follows.
+    bool instrumentRestarted = false;
+    // The instrument's last test ended without its end condition met: lost, not ended.
+    bool testLost = false;
+    // It ended with its end condition met, as the session judged it once its records
+    // were in (also when this station never saw it run).
+    bool testEndedByInstrument = false;
     Verdict verdict = Verdict::NoData;
     // Empty: the last name given still holds.
     QString objectName;
@@ -41,6 +48,9 @@ struct SessionFacts {
     bool resultsSaveFailing = false;
     std::optional<qint64> lastMeasurementMs;
     bool stoppedByOperator = false;
+    bool instrumentRestarted = false;
+    bool testLost = false;
+    bool testEndedByInstrument = false;
     Verdict verdict = Verdict::NoData;
     QString objectName;
 };

@@ -3,8 +3,25 @@
 #include "ClientSocket.h"
 #include "base/LoggingCategories.h"
 
+#include "link/Conversions.h"
 #include "link/StationState.h"
+#include "results/ResultsDocument.h"
 #include "results/ResultsLog.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace {
+
+// The PC's clock for durations: never set back, never stepped by a time server.
+qint64 monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 // One tick, run as bytes arrive, empties what the socket took in ahead of it.
 static_assert(ClientSocket::ReadBufferBytes <= qint64(Receiver::ReadSize) * Receiver::ReadsPerTick);
@@ -72,6 +89,7 @@ void InstrumentSession::disconnectNow()
 void InstrumentSession::startTest(const TypedTask &fields, const QDateTime &now)
 {
     ::startTest(m_state, m_log, m_resultsFile, fields, now);
+    beginRestarts(true);
     qCInfo(lcResults) << "START" << fields.objectName;
     emit testStarted(now);
     m_inputs.saveSettings();
@@ -90,6 +108,7 @@ void InstrumentSession::chooseResultsFile()
 {
     noteResultsFile();
     m_resultsFile.chooseFile();
+    beginRestarts(true);
     emit logReplaced();
 }
 
@@ -101,7 +120,32 @@ void InstrumentSession::raise(Request request)
 void InstrumentSession::loadResultsFile()
 {
     m_resultsFile.load();
+    beginRestarts(false);
     emit logReplaced();
+}
+
+void InstrumentSession::restoreRestartOffset(const InstrumentRestarts::Offset &offset)
+{
+    m_restarts.restore(offset);
+}
+
+// The log as the file holds it now: its last measurement, and when it was saved.
+void InstrumentSession::beginRestarts(bool newLog)
+{
+    const QString file = m_state.resultsFileName;
+    if (newLog)
+        m_restarts.restore({file, 0});
+    const std::optional<Measurement> last =
+        m_log.lineCount() > 4 ? readMeasurementLine(m_log.lastLine()) : std::nullopt;
+    std::optional<qint64> savedMs;
+    if (last && !newLog) {
+        const QDateTime modified = QFileInfo(file).lastModified();
+        if (modified.isValid())
+            savedMs = monotonicMs() - qMax<qint64>(0, modified.msecsTo(QDateTime::currentDateTime()));
+    }
+    m_restarts.begin(file, last ? std::optional<long double>(last->days) : std::nullopt, savedMs);
+    if (newLog && m_keepRestartOffset)
+        m_keepRestartOffset(m_restarts.offset());
 }
 
 void InstrumentSession::receivePollTick()
@@ -161,14 +205,27 @@ void InstrumentSession::linkSilent()
 
 bool InstrumentSession::measurementTaken(long double days, double volts, quint16 recordNumber)
 {
-    switch (m_resultsFile.appendMeasurement(days, volts)) {
+    const qint64 now = monotonicMs();
+    InstrumentRestarts::Placement placed;
+    placed.fileDays = days;
+    if (!m_state.resultsFileName.isEmpty())
+        placed = m_restarts.place(days, recordNumber, now);
+    if (placed.noticed)
+        emit instrumentRestarted();
+    if (placed.newOffset && m_keepRestartOffset)
+        m_keepRestartOffset({m_state.resultsFileName, placed.offsetDays});
+    switch (m_resultsFile.appendMeasurement(placed.fileDays, volts)) {
     case ResultsFile::Outcome::Logged: {
+        m_restarts.logged(days, placed.fileDays, recordNumber, now);
+        if (placed.newOffset)
+            emit restartOffsetChanged(m_restarts.offset());
         const QString line = m_log.lastLine();
         qCDebug(lcResults) << "logged" << line;
-        emit measurementLogged({recordNumber, days, volts, line, readMeasurementLine(line)});
+        emit measurementLogged({recordNumber, placed.fileDays, volts, line, readMeasurementLine(line)});
         return true;
     }
     case ResultsFile::Outcome::AlreadyLogged:
+        m_restarts.logged(days, placed.fileDays, recordNumber, now);
         qCInfo(lcResults) << "a measurement logged before came again";
         return true;
     case ResultsFile::Outcome::NoResultsFile: return true;
@@ -184,6 +241,10 @@ void InstrumentSession::frameDecoded(bool live)
 {
     noteResultsFile();
     const bool hadFile = !m_state.resultsFileName.isEmpty();
+    if (live && m_restarts.liveClock(m_state.deviceClock, hadFile))
+        emit instrumentRestarted();
+    if (m_state.testActive && m_state.endTimeTicksEcho > 0)
+        m_runningEndTicks = m_state.endTimeTicksEcho;
     const bool clearObjectName = endOfTestRule(m_state);
     emit telemetryDecoded(live);
     const bool running = m_state.testActive != 0;
@@ -191,10 +252,39 @@ void InstrumentSession::frameDecoded(bool live)
         m_wasRunning = running;
         emit testRunningChanged(running);
     }
-    if (hadFile && m_state.resultsFileName.isEmpty())
+    if (hadFile && m_state.resultsFileName.isEmpty()) {
+        // The log is the test's whole record still: the rule drops only the file's name.
+        emit testOver(judgeTestEnd(testEndFacts()));
+        m_runningEndTicks = 0;
         emit resultsFileClosed();
+    }
     if (clearObjectName)
         emit objectNameCleared();
+}
+
+// What the log and the instrument say of the test's end: the last record's own time,
+// the last voltage, the instrument's end time (the task's where it was not heard)
+// and the task's end voltage.
+TestEndFacts InstrumentSession::testEndFacts() const
+{
+    TestEndFacts facts;
+    facts.lastInstrumentDays = m_restarts.lastInstrumentDays();
+    if (m_log.lineCount() > 4) {
+        if (const std::optional<Measurement> last = readMeasurementLine(m_log.lastLine()))
+            facts.lastVolts = last->volts;
+    }
+    facts.endVolts = readResultsDocument(m_log.lines().mid(0, 4)).endVoltage;
+    const qint64 endTicks = m_runningEndTicks > 0 ? m_runningEndTicks : m_state.endTimeTicksToSend;
+    if (endTicks > 0)
+        facts.endSeconds = double(endTicks) * units::TickSeconds;
+    facts.periodSeconds = double(m_state.measurePeriodTicks) * units::TickSeconds;
+    const float codesPerVolt = m_state.rangeUsesDiv5 ? m_state.coefficientDiv5
+        : m_state.rangeUsesDiv25                     ? m_state.coefficientDiv25
+        : m_state.rangeUsesDiv125                    ? m_state.coefficientDiv125
+                                                     : m_state.coefficientNoDivider;
+    if (codesPerVolt > 0)
+        facts.voltsPerCode = 1.0 / double(codesPerVolt);
+    return facts;
 }
 
 void InstrumentSession::noteResultsFile()

@@ -2,6 +2,7 @@
 
 #include "ConnectionControl.h"
 #include "DeferredMessages.h"
+#include "InstrumentRestarts.h"
 #include "LoggedMeasurement.h"
 
 #include "link/ControlFrame.h"
@@ -14,6 +15,8 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+
+#include <functional>
 
 class ClientSocket;
 class OperatorPrompts;
@@ -57,6 +60,14 @@ public:
     void raise(Request request);
     // At start-up, once the settings have named the file.
     void loadResultsFile();
+    // Before loadResultsFile: how the file's days go on past the instrument's
+    // restarts, as the station kept it.
+    void restoreRestartOffset(const InstrumentRestarts::Offset &offset);
+    // Keeps a new offset before the measurement it places is saved and acknowledged:
+    // a station killed in between must place the instrument's resend where the file
+    // has it. Called on the link's thread, once per restart, START and file chosen.
+    using RestartOffsetKeeper = std::function<void(const InstrumentRestarts::Offset &offset)>;
+    void setRestartOffsetKeeper(RestartOffsetKeeper keeper) { m_keepRestartOffset = std::move(keeper); }
 
     StationState &state() { return m_state; }
     ResultsLog &log() { return m_log; }
@@ -88,6 +99,14 @@ signals:
     void measurementNotSaved();
     // The test is over on the station's side: the results file name was dropped.
     void resultsFileClosed();
+    // The instrument restarted while following a test (its clock or its record
+    // numbers went back): the results file goes on, its days past the restart.
+    void instrumentRestarted();
+    // After a restart, the offset the file's days take from now on (kept already).
+    void restartOffsetChanged(const InstrumentRestarts::Offset &offset);
+    // The instrument's end of a test, judged by its end condition, just before
+    // resultsFileClosed (never after STOP).
+    void testOver(TestEnd end);
     // Once per busy period, when the test is over: the Object name is cleared.
     void objectNameCleared();
     void testStarted(const QDateTime &at);
@@ -106,6 +125,8 @@ private:
     bool measurementTaken(long double days, double volts, quint16 recordNumber) override;
     void frameDecoded(bool live) override;
     void noteResultsFile();
+    void beginRestarts(bool newLog);
+    TestEndFacts testEndFacts() const;
 
     StationState &m_state;
     ResultsLog &m_log;
@@ -121,4 +142,7 @@ private:
     bool m_wasAlive = false;
     bool m_wasRunning = false;
     QString m_lastResultsFileName;
+    InstrumentRestarts m_restarts;
+    RestartOffsetKeeper m_keepRestartOffset;
+    qint64 m_runningEndTicks = 0; // the instrument's end time while its test ran
 };

@@ -20,7 +20,27 @@ AlarmFeed::AlarmFeed(InstrumentSession &session, const QString &stationDirectory
 
     connect(&session, &InstrumentSession::telemetryDecoded, this, [this] { m_instrumentHeard = true; });
     connect(&session, &InstrumentSession::measurementLogged, this, [this] { m_lastMeasurementMs = alarmClockMs(); });
-    connect(&session, &InstrumentSession::testStarted, this, [this] { m_stoppedByOperator = false; });
+    connect(&session, &InstrumentSession::testStarted, this, [this] {
+        m_stoppedByOperator = false;
+        m_instrumentRestarted = false;
+        m_testLost = false;
+        m_testEndedByInstrument = false;
+    });
+    // A restart during the test the results file follows lasts as a fault until
+    // that test is over; a lost test until the next one runs.
+    connect(&session, &InstrumentSession::instrumentRestarted, this, [this] {
+        if (!m_session.state().resultsFileName.isEmpty())
+            m_instrumentRestarted = true;
+    });
+    connect(&session, &InstrumentSession::testOver, this, [this](TestEnd end) {
+        m_testLost = end == TestEnd::Lost;
+        m_testEndedByInstrument = end == TestEnd::ByInstrument;
+    });
+    connect(&session, &InstrumentSession::resultsFileClosed, this, [this] { m_instrumentRestarted = false; });
+    connect(&session, &InstrumentSession::testRunningChanged, this, [this](bool running) {
+        if (running)
+            m_testLost = m_testEndedByInstrument = false;
+    });
     connect(&session, &InstrumentSession::testStopped, this, [this] { m_stoppedByOperator = true; });
 }
 
@@ -41,6 +61,9 @@ SessionFacts AlarmFeed::facts() const
     facts.resultsSaveFailing = m_session.resultsFile().saveFailing();
     facts.lastMeasurementMs = m_lastMeasurementMs;
     facts.stoppedByOperator = m_stoppedByOperator;
+    facts.instrumentRestarted = m_instrumentRestarted;
+    facts.testLost = m_testLost;
+    facts.testEndedByInstrument = m_testEndedByInstrument;
     facts.verdict = m_verdict;
     facts.objectName = m_objectName ? m_objectName() : QString();
     return facts;

@@ -50,5 +50,8 @@ private:
     bool m_instrumentHeard = false;
     std::optional<qint64> m_lastMeasurementMs;
     bool m_stoppedByOperator = false;
+    bool m_instrumentRestarted = false;
+    bool m_testLost = false;
+    bool m_testEndedByInstrument = false;
     Verdict m_verdict = Verdict::NoData;
 };

@@ -34,6 +34,21 @@ SessionEvents::SessionEvents(InstrumentSession &session, EventJournal &journal, 
     connect(&session, &InstrumentSession::measurementNotSaved, this, [this] {
         m_journal.record(QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе"));
     });
+    connect(&session, &InstrumentSession::instrumentRestarted, this, [this] {
+        m_journal.record(QStringLiteral("прибор перезапущен во время теста: его часы и номера записей начались заново; "
+                                        "измерения идут дальше в тот же файл результатов"));
+    });
+    connect(&session, &InstrumentSession::restartOffsetChanged, this, [this](const InstrumentRestarts::Offset &offset) {
+        if (offset.days > 0)
+            m_journal.record(QStringLiteral("время измерений после перезапуска прибора продолжено: к времени прибора "
+                                            "прибавляется %1 сут")
+                                 .arg(formatFixed(double(offset.days), 8, 15, journalLocale())));
+    });
+    connect(&session, &InstrumentSession::testOver, this, [this](TestEnd end) {
+        if (end == TestEnd::Lost)
+            m_journal.record(QStringLiteral("тест прерван: прибор перезапущен или потерял тест (ни время конца теста, "
+                                            "ни конечное напряжение не достигнуты)"));
+    });
     connect(&session, &InstrumentSession::resultsFileClosed, this,
         [this] { m_journal.record(QStringLiteral("тест завершён: файл результатов закрыт")); });
 }

@@ -12,9 +12,44 @@
 #include "analysis/AnalysisTexts.h"
 #include "base/FixedPoint.h"
 
+#include "base/IniFile.h"
+
 #include <QDir>
+#include <QSettings>
+
+#include <cmath>
 
 namespace {
+
+const QString RestartSection = QStringLiteral("instrument_restarts");
+const QString RestartFileKey = RestartSection + QStringLiteral("/results_file");
+const QString RestartDaysKey = RestartSection + QStringLiteral("/offset_days");
+
+InstrumentRestarts::Offset loadRestartOffset(const QString &iniPath)
+{
+    IniFile ini(iniPath);
+    InstrumentRestarts::Offset offset;
+    offset.resultsFile = ini.settings().value(RestartFileKey).toString();
+    bool ok = false;
+    const double days = ini.settings().value(RestartDaysKey).toString().toDouble(&ok);
+    offset.days = ok && std::isfinite(days) && days > 0 ? days : 0;
+    return offset;
+}
+
+bool saveRestartOffset(const QString &iniPath, const InstrumentRestarts::Offset &offset, QString *error)
+{
+    return IniFile::update(
+        iniPath,
+        [&offset](QSettings &file) {
+            if (offset.days > 0) {
+                file.setValue(RestartFileKey, offset.resultsFile);
+                file.setValue(RestartDaysKey, QString::number(double(offset.days), 'g', 17));
+            } else {
+                file.remove(RestartSection);
+            }
+        },
+        error);
+}
 
 const QString NotSavedMessage =
     QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл настроек Station.ini не удалось сохранить!"));
@@ -32,6 +67,17 @@ StationWatch::StationWatch(InstrumentSession &session, const QString &stationDir
     m_analysis->follow(session);
     m_analysisSaver = new StationIniWriter(this);
     m_alarms = new AlarmFeed(session, stationDirectory, std::move(objectName), this);
+    // How the results file's days go on past the instrument's restarts, kept across the
+    // station's own: read before the results file is loaded, and written before the
+    // measurement it places is acknowledged (on the link's thread, as the results file
+    // is saved there: once a restart, not once a measurement).
+    session.restoreRestartOffset(loadRestartOffset(AnalysisSettings::pathIn(stationDirectory)));
+    session.setRestartOffsetKeeper([this](const InstrumentRestarts::Offset &offset) {
+        QString error;
+        if (!saveRestartOffset(AnalysisSettings::pathIn(m_directory), offset, &error))
+            m_journal->record(
+                QStringLiteral("Station.ini: смещение времени после перезапуска прибора не сохранено: %1").arg(error));
+    });
 
     connect(m_analysis, &LiveAnalysis::verdictChanged, this, &StationWatch::verdictChanged);
     connect(m_alarms, &AlarmFeed::journalLine, m_journal, &EventJournal::record);

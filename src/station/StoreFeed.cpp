@@ -7,6 +7,16 @@
 #include "results/ResultsDocument.h"
 #include "results/ResultsLog.h"
 
+namespace {
+
+EndReason endReasonOf(TestEnd end)
+{
+    // Until the store has a reason of its own for a lost test, it is not the instrument's end.
+    return end == TestEnd::Lost ? EndReason::Unknown : EndReason::Instrument;
+}
+
+} // namespace
+
 StoreFeed::StoreFeed(InstrumentSession &session, const QString &stationDirectory, QObject *parent)
     : QObject(parent), m_session(session), m_store(loadStoreSettings(stationDirectory))
 {
@@ -22,8 +32,10 @@ StoreFeed::StoreFeed(InstrumentSession &session, const QString &stationDirectory
     });
     connect(&m_session, &InstrumentSession::testStopped, this,
         [this](const QDateTime &at) { m_store.testEnded(at.toUTC(), EndReason::Stop); });
-    connect(&m_session, &InstrumentSession::resultsFileClosed, this,
-        [this] { m_store.testEnded(QDateTime::currentDateTimeUtc(), EndReason::Instrument); });
+    // The instrument's end, or a test it lost; the file's days already go on past a
+    // restart, so the store keeps every measurement of it in order.
+    connect(&m_session, &InstrumentSession::testOver, this,
+        [this](TestEnd end) { m_store.testEnded(QDateTime::currentDateTimeUtc(), endReasonOf(end)); });
     connect(&m_store, &StationStore::eventOccurred, this, [](const QString &text) { qCInfo(lcStore) << text; });
 }
 

@@ -30,7 +30,7 @@ struct Row {
 };
 
 // The switches in the monitor's order of importance: three with a threshold on the
-// left, four on the right.
+// left, five on the right.
 constexpr Row Rows[] = {
     {AlarmKind::LinkLost, "CheckBoxAlarmLinkLost", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Нет связи дольше")},
     {AlarmKind::NoMeasurement, "CheckBoxAlarmNoMeasurement",
@@ -42,6 +42,8 @@ constexpr Row Rows[] = {
     {AlarmKind::MemoryNearlyFull, "CheckBoxAlarmMemory80",
         QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Память прибора заполнена более 80 %")},
     {AlarmKind::VerdictReject, "CheckBoxAlarmVerdictReject", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Вердикт БРАК")},
+    {AlarmKind::InstrumentRestarted, "CheckBoxAlarmInstrumentRestarted",
+        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Прибор перезапущен или потерял тест")},
     {AlarmKind::TestEnded, "CheckBoxAlarmTestEnded", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Тест завершён")},
 };
 
@@ -112,13 +114,13 @@ AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(tr(" Тре�
     m_noMeasurementPeriods = fieldRow("EditAlarmNoMeasurementPeriods", 41, tr("периода"));
     m_notSavedMinutes = fieldRow("EditAlarmNotSavedMinutes", 65, tr("мин"));
 
-    m_problem = named(new QLabel(this), "LabelAlarmSettingsProblem", QRect(8, 92, 583, LabelHeight));
+    m_problem = named(new QLabel(this), "LabelAlarmSettingsProblem", QRect(8, 108, 583, LabelHeight));
     QPalette red = m_problem->palette();
     red.setColor(QPalette::WindowText, Red);
     m_problem->setPalette(red);
-    m_command = named(new QLabel(this), "LabelAlarmCommand", QRect(8, 110, 460, LabelHeight));
+    m_command = named(new QLabel(this), "LabelAlarmCommand", QRect(8, 126, 460, LabelHeight));
     m_command->setTextFormat(Qt::PlainText);
-    QPushButton *list = button(this, "ButtonAlarmList", tr("Список тревог..."), QRect(476, 104, 115, ButtonHeight));
+    QPushButton *list = button(this, "ButtonAlarmList", tr("Список тревог..."), QRect(476, 120, 115, ButtonHeight));
     connect(list, &QPushButton::clicked, this, &AlarmSettingsGroup::listRequested);
 }
 

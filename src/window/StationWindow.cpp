@@ -126,7 +126,7 @@ void StationWindow::buildPages()
     m_analysisPage = new AnalysisPage(m_pages);
     // The alarms' conditions below the analysis: the verdict's БРАК is one of them.
     m_alarmSettings = new AlarmSettingsGroup(m_analysisPage);
-    m_alarmSettings->setGeometry(4, 352, 599, 134);
+    m_alarmSettings->setGeometry(4, 352, 599, 150);
     m_pages->addTab(m_controlPage, tr("Управление"));
     m_pages->addTab(m_chartPage, tr("График U"));
     m_pages->addTab(m_settingsPage, tr("Настройки"));

@@ -95,7 +95,14 @@ const QList<Scenario> &scenarios()
         {"memory 80 %", AlarmKind::MemoryNearlyFull, 0, [](Station &s, bool on) { s.snapshot.memoryNearlyFull = on; }},
         {"verdict БРАК", AlarmKind::VerdictReject, 0,
             [](Station &s, bool on) { s.snapshot.verdict = on ? Verdict::Fail : Verdict::Warning; }},
-        {"test ended", AlarmKind::TestEnded, 0, [](Station &s, bool on) { s.snapshot.testRunning = !on; }},
+        // Over on the station's side as well: its records are in and the file's name dropped.
+        {"test ended", AlarmKind::TestEnded, 0,
+            [](Station &s, bool on) {
+                s.snapshot.testRunning = !on;
+                s.snapshot.resultsFileChosen = !on;
+            }},
+        {"instrument restarted", AlarmKind::InstrumentRestarted, 0,
+            [](Station &s, bool on) { s.snapshot.instrumentRestarted = on; }},
     };
     return all;
 }
@@ -303,20 +310,24 @@ private slots:
     }
 
     // The station was closed while the test ended: the instrument is idle and holds
-    // the records for the results file the settings kept.
+    // the records for the results file the settings kept. Good news once they are in
+    // and the file's name is dropped.
     void startedWhileRecordsWait_data()
     {
         QTest::addColumn<bool>("resultsFileChosen");
         QTest::addColumn<int>("recordsWaiting");
+        QTest::addColumn<bool>("judged"); // the session's word that its end condition was met
         QTest::addColumn<bool>("testEnded");
-        QTest::newRow("records for the kept file") << true << 40 << true;
-        QTest::newRow("no results file") << false << 40 << false;
-        QTest::newRow("nothing waiting") << true << 0 << false;
+        QTest::newRow("records for the kept file") << true << 40 << false << true;
+        QTest::newRow("no results file") << false << 40 << false << false;
+        QTest::newRow("nothing waiting") << true << 0 << false << false;
+        QTest::newRow("delivered before the first check, judged ended") << true << 0 << true << true;
     }
     void startedWhileRecordsWait()
     {
         QFETCH(bool, resultsFileChosen);
         QFETCH(int, recordsWaiting);
+        QFETCH(bool, judged);
         QFETCH(bool, testEnded);
         Station station;
         station.snapshot = StationSnapshot{};
@@ -326,16 +337,59 @@ private slots:
         station.snapshot.instrumentHeard = true;
         station.snapshot.recordsWaiting = recordsWaiting;
         station.snapshot.measurementPeriodMs = Period;
-        const QList<AlarmEvent> events = station.run(Second);
+        station.snapshot.testEndedByInstrument = judged;
+        if (judged)
+            station.snapshot.resultsFileChosen = false;
+        QList<AlarmEvent> events = station.run(Second);
+        if (!judged) {
+            QVERIFY(events.isEmpty()); // the records are not in yet
+            // Records are delivered and the name dropped.
+            station.snapshot.recordsWaiting = 0;
+            station.snapshot.resultsFileChosen = false;
+            events = station.run(Second);
+        }
         QCOMPARE(events.size(), testEnded ? 1 : 0);
         if (testEnded) {
             QCOMPARE(events.front().kind, AlarmKind::TestEnded);
             QCOMPARE(events.front().text, QStringLiteral("Тест завершён, пока станция не работала"));
         }
-        // Records are delivered and the name dropped: nothing more happens.
-        station.snapshot.recordsWaiting = 0;
-        station.snapshot.resultsFileChosen = false;
         QVERIFY(station.run(15 * Minute).isEmpty());
+    }
+
+    // An instrument back idle without its end condition met lost the test: a fault
+    // with the station's words, never the green end.
+    void lostTestIsAFaultNotAnEnd()
+    {
+        Station station;
+        station.run(Minute);
+        station.snapshot.instrumentRestarted = true;
+        QList<AlarmEvent> events = station.run(Second);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.front().kind, AlarmKind::InstrumentRestarted);
+        QCOMPARE(events.front().text, QStringLiteral("Прибор перезапущен во время теста"));
+
+        station.snapshot.testRunning = false;
+        station.snapshot.resultsFileChosen = false;
+        station.snapshot.instrumentRestarted = false;
+        station.snapshot.testLost = true;
+        events = station.run(Second);
+        // Told anew in the lost test's words: the command and the journal hear it.
+        QCOMPARE(phases(events), (QList{AlarmPhase::End, AlarmPhase::Start}));
+        QCOMPARE(events.back().text, QStringLiteral("тест прерван: прибор перезапущен или потерял тест"));
+        const std::optional<AlarmEntry> entry = station.monitor.entry(AlarmKind::InstrumentRestarted);
+        QVERIFY(entry);
+        QCOMPARE(entry->text, QStringLiteral("тест прерван: прибор перезапущен или потерял тест"));
+        QVERIFY(station.run(10 * Minute).isEmpty());
+        QVERIFY(!station.monitor.entry(AlarmKind::TestEnded));
+
+        // The next test ends the lost one's fault.
+        station.snapshot.testRunning = true;
+        station.snapshot.resultsFileChosen = true;
+        station.snapshot.testLost = false;
+        const QList<AlarmEvent> next = station.run(Second);
+        QCOMPARE(next.size(), 1);
+        QCOMPARE(next.front().kind, AlarmKind::InstrumentRestarted);
+        QCOMPARE(next.front().phase, AlarmPhase::End);
     }
 
     // The record keeps the last state heard: the end shows when the link returns.
@@ -352,6 +406,7 @@ private slots:
 
         station.snapshot.linkAlive = true;
         station.snapshot.testRunning = false;
+        station.snapshot.resultsFileChosen = false;
         const QList<AlarmEvent> events = station.run(Second);
         QCOMPARE(events.size(), 3);
         QCOMPARE(events[0].kind, AlarmKind::LinkLost);
@@ -382,6 +437,7 @@ private slots:
         Station station;
         station.run(Minute);
         station.snapshot.testRunning = false;
+        station.snapshot.resultsFileChosen = false;
         station.snapshot.objectName.clear();
         const QList<AlarmEvent> events = station.run(Second);
         QCOMPARE(events.size(), 1);

@@ -261,8 +261,14 @@ private slots:
         // the lines are the released records in order, each once, and at most the
         // one record the instrument still offers (saved, its acknowledgement lost
         // with the last kill).
-        const ResultsReading reading = readResults(results);
-        const QList<int> indexes = recordIndexes(reading, PeriodSeconds).mid(earlier.size() - 4);
+        // The earlier lines stand later than the instrument's first record: its time
+        // seems to have gone back, and the station goes on past them as after a
+        // restart, with one offset kept across every kill.
+        ResultsReading reading = readResults(results);
+        reading.days = reading.days.mid(earlier.size() - 4);
+        for (qsizetype i = reading.days.size() - 1; i >= 0; --i)
+            reading.days[i] -= reading.days.front();
+        const QList<int> indexes = recordIndexes(reading, PeriodSeconds);
         const Instrument &device = instrument.instrument();
         QVERIFY(!device.records().overflowed()); // no gaps in the instrument's records
         const int released = int(device.records().storedTotal()) - device.records().size();

@@ -113,7 +113,7 @@ private slots:
         QStringList listed;
         for (auto match = optionLine.globalMatch(usage); match.hasNext();)
             listed += match.next().captured(1);
-        QCOMPARE(listed.size(), 21);
+        QCOMPARE(listed.size(), 23);
         for (const QString &name : listed) {
             const ParsedSimOptions parsed = parseSimOptions({"instrument-sim", "--" + name});
             QVERIFY2(!parsed.error.contains(QStringLiteral("неизвестный")), qPrintable(name));
