@@ -6,7 +6,6 @@
 #include "TerminationSignals.h"
 
 #include "link/StationState.h"
-#include "session/TaskParameters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,13 +38,6 @@ HeadlessStation::HeadlessStation(
     m_session.messages().flush();
     if (!m_state.resultsFileName.isEmpty())
         journal(QStringLiteral("файл результатов: %1, строк: %2").arg(m_state.resultsFileName).arg(m_log.lineCount()));
-
-    // The task values the control frame carries, kept up to date as the window's
-    // refresh keeps them: the end voltage's code follows the instrument's coefficients.
-    m_refresh.setInterval(RefreshMs);
-    connect(&m_refresh, &QTimer::timeout, this, &HeadlessStation::refreshTaskValues);
-    m_refresh.start();
-    refreshTaskValues();
     listenToStore();
     m_watch->start();
 }
@@ -79,11 +71,12 @@ void HeadlessStation::listenToStore()
     m_watch->followStore(store);
 }
 
-void HeadlessStation::refreshTaskValues()
+// The task Settings.bin holds, as the window's fields would after loading it.
+task::OperatorTask HeadlessStation::task() const
 {
-    task::applyRange(m_state, m_settings.voltageRange);
-    task::applyEndVoltage(m_state, m_settings.endVoltage);
-    task::applyEndTime(m_state, m_settings.endTime, m_settings.endTimeUnit);
+    return {m_settings.voltageRange, m_settings.endVoltage, m_settings.endTime, m_settings.endTimeUnit,
+        {m_settings.coefficientNoDivider, m_settings.coefficientDiv5, m_settings.coefficientDiv25,
+            m_settings.coefficientDiv125}};
 }
 
 void HeadlessStation::saveSettings()

@@ -8,7 +8,6 @@
 #include "results/ResultsLog.h"
 
 #include <QObject>
-#include <QTimer>
 
 class OperatorPrompts;
 class StationWatch;
@@ -23,8 +22,6 @@ class HeadlessStation : public QObject, private SessionInputs {
     Q_OBJECT
 
 public:
-    static constexpr int RefreshMs = 200;
-
     // Reads the settings and the results file they name; messages go to `prompts`.
     HeadlessStation(StationState &state, int eventsDescriptor, OperatorPrompts &prompts,
         quint16 instrumentPort = ConnectionControl::InstrumentPort, QObject *parent = nullptr);
@@ -42,7 +39,7 @@ private:
     QString instrumentAddress() const override { return m_settings.serverAddress; }
     bool autoConnect() const override { return m_settings.autoConnect; }
     bool manualModeSelected() const override { return false; }
-    void refreshTaskValues();
+    task::OperatorTask task() const override;
     void listenToStore();
 
     StationState &m_state;
@@ -52,7 +49,6 @@ private:
     InstrumentSession m_session;
     StoreFeed m_storeFeed;
     StationWatch *m_watch = nullptr;
-    QTimer m_refresh;
 };
 
 // The whole headless run: an event loop until SIGTERM, SIGINT or SIGHUP, then the

@@ -14,6 +14,28 @@ namespace {
 
 constexpr double MillisecondsPerDay = 86400000.0;
 
+// What a manual request asks of the instrument; a coefficient's with the text sent.
+QString requestText(Request request, const QString &coefficient)
+{
+    switch (request) {
+    case Request::MeasuringSwitchOn: return QStringLiteral("ключ измерения: включить");
+    case Request::MeasuringSwitchOff: return QStringLiteral("ключ измерения: отключить");
+    case Request::Div5On: return QStringLiteral("делитель 1:5: включить");
+    case Request::Div5Off: return QStringLiteral("делитель 1:5: отключить");
+    case Request::Div25On: return QStringLiteral("делитель 1:25: включить");
+    case Request::Div25Off: return QStringLiteral("делитель 1:25: отключить");
+    case Request::Div125On: return QStringLiteral("делитель 1:125: включить");
+    case Request::Div125Off: return QStringLiteral("делитель 1:125: отключить");
+    case Request::CoefficientNoDivider: return QStringLiteral("коэффициент без делителя: задать %1").arg(coefficient);
+    case Request::CoefficientDiv5: return QStringLiteral("коэффициент делителя 1:5: задать %1").arg(coefficient);
+    case Request::CoefficientDiv25: return QStringLiteral("коэффициент делителя 1:25: задать %1").arg(coefficient);
+    case Request::CoefficientDiv125: return QStringLiteral("коэффициент делителя 1:125: задать %1").arg(coefficient);
+    case Request::TestStart: return QStringLiteral("начать тест");
+    case Request::TestStop: return QStringLiteral("прекратить тест");
+    }
+    return {};
+}
+
 } // namespace
 
 SessionEvents::SessionEvents(InstrumentSession &session, EventJournal &journal, QObject *parent)
@@ -33,6 +55,9 @@ SessionEvents::SessionEvents(InstrumentSession &session, EventJournal &journal, 
     connect(&session, &InstrumentSession::measurementLogged, this, &SessionEvents::measurementLogged);
     connect(&session, &InstrumentSession::measurementNotSaved, this, [this] {
         m_journal.record(QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе"));
+    });
+    connect(&session, &InstrumentSession::requestRaised, this, [this](Request request, const QString &coefficient) {
+        m_journal.record(QStringLiteral("ручной запрос: ") + requestText(request, coefficient));
     });
     connect(&session, &InstrumentSession::resultsFileClosed, this,
         [this] { m_journal.record(QStringLiteral("тест завершён: файл результатов закрыт")); });

@@ -10,7 +10,8 @@ struct LoggedMeasurement;
 
 // The session's events in the journal, one line each, in the same words for the
 // window and the headless station: the connection, the link lost and back, START
-// with its task, STOP, the test's end, every measurement logged, a failed save.
+// with its task, STOP, the test's end, every measurement logged, a failed save, each
+// manual request.
 class SessionEvents : public QObject {
     Q_OBJECT
 

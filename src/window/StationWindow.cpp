@@ -32,34 +32,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-namespace {
-
-// What a manual request asks of the instrument, for the journal.
-QString requestText(Request request, const std::array<QString, 4> &coefficients)
-{
-    switch (request) {
-    case Request::MeasuringSwitchOn: return QStringLiteral("ключ измерения: включить");
-    case Request::MeasuringSwitchOff: return QStringLiteral("ключ измерения: отключить");
-    case Request::Div5On: return QStringLiteral("делитель 1:5: включить");
-    case Request::Div5Off: return QStringLiteral("делитель 1:5: отключить");
-    case Request::Div25On: return QStringLiteral("делитель 1:25: включить");
-    case Request::Div25Off: return QStringLiteral("делитель 1:25: отключить");
-    case Request::Div125On: return QStringLiteral("делитель 1:125: включить");
-    case Request::Div125Off: return QStringLiteral("делитель 1:125: отключить");
-    case Request::CoefficientNoDivider:
-        return QStringLiteral("коэффициент без делителя: задать %1").arg(coefficients[0]);
-    case Request::CoefficientDiv5: return QStringLiteral("коэффициент делителя 1:5: задать %1").arg(coefficients[1]);
-    case Request::CoefficientDiv25: return QStringLiteral("коэффициент делителя 1:25: задать %1").arg(coefficients[2]);
-    case Request::CoefficientDiv125:
-        return QStringLiteral("коэффициент делителя 1:125: задать %1").arg(coefficients[3]);
-    case Request::TestStart: return QStringLiteral("начать тест");
-    case Request::TestStop: return QStringLiteral("прекратить тест");
-    }
-    return {};
-}
-
-} // namespace
-
 StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, QWidget *parent)
     : QWidget(parent), m_state(state), m_prompts(prompts), m_settingsFile(prompts)
 {
@@ -208,9 +180,6 @@ void StationWindow::wireWatch()
                            .arg(QDir::toNativeSeparators(path)));
     });
 
-    connect(m_settingsPage, &SettingsPage::requestRaised, &journal, [this, &journal](Request request) {
-        journal.record(QStringLiteral("ручной запрос: ") + requestText(request, m_settingsPage->coefficientTexts()));
-    });
     connect(m_settingsPage, &SettingsPage::passwordEntered, this, [this] {
         const QString typed = m_settingsPage->password();
         if (!typed.isEmpty() && typed != m_passwordJudged)
@@ -242,6 +211,12 @@ bool StationWindow::autoConnect() const
 bool StationWindow::manualModeSelected() const
 {
     return m_settingsPage->manualModeSelected();
+}
+
+task::OperatorTask StationWindow::task() const
+{
+    return {m_controlPage->voltageRange(), m_controlPage->endVoltage(), m_controlPage->endTime(),
+        m_controlPage->endTimeUnit(), m_settingsPage->coefficientTexts()};
 }
 
 // --- Test and chart -------------------------------------------------------------------

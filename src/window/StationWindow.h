@@ -80,6 +80,7 @@ private:
     QString instrumentAddress() const override;
     bool autoConnect() const override;
     bool manualModeSelected() const override;
+    task::OperatorTask task() const override;
 
     void buildPages();
     void wirePages();

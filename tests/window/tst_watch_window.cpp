@@ -13,6 +13,7 @@
 
 #include "analysis/AnalysisTexts.h"
 #include "base/TextFile.h"
+#include "link/ControlFrame.h"
 #include "link/StationState.h"
 #include "report/pdf/ReportActions.h"
 #include "results/ResultsLines.h"
@@ -365,6 +366,46 @@ private slots:
         QVERIFY2(entered >= 0 && entered < request && request < left, qPrintable(texts.join(u'\n')));
         for (const QString &text : texts)
             QVERIFY(!text.contains("1234") && !text.contains("8093"));
+    }
+
+    // "Задать" sends the field's text as it stands at the click, also when no panel
+    // pass came between the typing and the click, and the journal names that value.
+    void aCoefficientClickedRightAfterTypingIsSent()
+    {
+        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
+        const auto pass = [this] {
+            m_state.linkAlive = 1;
+            m_state.watchdogCount = 0;
+            m_window->refreshPanel();
+        };
+        pass();
+        auto *password = control<QLineEdit>("EditPASSWORD");
+        QTest::keyClicks(password, "8093");
+        QTRY_VERIFY_WITH_TIMEOUT((pass(), control<QRadioButton>("RadioB_HAND")->isEnabled()), Timeout);
+        QTest::mouseClick(control<QRadioButton>("RadioB_HAND"), Qt::LeftButton);
+        pass();
+        auto *field = control<QLineEdit>("Edit_UScale5");
+        auto *set = control<QPushButton>("Button_UScale5");
+        QVERIFY(set->isEnabled());
+
+        field->selectAll();
+        QTest::keyClicks(field, "260");
+        QTest::mouseClick(set, Qt::LeftButton);
+        QCOMPARE(m_state.requestCoefficientDiv5, StationState::Flag(1));
+        const frame::Bytes sent = composeControlFrame(m_state, true);
+        QVERIFY(sent[frame::control::CoefficientRequests] & frame::control::CoefficientDiv5Bit);
+        QCOMPARE(frame::readFloat(&sent[frame::control::CoefDiv5]), 260.0f);
+
+        // Typed on to a text that is no coefficient and clicked before a pass disables
+        // the button: nothing is sent, nothing journalled.
+        field->selectAll();
+        QTest::keyClicks(field, "0");
+        QTest::mouseClick(set, Qt::LeftButton);
+        QCOMPARE(m_state.requestCoefficientDiv5, StationState::Flag(0));
+        m_window->watch().journal().flush();
+        const QStringList texts = journalTexts();
+        QCOMPARE(texts.filter("ручной запрос: коэффициент делителя 1:5").size(), 1);
+        QVERIFY(texts.contains("ручной запрос: коэффициент делителя 1:5: задать 260"));
     }
 };
 
