@@ -1,74 +1,23 @@
 #include "HeadlessStation.h"
 
 #include "ConsolePrompts.h"
-#include "EventJournal.h"
+#include "JournalTexts.h"
 #include "StationWatch.h"
 #include "TerminationSignals.h"
 
 #include "link/StationState.h"
+#include "store/StationStore.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTextStream>
 
 #include <unistd.h>
 
 HeadlessStation::HeadlessStation(
     StationState &state, int eventsDescriptor, OperatorPrompts &prompts, quint16 instrumentPort, QObject *parent)
-    : QObject(parent),
-      m_state(state),
-      m_settingsFile(prompts),
-      m_session(state, m_log, *this, prompts, instrumentPort, this),
-      m_storeFeed(m_session, m_settingsFile.workingDirectory())
+    : QObject(parent), m_station(state, m_log, *this, prompts, instrumentPort, eventsDescriptor)
 {
-    m_settings = m_settingsFile.load(SettingsBin{});
-    m_state.chartBackColour = m_settings.chartBackColour;
-    m_state.chartGridColour = m_settings.chartGridColour;
-    m_state.chartLineColour = m_settings.chartLineColour;
-    m_state.resultsFileName = m_settings.resultsFileName;
-    m_watch = new StationWatch(
-        m_session, QDir::currentPath(), [this] { return m_settings.objectName; }, eventsDescriptor, this);
-    connect(&m_session, &InstrumentSession::objectNameCleared, this, [this] { m_settings.objectName.clear(); });
-    journal(QStringLiteral("станция запущена в %1; прибор %2, подключение %3")
-                .arg(QDir::toNativeSeparators(QDir::currentPath()),
-                    m_settings.serverAddress.isEmpty() ? QStringLiteral("не задан") : m_settings.serverAddress,
-                    m_settings.autoConnect ? QStringLiteral("автоматическое") : QStringLiteral("выключено")));
-    m_session.loadResultsFile();
-    m_storeFeed.resume();
-    m_session.messages().flush();
-    if (!m_state.resultsFileName.isEmpty())
-        journal(QStringLiteral("файл результатов: %1, строк: %2").arg(m_state.resultsFileName).arg(m_log.lineCount()));
-    listenToStore();
-    m_watch->start();
-}
-
-void HeadlessStation::journal(const QString &text)
-{
-    m_watch->journal().record(text);
-}
-
-// The store's state when its kind changes (not at every count of what waits), and its events.
-void HeadlessStation::listenToStore()
-{
-    StationStore &store = m_storeFeed.store();
-    const auto show = [this](const StoreStatus &status) {
-        const QString label = storeLabelText(status);
-        journal(status.problem.isEmpty() ? QStringLiteral("хранилище: %1").arg(label)
-                                         : QStringLiteral("хранилище: %1 (%2)").arg(label, status.problem));
-    };
-    const auto kindOf = [](StoreStatus status) {
-        status.waiting = 0;
-        return status;
-    };
-    show(store.status());
-    connect(&store, &StationStore::statusChanged, this,
-        [show, kindOf, shown = kindOf(store.status())](const StoreStatus &status) mutable {
-            if (kindOf(status) == shown)
-                return;
-            shown = kindOf(status);
-            show(status);
-        });
-    m_watch->followStore(store);
+    m_station.start();
 }
 
 // The task Settings.bin holds, as the window's fields would after loading it.
@@ -79,14 +28,22 @@ task::OperatorTask HeadlessStation::task() const
             m_settings.coefficientDiv125}};
 }
 
-void HeadlessStation::saveSettings()
+// The store's state when its kind changes (not at every count of what waits).
+void HeadlessStation::resultsLoaded()
 {
-    m_settings.chartBackColour = m_state.chartBackColour;
-    m_settings.chartGridColour = m_state.chartGridColour;
-    m_settings.chartLineColour = m_state.chartLineColour;
-    m_settings.resultsFileName = m_state.resultsFileName;
-    if (m_settingsFile.save(m_settings))
-        journal(QStringLiteral("настройки сохранены в Settings.bin"));
+    StationStore &store = m_station.store();
+    const auto kindOf = [](StoreStatus status) {
+        status.waiting = 0;
+        return status;
+    };
+    journal(journaltext::storeState(store.status()));
+    connect(&store, &StationStore::statusChanged, this,
+        [this, kindOf, shown = kindOf(store.status())](const StoreStatus &status) mutable {
+            if (kindOf(status) == shown)
+                return;
+            shown = kindOf(status);
+            journal(journaltext::storeState(status));
+        });
 }
 
 int runHeadlessStation()
@@ -97,8 +54,8 @@ int runHeadlessStation()
     TerminationSignals termination;
     HeadlessStation station(state, STDOUT_FILENO, prompts);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, [&](int number) {
-        station.journal(QStringLiteral("сигнал %1: станция останавливается").arg(number));
-        station.saveSettings();
+        station.journal(journaltext::stopping(number));
+        station.close();
         QCoreApplication::quit();
     });
     return QCoreApplication::exec();

@@ -6,7 +6,6 @@
 
 class EventJournal;
 class InstrumentSession;
-struct LoggedMeasurement;
 
 // The session's events in the journal, one line each, in the same words for the
 // window and the headless station: the connection, the link lost and back, START
@@ -21,7 +20,6 @@ public:
 private:
     void linkChanged(bool alive);
     void testStarted();
-    void measurementLogged(const LoggedMeasurement &measurement);
 
     InstrumentSession &m_session;
     EventJournal &m_journal;

@@ -1,5 +1,6 @@
 #include "station/AlarmFeed.h"
 #include "station/EventJournal.h"
+#include "station/HeadlessStation.h"
 #include "station/LiveAnalysis.h"
 #include "station/SettingsBinFile.h"
 #include "station/StationWatch.h"
@@ -406,6 +407,39 @@ private slots:
         const QStringList texts = journalTexts();
         QCOMPARE(texts.filter("ручной запрос: коэффициент делителя 1:5").size(), 1);
         QVERIFY(texts.contains("ручной запрос: коэффициент делителя 1:5: задать 260"));
+    }
+
+    // The window and the headless station are one Station with another face: from the
+    // same Settings.bin and results file they journal the same lines, the headless
+    // station adding only the store's state, which the window shows on its label.
+    void bothFacesJournalAlike()
+    {
+        const QString results = m_dir->filePath(QStringLiteral("cell.txt"));
+        QVERIFY(textfile::writeLines(results, cellLog().mid(0, 6)));
+        SettingsBin values;
+        values.serverAddress = QStringLiteral("127.0.0.1");
+        values.resultsFileName = results;
+        const auto journalOf = [&](const QString &name, const std::function<void()> &run) {
+            const QString directory = m_dir->filePath(name);
+            QDir().mkpath(directory);
+            QDir::setCurrent(directory);
+            textfile::writeLines(SettingsBinFile::FileName, settingsbin::settingsLines(values));
+            m_state = StationState{};
+            run();
+            QStringList texts = journalTexts();
+            texts.replaceInStrings(QDir::toNativeSeparators(directory), QStringLiteral("DIR"));
+            return texts;
+        };
+        const QStringList window = journalOf(QStringLiteral("window"),
+            [this] { std::make_unique<StationWindow>(m_state, m_prompts)->watch().journal().flush(); });
+        FakePrompts headlessPrompts;
+        QStringList headless =
+            journalOf(QStringLiteral("headless"), [&] { HeadlessStation station(m_state, -1, headlessPrompts); });
+        QVERIFY(headless.removeAll(QStringLiteral("хранилище: Архив: вкл.")) == 1);
+        QCOMPARE(window, headless);
+        QCOMPARE(window.first(), QStringLiteral("станция запущена в DIR; прибор 127.0.0.1, подключение выключено"));
+        QVERIFY(window.contains(QStringLiteral("файл результатов: %1, строк: 6").arg(results)));
+        QCOMPARE(window.last(), QStringLiteral("станция остановлена"));
     }
 };
 
