@@ -255,7 +255,7 @@ void StationWindow::saveChartPicture()
     caption.objectName = header.objectName.trimmed();
     if (header.started)
         caption.started = header.started->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    caption.station = m_storeFeed->store().settings().station.name;
+    caption.station = m_station->store().settings().station.name;
     chartpicture::saveChartPicture(m_chartPage->chart(), caption, m_prompts);
 }
 
