@@ -8,7 +8,6 @@
 #include "window/AlarmDisplay.h"
 #include "window/AlarmListPanel.h"
 #include "window/ChartPage.h"
-#include "window/ResultsReports.h"
 #include "window/SelfDischargeChart.h"
 #include "window/StationWindow.h"
 
@@ -17,6 +16,7 @@
 #include "link/ControlFrame.h"
 #include "link/StationState.h"
 #include "report/pdf/ReportActions.h"
+#include "report/pdf/ResultsReports.h"
 #include "results/ResultsLines.h"
 #include "support/FakePrompts.h"
 
