@@ -20,17 +20,6 @@ float toSingle(double value)
     return float(value);
 }
 
-float presentCoefficient(const StationState &state, const RangeFlags &range)
-{
-    if (range.div5)
-        return state.coefficientDiv5;
-    if (range.div25)
-        return state.coefficientDiv25;
-    if (range.div125)
-        return state.coefficientDiv125;
-    return state.coefficientNoDivider;
-}
-
 struct CoefficientSlot {
     float StationState::*toSend;
     StationState::Flag StationState::*request;
@@ -74,8 +63,7 @@ RangeFlags rangeFlags(int rangeIndex)
 EndCode endVoltageCode(const StationState &state, int rangeIndex, const QString &text, const QLocale &locale)
 {
     const double volts = parseNumber(text, locale).value_or(0.0);
-    // The product of two single-precision numbers is exact in double precision.
-    const double code = double(toSingle(volts)) * double(presentCoefficient(state, rangeFlags(rangeIndex)));
+    const double code = voltsToCode(state, rangeFlags(rangeIndex), toSingle(volts));
     const bool valid = code >= EndCodeMin && code <= EndCodeMax;
     return {valid, valid ? quint16(code) : quint16(0)};
 }

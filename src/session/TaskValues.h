@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Conversions.h"
+
 #include <QLocale>
 #include <QString>
 #include <QtGlobal>
@@ -57,11 +59,6 @@ struct OperatorTask {
 };
 
 // Range list index 1, 2, 3 selects the 1:5, 1:25, 1:125 divider; 0 or none selects none.
-struct RangeFlags {
-    bool div5 = false;
-    bool div25 = false;
-    bool div125 = false;
-};
 RangeFlags rangeFlags(int rangeIndex);
 
 struct EndCode {

@@ -68,7 +68,7 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(int, flags);
-        const task::RangeFlags range = task::rangeFlags(index);
+        const RangeFlags range = task::rangeFlags(index);
         QCOMPARE(int(range.div5) | (int(range.div25) << 1) | (int(range.div125) << 2), flags);
         StationState s;
         s.rangeUsesDiv5 = s.rangeUsesDiv25 = s.rangeUsesDiv125 = 1;
