@@ -2,15 +2,13 @@
 
 #include "AlarmFeed.h"
 #include "EventJournal.h"
+#include "JournalTexts.h"
 #include "SessionEvents.h"
 #include "StationIniWriter.h"
 #include "session/InstrumentSession.h"
 
 #include "LiveAnalysis.h"
 #include "store/StationStore.h"
-
-#include "analysis/AnalysisTexts.h"
-#include "base/FixedPoint.h"
 
 #include "base/IniFile.h"
 
@@ -101,7 +99,7 @@ StationWatch::~StationWatch()
 void StationWatch::followStore(StationStore &store)
 {
     connect(&store, &StationStore::eventOccurred, m_journal,
-        [journal = m_journal](const QString &text) { journal->record(QStringLiteral("хранилище: %1").arg(text)); });
+        [journal = m_journal](const QString &text) { journal->record(journaltext::storeEvent(text)); });
 }
 
 void StationWatch::start()
@@ -131,20 +129,15 @@ void StationWatch::flushSettings()
 void StationWatch::verdictChanged(Verdict verdict)
 {
     m_alarms->setVerdict(verdict);
-    const AnalysisFigures &figures = m_analysis->figures();
-    QString text = QStringLiteral("вердикт: ") + verdictLineText(figures);
-    if (const QString rate = statusLineRateText(figures, journalLocale()); !rate.isEmpty())
-        text += QStringLiteral("; скорость саморазряда ") + rate;
-    m_journal->record(text);
+    m_journal->record(journaltext::verdict(m_analysis->figures()));
 }
 
 void StationWatch::settingsWritten(bool written, const QString &error)
 {
     if (written) {
-        m_journal->record(QStringLiteral("настройки сохранены в Station.ini"));
+        m_journal->record(journaltext::settingsSaved(QStringLiteral("Station.ini")));
         return;
     }
-    m_journal->record(error.isEmpty() ? QStringLiteral("Station.ini не удалось сохранить")
-                                      : QStringLiteral("Station.ini не удалось сохранить: %1").arg(error));
+    m_journal->record(journaltext::stationIniNotSaved(error));
     emit settingsNotSaved(NotSavedMessage);
 }

@@ -118,7 +118,7 @@ private slots:
     // прибором" and stored as the instrument's end. Now it is the lost test's fault.
     void lostTestIsNoEnd()
     {
-        const QString doneLine = "^тревога start instrument_restarted: ";
+        const QString doneLine = "^тревога start instrument_restarted: тест прерван";
         const QString results = prepare("127.0.88.61");
         QVERIFY(!results.isEmpty());
         SimOptions options = instrumentOptions("127.0.88.61");

@@ -10,7 +10,6 @@
 #include "base/OperatorPrompts.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -91,32 +90,6 @@ OperatorPrompts::SaveDialog exportDialog()
 OperatorPrompts::SaveDialog reportDialog()
 {
     return {ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true};
-}
-
-bool exportResults(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath)
-{
-    const auto choice = prompts.chooseSaveFile(exportDialog());
-    if (choice.path.isEmpty())
-        return false;
-    FileWriteError error;
-    if (!writeExport(choice.path, record, resultsPath, &error)) {
-        prompts.showMessage(failureMessage(ExportFailedMessage, error));
-        return false;
-    }
-    return true;
-}
-
-bool saveReport(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath, const QLocale &locale)
-{
-    const auto choice = prompts.chooseSaveFile(reportDialog());
-    if (choice.path.isEmpty())
-        return false;
-    FileWriteError error;
-    if (!writeReport(choice.path, record, resultsPath, locale, QDateTime::currentMSecsSinceEpoch(), &error)) {
-        prompts.showMessage(failureMessage(ReportFailedMessage, error));
-        return false;
-    }
-    return true;
 }
 
 } // namespace reportactions

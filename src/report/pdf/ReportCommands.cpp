@@ -1,0 +1,157 @@
+#include "ReportCommands.h"
+
+#include "PdfReport.h"
+
+#include "base/AtomicFile.h"
+#include "report/CsvExport.h"
+#include "report/ExportedTest.h"
+#include "report/MetadataJson.h"
+#include "report/ResultsSource.h"
+#include "report/StoreListing.h"
+#include "store/PostgresUrl.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace reportcommand {
+
+namespace {
+
+QString readingProblem(const SourceReading &reading, const QString &path)
+{
+    const QString why = reading.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reading.reason);
+    switch (reading.problem) {
+    case SourceProblem::None: break;
+    case SourceProblem::CannotRead:
+        return QStringLiteral("  Не удалось загрузить файл результатов саморазряда %1!").arg(shownPath(path)) + why;
+    case SourceProblem::TooLarge:
+        return QStringLiteral("  Файл %1 слишком велик для файла результатов саморазряда: больше %2 МиБ, "
+                              "предела файла результатов станции!")
+            .arg(shownPath(path))
+            .arg(MaximumResultsFileSize >> 20);
+    case SourceProblem::Binary:
+        return QStringLiteral("  Файл %1 не является файлом результатов саморазряда: в нём двоичные данные!")
+            .arg(shownPath(path));
+    }
+    return {};
+}
+
+QString saveFailed(const QString &path, const FileWriteError &error)
+{
+    const QString message = QStringLiteral("  Файл %1 не удалось сохранить!").arg(shownPath(path));
+    return error.isEmpty() ? message : message + QStringLiteral(" Причина: %1.").arg(error.reason());
+}
+
+// A database by user@host:port/db, never with what else its address carries.
+QString storeShown(const QString &location)
+{
+    if (!isPostgresUrl(location))
+        return shownPath(location);
+    QString ignored;
+    const auto target = parsePostgresUrl(location, &ignored);
+    return target ? shownPath(target->displayName()) : QStringLiteral("базы данных");
+}
+
+bool openStore(StoreReader &reader, const ReportOptions &options, QTextStream &err)
+{
+    const QString &location = options.storeLocation;
+    if (!options.stationIniProblem.isEmpty()) {
+        printError(err, QStringLiteral("  Хранилище не открыто: %1").arg(options.stationIniProblem));
+        return false;
+    }
+    QString error;
+    if (reader.open(&error))
+        return true;
+    printError(err, QStringLiteral("  Хранилище %1 не открыто: %2").arg(storeShown(location), error));
+    return false;
+}
+
+// The CSV, the JSON beside it (naming the CSV) and the PDF, each atomically; one that
+// fails does not keep the others from being written.
+int writeOutputs(const ExportedTest &record, const ReportOptions &options, QTextStream &err)
+{
+    int result = Success;
+    FileWriteError error;
+    if (options.csv && !csvexport::writeCsv(*options.csv, record, &error)) {
+        printError(err, saveFailed(*options.csv, error));
+        result = Failed;
+    }
+    if (options.json) {
+        const QString csvName = options.csv ? QFileInfo(*options.csv).fileName() : QString();
+        if (!writeFileAtomically(*options.json, metadatajson::metadataText(record, csvName), &error)) {
+            printError(err, saveFailed(*options.json, error));
+            result = Failed;
+        }
+    }
+    if (options.pdf &&
+        !pdfreport::writePdfReport(*options.pdf, record, options.locale, QDateTime::currentMSecsSinceEpoch(), &error)) {
+        printError(err, saveFailed(*options.pdf, error));
+        result = Failed;
+    }
+    return result;
+}
+
+} // namespace
+
+void printError(QTextStream &err, const QString &text)
+{
+    QString line = text;
+    line.replace(u'\n', u' ');
+    err << line << '\n';
+    err.flush();
+}
+
+int exportResultsFile(const ReportOptions &options, QTextStream &err)
+{
+    const SourceReading reading = readResultsSource(options.input);
+    if (!reading.source) {
+        printError(err, readingProblem(reading, options.input));
+        return Failed;
+    }
+    const ExportedTest record = makeExportedTest(*reading.source, options.locale, options.zone);
+    if (!record.recognisable()) {
+        printError(err,
+            QStringLiteral("  В файле %1 нет ни заголовка, ни измерений саморазряда!").arg(shownPath(options.input)));
+        return Failed;
+    }
+    return writeOutputs(record, options, err);
+}
+
+int listStoredTests(const ReportOptions &options, QTextStream &out, QTextStream &err)
+{
+    StoreReader reader(options.storeLocation);
+    if (!openStore(reader, options, err))
+        return Failed;
+    QStringList problems;
+    const AnalysisSettings analysis =
+        AnalysisSettings::load(AnalysisSettings::pathIn(QDir(options.stationDirectory).absolutePath()), &problems);
+    // The figures are made all the same (without a verdict where a limit is bad).
+    for (const QString &problem : std::as_const(problems))
+        printError(err, QStringLiteral("  %1").arg(problem));
+    QString error;
+    const auto tests = reader.listTests(options.filter, &error, analysisFigureSource(analysis, options.locale));
+    if (!tests) {
+        printError(
+            err, QStringLiteral("  Хранилище %1 не прочитано: %2").arg(storeShown(options.storeLocation), error));
+        return Failed;
+    }
+    writeTestList(*tests, options.locale, out);
+    return Success;
+}
+
+int exportStoredTest(const ReportOptions &options, QTextStream &err)
+{
+    StoreReader reader(options.storeLocation);
+    if (!openStore(reader, options, err))
+        return Failed;
+    QString error;
+    const auto stored = reader.readTest(options.test, &error);
+    if (!stored) {
+        printError(err, QStringLiteral("  Хранилище %1: %2").arg(storeShown(options.storeLocation), error));
+        return Failed;
+    }
+    return writeOutputs(exportedStoredTest(*stored, options.locale, options.zone), options, err);
+}
+
+} // namespace reportcommand
