@@ -3,9 +3,12 @@
 #include "InstrumentServer.h"
 
 #include "base/TextFile.h"
+#include "store/StoreReader.h"
+#include "store/postgres_fixture.h"
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <memory>
 #include <numeric>
 
 using namespace e2e;
@@ -32,6 +36,26 @@ QString describe(const InstrumentServer &instrument)
         .arg(c.controlFramesReceived)
         .arg(instrument.instrument().records().storedTotal())
         .arg(instrument.instrument().records().size());
+}
+
+// The days of every measurement of the one test a store (an archive or a database)
+// holds, to the results file's 8 decimals; empty when it cannot be read.
+QList<double> storedDays(const QString &location)
+{
+    StoreReader reader(location);
+    QString error;
+    if (!reader.open(&error))
+        return {};
+    const auto tests = reader.listTests({}, &error);
+    if (!tests || tests->size() != 1)
+        return {};
+    const auto test = reader.readTest(tests->front().id, &error);
+    if (!test)
+        return {};
+    QList<double> days;
+    for (const StoredMeasurement &measurement : test->measurements)
+        days << std::round(measurement.days * 1e8) / 1e8;
+    return days;
 }
 
 // Stands between the station and the instrument on the station's port: passes
@@ -205,11 +229,23 @@ private slots:
 
     // The station killed again and again while it saves: the results file is
     // always a whole earlier or later version, the settings file always 17
-    // lines, and every record the instrument let go of is in the results file.
-    // STATION_KILL_ROUNDS=N makes it a soak of N kills (5 by default).
+    // lines, and every record the instrument let go of is in the results file,
+    // and after a last quiet run in the archive and (where a PostgreSQL server can
+    // be made here) the lab's database, once each. STATION_KILL_ROUNDS=N makes it
+    // a soak of N kills (5 by default).
     void killedWhileSavingLeavesWholeFiles()
     {
         const int rounds = qMax(5, qEnvironmentVariableIntValue("STATION_KILL_ROUNDS"));
+        std::unique_ptr<pgtest::TemporaryPostgres> postgres;
+        QString lab;
+        if (pgtest::TemporaryPostgres::unavailableReason().isEmpty()) {
+            postgres = std::make_unique<pgtest::TemporaryPostgres>();
+            QVERIFY2(postgres->start(), qPrintable(postgres->error()));
+            postgres->usePassFile();
+            QVERIFY(postgres->createRole(QStringLiteral("soak_owner"), QStringLiteral("soak-password")));
+            QVERIFY(postgres->createDatabase(QStringLiteral("soak"), QStringLiteral("soak_owner")));
+            lab = postgres->url(QStringLiteral("soak_owner"), QStringLiteral("soak"));
+        }
         SimOptions options = instrumentOptions("127.0.71.2");
         options.framesPerSecond = 50;
         options.speed = 300; // 5 records a second: after each restart the backlog keeps it saving
@@ -227,6 +263,8 @@ private slots:
         QVERIFY(textfile::writeLines(results, earlier));
         const QString settingsPath = dir.filePath("Settings.bin");
         textfile::writeLines(settingsPath, settingsLines("127.0.71.2", true, results, "Cell 10"));
+        if (!lab.isEmpty())
+            QVERIFY(textfile::writeLines(dir.filePath("Station.ini"), {"[store]", "url=" + lab}));
 
         QRandomGenerator random(17);
         qsizetype previousLines = earlier.size();
@@ -280,6 +318,43 @@ private slots:
         QCOMPARE(indexes, expected);
         qInfo("%d kills: %d records released, %lld lines logged after the earlier ones", rounds, released,
             indexes.size());
+
+        // A last quiet run, nothing more released meanwhile: the archive takes in what
+        // a kill left only in the file, the database what waited in the archive.
+        instrument.setTelemetryPaused(true);
+        const qsizetype fileTotal = readResults(results).days.size();
+        {
+            StationProcess station(dir.path());
+            QVERIFY(station.start({"--headless"}));
+            const QString archive = dir.filePath("archive.sqlite");
+            QTRY_COMPARE_WITH_TIMEOUT(storedDays(archive).size(), fileTotal, 60000);
+            if (!lab.isEmpty())
+                QTRY_COMPARE_WITH_TIMEOUT(storedDays(lab).size(), fileTotal, 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(station.catches(SIGTERM), 10000);
+            station.send(SIGTERM);
+            QTRY_VERIFY_WITH_TIMEOUT(!station.running(), 30000);
+        }
+        const auto figures = [&](const QString &location) {
+            const QList<double> days = storedDays(location);
+            const QSet<double> distinct(days.cbegin(), days.cend());
+            const ResultsReading file = readResults(results);
+            qsizetype missing = 0;
+            for (const double day : file.days)
+                missing += distinct.contains(std::round(day * 1e8) / 1e8) ? 0 : 1;
+            return QStringLiteral("%1 stored, %2 twice, %3 of the file's missing")
+                .arg(days.size())
+                .arg(days.size() - distinct.size())
+                .arg(missing);
+        };
+        const QString archiveFigures = figures(dir.filePath("archive.sqlite"));
+        const QString labFigures = lab.isEmpty() ? QStringLiteral("no PostgreSQL server here") : figures(lab);
+        qInfo("measurements taken %d, released %d; results file %lld (%lld earlier lines + %lld); archive: %s; "
+              "database: %s",
+            int(device.records().storedTotal()), released, fileTotal, qsizetype(earlier.size() - 4),
+            fileTotal - (earlier.size() - 4), qPrintable(archiveFigures), qPrintable(labFigures));
+        QVERIFY2(archiveFigures.contains(QStringLiteral(" 0 twice, 0 of")), qPrintable(archiveFigures));
+        if (!lab.isEmpty())
+            QVERIFY2(labFigures.contains(QStringLiteral(" 0 twice, 0 of")), qPrintable(labFigures));
     }
 };
 
