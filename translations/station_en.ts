@@ -851,6 +851,291 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>LabPage</name>
+    <message>
+        <source>Лаборатория: станции саморазряда</source>
+        <translation>Lab: self-discharge stations</translation>
+    </message>
+    <message>
+        <source>Станции</source>
+        <translation>Stations</translation>
+    </message>
+    <message>
+        <source>Испытания</source>
+        <translation>Tests</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Хранилище не читается:</source>
+        <translation>The store cannot be read:</translation>
+    </message>
+    <message>
+        <source>Хранилище не хранит состояния станций: связь и тревоги не видны.</source>
+        <translation>The store keeps no status of the stations: links and alarms are not shown.</translation>
+    </message>
+    <message>
+        <source>В хранилище нет станций.</source>
+        <translation>The store holds no stations.</translation>
+    </message>
+    <message>
+        <source>Станция</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>Объект</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>Связь</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Испытание</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Измерений</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>U, В</source>
+        <translation>U, V</translation>
+    </message>
+    <message>
+        <source>Скорость потери, мВ/сут</source>
+        <translation>Rate of loss, mV/day</translation>
+    </message>
+    <message>
+        <source>Вердикт</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>Тревоги</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>на связи</source>
+        <translation>live</translation>
+    </message>
+    <message>
+        <source>связь потеряна</source>
+        <translation>link lost</translation>
+    </message>
+    <message>
+        <source>не подключена</source>
+        <translation>not connected</translation>
+    </message>
+    <message>
+        <source>нет вестей</source>
+        <translation>no news</translation>
+    </message>
+    <message>
+        <source>—</source>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>идёт</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>окончено</source>
+        <translation>ended</translation>
+    </message>
+    <message>
+        <source>нет испытания</source>
+        <translation>no test</translation>
+    </message>
+    <message>
+        <source>ГОДЕН</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>ВНИМАНИЕ</source>
+        <translation>WARNING</translation>
+    </message>
+    <message>
+        <source>БРАК</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>нет данных</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>предварительно</source>
+        <translation>provisional</translation>
+    </message>
+    <message>
+        <source>окончательно</source>
+        <translation>final</translation>
+    </message>
+    <message>
+        <source>по пределам лаборатории</source>
+        <translation>by the lab&apos;s limits</translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>ч</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>сут</source>
+        <translation>d</translation>
+    </message>
+    <message>
+        <source>Обновлено</source>
+        <translation>Updated</translation>
+    </message>
+    <message>
+        <source>Нет связи со страницей: данные могут быть устаревшими</source>
+        <translation>The page has lost its server: the figures may be out of date</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Длительность</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Окончание</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>U₀, В</source>
+        <translation>U₀, V</translation>
+    </message>
+    <message>
+        <source>ΔU, мВ</source>
+        <translation>ΔU, mV</translation>
+    </message>
+    <message>
+        <source>Интервал 95 %, мВ/сут</source>
+        <translation>95 % interval, mV/day</translation>
+    </message>
+    <message>
+        <source>Скорость потери, % за 30 сут</source>
+        <translation>Rate of loss, % in 30 days</translation>
+    </message>
+    <message>
+        <source>Окно анализа</source>
+        <translation>Analysis window, measurements</translation>
+    </message>
+    <message>
+        <source>Пределы ГОДЕН / ВНИМАНИЕ, мВ/сут</source>
+        <translation>PASS / WARNING limits, mV/day</translation>
+    </message>
+    <message>
+        <source>Файл результатов</source>
+        <translation>Results file</translation>
+    </message>
+    <message>
+        <source>Нет скорости:</source>
+        <translation>No rate:</translation>
+    </message>
+    <message>
+        <source>окончено прибором</source>
+        <translation>ended by the instrument</translation>
+    </message>
+    <message>
+        <source>остановлено оператором</source>
+        <translation>stopped by the operator</translation>
+    </message>
+    <message>
+        <source>Тревоги и журнал</source>
+        <translation>Alarms and journal</translation>
+    </message>
+    <message>
+        <source>Событий нет.</source>
+        <translation>No events.</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Событие</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>тревога</source>
+        <translation>alarm</translation>
+    </message>
+    <message>
+        <source>тревога снята</source>
+        <translation>alarm cleared</translation>
+    </message>
+    <message>
+        <source>тревога подтверждена</source>
+        <translation>alarm acknowledged</translation>
+    </message>
+    <message>
+        <source>журнал</source>
+        <translation>journal</translation>
+    </message>
+    <message>
+        <source>Скачать:</source>
+        <translation>Download:</translation>
+    </message>
+    <message>
+        <source>t, сут</source>
+        <translation>t, d</translation>
+    </message>
+    <message>
+        <source>Выделите область мышью, чтобы увеличить; Shift и перетаскивание сдвигают; двойной щелчок показывает весь тест.</source>
+        <translation>Drag over an area to zoom in; Shift and drag to pan; double-click shows the whole test.</translation>
+    </message>
+    <message>
+        <source>Измерения загружаются…</source>
+        <translation>Loading the measurements…</translation>
+    </message>
+    <message>
+        <source>Измерений нет.</source>
+        <translation>No measurements.</translation>
+    </message>
+    <message>
+        <source>Испытания нет.</source>
+        <translation>No such test.</translation>
+    </message>
+    <message>
+        <source>по</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Показать</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Испытаний:</source>
+        <translation>Tests:</translation>
+    </message>
+    <message>
+        <source>Испытаний нет.</source>
+        <translation>No tests.</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <comment>seconds</comment>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <comment>from the date</comment>
+        <translation>from</translation>
+    </message>
+</context>
+<context>
     <name>OperatorPrompts</name>
     <message>
         <source>  Файл результатов саморазряда не удалось сохранить!</source>
@@ -1372,6 +1657,21 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>StartStopRow</name>
+    <message>
+        <source>Тестирование Объекта:</source>
+        <translation>Object test:</translation>
+    </message>
+    <message>
+        <source>Начать</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Прекратить</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
     <name>StationWindow</name>
     <message>
         <source>РЕГИСТРАТОР САМОРАЗРЯДА</source>
@@ -1482,21 +1782,6 @@ each from its first measurement</translation>
     <message>
         <source>: %1 изм. ждут в архиве станции</source>
         <translation>: %1 meas. wait in the station archive</translation>
-    </message>
-</context>
-<context>
-    <name>StartStopRow</name>
-    <message>
-        <source>Тестирование Объекта:</source>
-        <translation>Object test:</translation>
-    </message>
-    <message>
-        <source>Начать</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Прекратить</source>
-        <translation>Stop</translation>
     </message>
 </context>
 </TS>

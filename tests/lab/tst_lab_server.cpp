@@ -114,13 +114,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("acceptLanguage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lab, Russian by default") << "/" << QByteArray() << "Лаборатория: станции саморазряда";
+        // Qt's network access names its own system's language unless told another.
+        QTest::newRow("lab, Russian by default") << "/" << QByteArray("*") << "Лаборатория: станции саморазряда";
         QTest::newRow("lab, a German browser") << "/" << QByteArray("de-DE,de;q=0.9") << "Станции";
         QTest::newRow("lab, an English browser") << "/" << QByteArray("en-GB,en;q=0.9,ru;q=0.5") << "Stations";
         QTest::newRow("Russian preferred") << "/" << QByteArray("en;q=0.3,ru") << "Станции";
         QTest::newRow("switch to English") << "/?lang=en" << QByteArray("ru") << "Stations";
-        QTest::newRow("past tests") << "/tests" << QByteArray() << "Показать";
-        QTest::newRow("a test") << "/test/" + m_test.toString(QUuid::WithoutBraces) << QByteArray()
+        QTest::newRow("past tests") << "/tests" << QByteArray("*") << "Показать";
+        QTest::newRow("a test") << "/test/" + m_test.toString(QUuid::WithoutBraces) << QByteArray("*")
                                 << "Тревоги и журнал";
     }
     void pagesCarryTheirTextsInTheChosenLanguage()
