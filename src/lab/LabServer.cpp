@@ -473,7 +473,7 @@ void LabServer::later(const Request &request, QTcpSocket *socket, std::function<
 QByteArray LabServer::securityHeaders() const
 {
     QByteArray headers = QByteArrayLiteral(
-        "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:;"
+        "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:;"
         " connect-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'\r\n"
         "X-Content-Type-Options: nosniff\r\n"
         "X-Frame-Options: DENY\r\n"
