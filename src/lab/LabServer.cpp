@@ -472,13 +472,14 @@ void LabServer::later(const Request &request, QTcpSocket *socket, std::function<
 
 QByteArray LabServer::securityHeaders() const
 {
-    QByteArray headers = QByteArrayLiteral(
-        "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:;"
-        " connect-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'\r\n"
-        "X-Content-Type-Options: nosniff\r\n"
-        "X-Frame-Options: DENY\r\n"
-        "Referrer-Policy: no-referrer\r\n"
-        "Cross-Origin-Resource-Policy: same-origin\r\n");
+    QByteArray headers =
+        QByteArrayLiteral("Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self' "
+                          "'unsafe-inline'; img-src 'self' data:;"
+                          " connect-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'\r\n"
+                          "X-Content-Type-Options: nosniff\r\n"
+                          "X-Frame-Options: DENY\r\n"
+                          "Referrer-Policy: no-referrer\r\n"
+                          "Cross-Origin-Resource-Policy: same-origin\r\n");
     if (m_config.tls())
         headers += QByteArrayLiteral("Strict-Transport-Security: max-age=31536000\r\n");
     return headers;

@@ -99,7 +99,8 @@ private slots:
         QVERIFY(lab.waitForStarted(20000));
         QString output;
         static const QRegularExpression opened(QStringLiteral("http://127.0.0.1:(\\d+)/"));
-        QTRY_VERIFY_WITH_TIMEOUT(opened.match(output += QString::fromUtf8(lab.readAllStandardOutput())).hasMatch(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            opened.match(output += QString::fromUtf8(lab.readAllStandardOutput())).hasMatch(), 20000);
         const QString port = opened.match(output).captured(1);
         for (const QString &asset : {QStringLiteral("lab.js"), QStringLiteral("dygraph.min.js")}) {
             QTcpSocket socket;
