@@ -33,9 +33,9 @@ AnalysisFigures analysisFigures(
     return computeFigures(series, ExponentialFit{}, context, settings.limits);
 }
 
-TestFigures labFigures(const AnalysisFigures &figures, const AnalysisSettings &settings)
+LabTestFigures labFigures(const AnalysisFigures &figures, const AnalysisSettings &settings)
 {
-    TestFigures lab;
+    LabTestFigures lab;
     lab.rate = figures.rateMillivoltsPerDay;
     lab.standardError = figures.rateStandardError;
     if (lab.rate && lab.standardError) {

@@ -17,4 +17,4 @@ double analysisFloorDays(const AnalysisWindow &window, const TestSummary &summar
 // From the test's measurements from analysisFloorDays() on (and its first).
 AnalysisFigures analysisFigures(
     QList<Measurement> measurements, const TestSummary &summary, const AnalysisSettings &settings);
-TestFigures labFigures(const AnalysisFigures &figures, const AnalysisSettings &settings);
+LabTestFigures labFigures(const AnalysisFigures &figures, const AnalysisSettings &settings);

@@ -32,19 +32,19 @@ QString linkKey(const LabStation &station, const QDateTime &now, QDateTime *sinc
 {
     if (!station.status)
         return QStringLiteral("unknown");
-    const StationStatus &status = *station.status;
+    const LabStationStatus &status = *station.status;
     if (!status.updatedUtc.isValid() || status.updatedUtc.secsTo(now) >= SilentAfterSeconds) {
         if (since)
             *since = status.updatedUtc;
         return QStringLiteral("silent");
     }
     if (since)
-        *since = status.linkChangedUtc.isValid() ? status.linkChangedUtc : status.lastFrameUtc;
+        *since = status.lastFrameUtc; // a lost link: since its last frame
     switch (status.link) {
-    case LinkState::Live: return QStringLiteral("live");
-    case LinkState::Lost: return QStringLiteral("lost");
-    case LinkState::Closed: return QStringLiteral("closed");
-    case LinkState::Unknown: break;
+    case LabLink::Live: return QStringLiteral("live");
+    case LabLink::Lost: return QStringLiteral("lost");
+    case LabLink::Closed: return QStringLiteral("closed");
+    case LabLink::Unknown: break;
     }
     return QStringLiteral("unknown");
 }
@@ -121,7 +121,7 @@ QJsonObject testJson(const TestSummary &test)
     return json;
 }
 
-QJsonObject figuresJson(const TestFigures &figures)
+QJsonObject figuresJson(const LabTestFigures &figures)
 {
     const QString verdict = verdictKey(figures.verdict);
     return {
@@ -191,6 +191,7 @@ QJsonObject labJson(const LabSnapshot &snapshot, const QDateTime &now)
         if (station.status) {
             row.insert(QStringLiteral("version"), station.status->programVersion);
             row.insert(QStringLiteral("alarms"), station.status->alarmsWaiting);
+            row.insert(QStringLiteral("alarmKinds"), QJsonArray::fromStringList(station.status->alarmKinds));
             row.insert(QStringLiteral("backlog"),
                 station.status->storeBacklog ? QJsonValue(double(*station.status->storeBacklog)) : QJsonValue());
         }

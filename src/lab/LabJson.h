@@ -32,7 +32,7 @@ QList<LabStation> byUrgency(QList<LabStation> stations, const QDateTime &now);
 
 QJsonObject labJson(const LabSnapshot &snapshot, const QDateTime &now);
 QJsonObject testJson(const TestSummary &test);
-QJsonObject figuresJson(const TestFigures &figures);
+QJsonObject figuresJson(const LabTestFigures &figures);
 QJsonObject analysisJson(const AnalysisFigures &figures);
 QJsonArray eventsJson(const QList<LabEvent> &events);
 

@@ -10,18 +10,18 @@
 
 namespace {
 
-bool sameStatus(const std::optional<StationStatus> &a, const std::optional<StationStatus> &b)
+bool sameStatus(const std::optional<LabStationStatus> &a, const std::optional<LabStationStatus> &b)
 {
     if (a.has_value() != b.has_value())
         return false;
     if (!a)
         return true;
     return a->programVersion == b->programVersion && a->link == b->link && a->lastFrameUtc == b->lastFrameUtc &&
-        a->linkChangedUtc == b->linkChangedUtc && a->testRunning == b->testRunning &&
-        a->alarmsWaiting == b->alarmsWaiting && a->storeBacklog == b->storeBacklog && a->updatedUtc == b->updatedUtc;
+        a->alarmKinds == b->alarmKinds && a->testRunning == b->testRunning && a->alarmsWaiting == b->alarmsWaiting &&
+        a->storeBacklog == b->storeBacklog && a->updatedUtc == b->updatedUtc;
 }
 
-bool sameFigures(const TestFigures &a, const TestFigures &b)
+bool sameFigures(const LabTestFigures &a, const LabTestFigures &b)
 {
     return a.rate == b.rate && a.rateLow == b.rateLow && a.rateHigh == b.rateHigh && a.verdict == b.verdict &&
         a.final == b.final && a.finalAtDays == b.finalAtDays && a.passLimit == b.passLimit &&
@@ -87,7 +87,11 @@ bool LabLive::ensureOpen(QString *error)
     }
     m_reopenMs = 1000;
     m_reader = std::move(reader);
-    m_subscribed = m_reader->subscribe([this] { refreshSoon(); });
+    m_subscribed = m_reader->subscribe([this](const QUuid &test) {
+        if (!test.isNull())
+            m_notified.insert(test);
+        refreshSoon();
+    });
     return true;
 }
 
@@ -101,15 +105,11 @@ void LabLive::fillFigures(LabStation &station)
         (!cached.age.isValid() || cached.age.elapsed() >= FigureEveryMs || cached.count < 0);
     if (due) {
         QString error;
-        auto points = m_reader->points(test.id, analysisFloorDays(m_settings.window, test), &error);
-        if (points && points->size() <= MinimumWindowPoints)
-            points = m_reader->points(test.id, -1.0, &error);
-        if (points) {
-            QList<Measurement> measurements;
-            measurements.reserve(points->size());
-            for (const ChartPoint &point : *points)
-                measurements.append({point.days, point.volts});
-            cached.figures = labFigures(analysisFigures(std::move(measurements), test, m_settings), m_settings);
+        auto measurements = m_reader->windowMeasurements(test.id, analysisFloorDays(m_settings.window, test), &error);
+        if (measurements && measurements->size() <= MinimumWindowPoints)
+            measurements = m_reader->windowMeasurements(test.id, -1.0, &error);
+        if (measurements) {
+            cached.figures = labFigures(analysisFigures(std::move(*measurements), test, m_settings), m_settings);
             cached.count = test.measurementCount;
             cached.age.start();
         }
@@ -152,16 +152,23 @@ void LabLive::refresh()
             if (station.test && before.value(station.test->id, -1) != station.test->measurementCount)
                 changedTests.append(station.test->id);
         }
-        if (const auto latest = m_reader->latestEventId(&error)) {
-            if (m_lastEventId >= 0 && *latest > m_lastEventId) {
-                if (const auto withEvents = m_reader->testsWithEventsAfter(m_lastEventId, &error)) {
+        // Alarms and journal lines: a notification names their test; an archive is asked.
+        for (const QUuid &id : std::as_const(m_notified)) {
+            if (!changedTests.contains(id))
+                changedTests.append(id);
+        }
+        m_notified.clear();
+        if (!m_subscribed) {
+            if (m_eventsSince.isValid()) {
+                if (const auto withEvents = m_reader->testsWithEventsSince(m_eventsSince, &error)) {
                     for (const QUuid &id : *withEvents) {
                         if (!changedTests.contains(id))
                             changedTests.append(id);
                     }
                 }
             }
-            m_lastEventId = *latest;
+            // A second back, for events written in the same instant as the last read.
+            m_eventsSince = snapshot.readUtc.addSecs(-1);
         }
     } else {
         snapshot.storeProblem = error.isEmpty() ? m_last.storeProblem : error;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -41,7 +42,7 @@ signals:
 private:
     struct ComputedFigures {
         qint64 count = -1;
-        TestFigures figures;
+        LabTestFigures figures;
         QElapsedTimer age;
     };
 
@@ -60,6 +61,7 @@ private:
     int m_reopenMs = 1000;
     bool m_subscribed = false;
     LabSnapshot m_last;
-    qint64 m_lastEventId = -1;
+    QSet<QUuid> m_notified; // tests the store's notifications named since the last read
+    QDateTime m_eventsSince;
     QHash<QUuid, ComputedFigures> m_computed;
 };

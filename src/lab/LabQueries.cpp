@@ -74,17 +74,13 @@ LabAnswer testDetail(const QString &location, const QUuid &id, const AnalysisSet
         return missingOrUnreadable(error, id);
     const auto stored = reader->storedFigures(id, &error);
     const auto events = reader->events(id, &error);
-    auto points = reader->points(id, analysisFloorDays(settings.window, *test), &error);
-    if (points && points->size() <= MinimumWindowPoints)
-        points = reader->points(id, -1.0, &error);
-    if (!stored || !events || !points)
+    auto measurements = reader->windowMeasurements(id, analysisFloorDays(settings.window, *test), &error);
+    if (measurements && measurements->size() <= MinimumWindowPoints)
+        measurements = reader->windowMeasurements(id, -1.0, &error);
+    if (!stored || !events || !measurements)
         return unreadable(error);
-    QList<Measurement> measurements;
-    measurements.reserve(points->size());
-    for (const ChartPoint &point : *points)
-        measurements.append({point.days, point.volts});
-    const AnalysisFigures analysis = analysisFigures(std::move(measurements), *test, settings);
-    const TestFigures figures = stored->fromStation ? *stored : labFigures(analysis, settings);
+    const AnalysisFigures analysis = analysisFigures(std::move(*measurements), *test, settings);
+    const LabTestFigures figures = stored->fromStation ? *stored : labFigures(analysis, settings);
     return LabAnswer::json(compact({
         {QStringLiteral("test"), labjson::testJson(*test)},
         {QStringLiteral("figures"), labjson::figuresJson(figures)},
@@ -93,16 +89,19 @@ LabAnswer testDetail(const QString &location, const QUuid &id, const AnalysisSet
     }));
 }
 
-LabAnswer points(const QString &location, const QUuid &id, double afterDays)
+LabAnswer points(const QString &location, const QUuid &id, PointCursor after)
 {
     QString error;
     const auto reader = opened(location, &error);
     if (!reader)
         return unreadable(error);
-    const auto points = reader->points(id, afterDays, &error);
+    const auto points = reader->points(id, &after, &error);
     if (!points)
         return unreadable(error);
-    return {200, QByteArrayLiteral("application/octet-stream"), labjson::pointsBytes(*points), {}};
+    LabAnswer answer{200, QByteArrayLiteral("application/octet-stream"), labjson::pointsBytes(*points), {}};
+    answer.headers.append({QByteArrayLiteral("X-Points-Next"),
+        QByteArray::number(after.segment) + '.' + QByteArray::number(after.ticks)});
+    return answer;
 }
 
 QString downloadName(const TestSummary &test, ExportKind kind)

@@ -17,7 +17,9 @@ enum class ExportKind { Csv, Json, Pdf };
 LabAnswer testList(const QString &location, const LabTestFilter &filter);
 // The test, its figures (the station's, and those computed here), its events.
 LabAnswer testDetail(const QString &location, const QUuid &id, const AnalysisSettings &settings);
-LabAnswer points(const QString &location, const QUuid &id, double afterDays);
+// The points after the cursor; the answer's X-Points-Next header is where the next
+// read goes on ("segment.ticks").
+LabAnswer points(const QString &location, const QUuid &id, PointCursor after);
 // Made by the project's export code, as station-report --test makes them.
 LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind);
 

@@ -4,8 +4,11 @@
 #include "store/StoreSchema.h"
 #include "store/StoreTypes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -31,18 +34,18 @@ Verdict verdictFromKey(const QString &key)
         return Verdict::Warning;
     if (key == u"fail")
         return Verdict::Fail;
-    return Verdict::NoData;
+    return Verdict::NoData; // "none"
 }
 
-LinkState linkFromKey(const QString &key)
+LabLink linkFromKey(const QString &key)
 {
     if (key == u"live")
-        return LinkState::Live;
+        return LabLink::Live;
     if (key == u"lost")
-        return LinkState::Lost;
-    if (key == u"closed")
-        return LinkState::Closed;
-    return LinkState::Unknown;
+        return LabLink::Lost;
+    if (key == u"never" || key == u"closed")
+        return LabLink::Closed;
+    return LabLink::Unknown;
 }
 
 // The store's tables, read only. Where the stations keep status rows, figures and
@@ -57,12 +60,12 @@ public:
     std::optional<QList<LabStation>> stations(QString *error) override;
     std::optional<QList<TestSummary>> tests(const LabTestFilter &filter, QString *error) override;
     std::optional<TestSummary> test(const QUuid &id, QString *error) override;
-    std::optional<TestFigures> storedFigures(const QUuid &id, QString *error) override;
-    std::optional<QList<ChartPoint>> points(const QUuid &id, double afterDays, QString *error) override;
+    std::optional<LabTestFigures> storedFigures(const QUuid &id, QString *error) override;
+    std::optional<QList<Measurement>> windowMeasurements(const QUuid &id, double fromDays, QString *error) override;
+    std::optional<QList<ChartPoint>> points(const QUuid &id, PointCursor *last, QString *error) override;
     std::optional<QList<LabEvent>> events(const QUuid &id, QString *error) override;
-    std::optional<qint64> latestEventId(QString *error) override;
-    std::optional<QList<QUuid>> testsWithEventsAfter(qint64 id, QString *error) override;
-    bool subscribe(const std::function<void()> &changed) override;
+    std::optional<QList<QUuid>> testsWithEventsSince(const QDateTime &since, QString *error) override;
+    bool subscribe(const std::function<void(const QUuid &test)> &changed) override;
 
 private:
     QString utc(const QString &column) const { return utcColumn(column, m_connection.dialect()); }
@@ -71,14 +74,17 @@ private:
     static TestSummary summaryAt(const QSqlQuery &query, int first);
     static constexpr int SummaryColumns = 14;
     QString figuresColumns() const;
-    static TestFigures figuresAt(const QSqlQuery &query, int first);
+    static LabTestFigures figuresAt(const QSqlQuery &query, int first);
     static constexpr int FiguresColumns = 9;
+    QString uuid(const QUuid &id) const { return id.toString(QUuid::WithoutBraces); }
 
     QString m_location;
     ScopedConnection m_connection;
     bool m_hasStatus = false;
     bool m_hasFigures = false;
     bool m_hasEvents = false;
+    bool m_hasSegments = false; // an instrument restarted within a test starts a new run of its clock
+    bool m_hasMeasuredAt = false; // each measurement's own time
 };
 
 bool StoreLabReader::open(QString *error)
@@ -125,6 +131,9 @@ bool StoreLabReader::open(QString *error)
     m_hasStatus = tables.contains(QStringLiteral("station_status"));
     m_hasFigures = tables.contains(QStringLiteral("test_figures"));
     m_hasEvents = tables.contains(QStringLiteral("events"));
+    const QSqlRecord measurements = m_connection.db().record(QStringLiteral("measurements"));
+    m_hasSegments = measurements.contains(QStringLiteral("segment"));
+    m_hasMeasuredAt = measurements.contains(QStringLiteral("measured_at"));
     return true;
 }
 
@@ -160,17 +169,18 @@ QString StoreLabReader::figuresColumns() const
 {
     if (!m_hasFigures)
         return QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL");
-    return QStringLiteral("f.rate, f.rate_low, f.rate_high, f.rate_standard_error, f.verdict, f.verdict_final,"
-                          " f.final_at_days, f.pass_limit, f.warning_limit");
+    return QStringLiteral("f.rate, f.rate_low, f.rate_high, NULL, f.verdict, f.final, f.final_at_days, f.pass_limit,"
+                          " f.warning_limit");
 }
 
-TestFigures StoreLabReader::figuresAt(const QSqlQuery &query, int first)
+LabTestFigures StoreLabReader::figuresAt(const QSqlQuery &query, int first)
 {
-    TestFigures figures;
-    figures.rate = optionalDouble(query.value(first));
-    if (!figures.rate && query.value(first + 4).isNull())
+    LabTestFigures figures;
+    // A row of the station's own has a verdict, "none" included.
+    if (query.value(first + 4).isNull())
         return figures;
     figures.fromStation = true;
+    figures.rate = optionalDouble(query.value(first));
     figures.rateLow = optionalDouble(query.value(first + 1));
     figures.rateHigh = optionalDouble(query.value(first + 2));
     figures.standardError = optionalDouble(query.value(first + 3));
@@ -191,10 +201,9 @@ std::optional<QList<LabStation>> StoreLabReader::stations(QString *error)
                                  "  ORDER BY m.instrument_ticks DESC LIMIT 1)")
                       .arg(summaryColumns(), figuresColumns(), utc(QStringLiteral("m.received_at")));
     if (m_hasStatus) {
-        sql += QStringLiteral(", st.station_id IS NOT NULL, st.program_version, st.link_state, %1, %2, st.test_running,"
-                              " st.alarms_waiting, st.store_backlog, %3")
-                   .arg(utc(QStringLiteral("st.last_frame_at")), utc(QStringLiteral("st.link_changed_at")),
-                       utc(QStringLiteral("st.updated_at")));
+        sql += QStringLiteral(", st.station_id IS NOT NULL, st.program_version, st.link, %1, st.alarm_kinds,"
+                              " st.test_running, st.alarms_waiting, st.backlog, %2")
+                   .arg(utc(QStringLiteral("st.last_frame_at")), utc(QStringLiteral("st.updated_at")));
     }
     sql += QStringLiteral(" FROM stations s LEFT JOIN tests t ON t.id = (SELECT l.id FROM tests l"
                           " WHERE l.station_id = s.id ORDER BY l.started_at DESC, l.id DESC LIMIT 1)");
@@ -222,11 +231,11 @@ std::optional<QList<LabStation>> StoreLabReader::stations(QString *error)
             station.lastMeasurementUtc = utcFromSql(query.value(receivedColumn));
         }
         if (m_hasStatus && query.value(statusColumn).toBool()) {
-            StationStatus status;
+            LabStationStatus status;
             status.programVersion = query.value(statusColumn + 1).toString();
             status.link = linkFromKey(query.value(statusColumn + 2).toString());
             status.lastFrameUtc = utcFromSql(query.value(statusColumn + 3));
-            status.linkChangedUtc = utcFromSql(query.value(statusColumn + 4));
+            status.alarmKinds = query.value(statusColumn + 4).toString().split(u',', Qt::SkipEmptyParts);
             status.testRunning = query.value(statusColumn + 5).toBool();
             status.alarmsWaiting = query.value(statusColumn + 6).toInt();
             if (!query.value(statusColumn + 7).isNull())
@@ -277,7 +286,7 @@ std::optional<TestSummary> StoreLabReader::test(const QUuid &id, QString *error)
     QSqlQuery query(m_connection.db());
     query.prepare(QStringLiteral("SELECT %1 FROM tests t JOIN stations s ON s.id = t.station_id WHERE t.id = ?")
                       .arg(summaryColumns()));
-    query.addBindValue(id.toString(QUuid::WithoutBraces));
+    query.addBindValue(uuid(id));
     if (!query.exec())
         return failed<TestSummary>(error, sqlErrorText(query.lastError()));
     if (!query.next())
@@ -285,34 +294,74 @@ std::optional<TestSummary> StoreLabReader::test(const QUuid &id, QString *error)
     return summaryAt(query, 0);
 }
 
-std::optional<TestFigures> StoreLabReader::storedFigures(const QUuid &id, QString *error)
+std::optional<LabTestFigures> StoreLabReader::storedFigures(const QUuid &id, QString *error)
 {
     if (!m_hasFigures)
-        return TestFigures{};
+        return LabTestFigures{};
     QSqlQuery query(m_connection.db());
     query.prepare(QStringLiteral("SELECT %1 FROM test_figures f WHERE f.test_id = ?").arg(figuresColumns()));
-    query.addBindValue(id.toString(QUuid::WithoutBraces));
+    query.addBindValue(uuid(id));
     if (!query.exec())
-        return failed<TestFigures>(error, sqlErrorText(query.lastError()));
-    return query.next() ? figuresAt(query, 0) : TestFigures{};
+        return failed<LabTestFigures>(error, sqlErrorText(query.lastError()));
+    return query.next() ? figuresAt(query, 0) : LabTestFigures{};
 }
 
-std::optional<QList<ChartPoint>> StoreLabReader::points(const QUuid &id, double afterDays, QString *error)
+std::optional<QList<Measurement>> StoreLabReader::windowMeasurements(const QUuid &id, double fromDays, QString *error)
 {
     QSqlQuery query(m_connection.db());
     // Qt's PostgreSQL driver fetches a forward-only query a row at a time, a third slower.
     query.setForwardOnly(m_connection.dialect() == SqlDialect::Sqlite);
-    query.prepare(QStringLiteral("SELECT days, volts FROM measurements WHERE test_id = ? AND instrument_ticks > ?"
-                                 " ORDER BY instrument_ticks"));
-    query.addBindValue(id.toString(QUuid::WithoutBraces));
-    query.addBindValue(afterDays < 0.0 ? qint64(-1) : instrumentTicks(afterDays));
+    query.prepare(m_hasSegments ? QStringLiteral("SELECT days, volts FROM measurements"
+                                                 " WHERE test_id = ? AND (segment > 0 OR instrument_ticks >= ?)"
+                                                 " ORDER BY segment, instrument_ticks")
+                                : QStringLiteral("SELECT days, volts FROM measurements WHERE test_id = ?"
+                                                 " AND instrument_ticks >= ? ORDER BY instrument_ticks"));
+    query.addBindValue(uuid(id));
+    query.addBindValue(fromDays < 0.0 ? qint64(-1) : instrumentTicks(fromDays));
+    if (!query.exec())
+        return failed<QList<Measurement>>(error, sqlErrorText(query.lastError()));
+    QList<Measurement> measurements;
+    while (query.next())
+        measurements.append({query.value(0).toDouble(), query.value(1).toDouble()});
+    return measurements;
+}
+
+std::optional<QList<ChartPoint>> StoreLabReader::points(const QUuid &id, PointCursor *last, QString *error)
+{
+    QSqlQuery query(m_connection.db());
+    query.setForwardOnly(m_connection.dialect() == SqlDialect::Sqlite);
+    // Days since START: from the measurement's own time where the store keeps it, so the
+    // runs of an instrument restarted within the test follow one another.
+    const QString x = m_hasMeasuredAt
+        ? (m_connection.dialect() == SqlDialect::Postgres
+                  ? QStringLiteral("extract(epoch FROM m.measured_at - t.started_at) / 86400.0")
+                  : QStringLiteral("julianday(m.measured_at) - julianday(t.started_at)"))
+        : QStringLiteral("m.days");
+    const QString segment = m_hasSegments ? QStringLiteral("m.segment") : QStringLiteral("0");
+    const QString after = m_hasSegments
+        ? QStringLiteral("(m.segment > ? OR (m.segment = ? AND m.instrument_ticks > ?))")
+        : QStringLiteral("m.instrument_ticks > ?");
+    query.prepare(QStringLiteral("SELECT %1, m.volts, %2, m.instrument_ticks FROM measurements m"
+                                 " JOIN tests t ON t.id = m.test_id WHERE m.test_id = ? AND %3 ORDER BY %4")
+                      .arg(x, segment, after,
+                          m_hasSegments ? QStringLiteral("m.segment, m.instrument_ticks")
+                                        : QStringLiteral("m.instrument_ticks")));
+    query.addBindValue(uuid(id));
+    if (m_hasSegments) {
+        query.addBindValue(last->segment);
+        query.addBindValue(last->segment);
+    }
+    query.addBindValue(last->ticks);
     if (!query.exec())
         return failed<QList<ChartPoint>>(error, sqlErrorText(query.lastError()));
     QList<ChartPoint> points;
     if (query.size() > 0)
         points.reserve(query.size());
-    while (query.next())
+    while (query.next()) {
         points.append({query.value(0).toDouble(), query.value(1).toDouble()});
+        last->segment = query.value(2).toInt();
+        last->ticks = query.value(3).toLongLong();
+    }
     return points;
 }
 
@@ -323,37 +372,27 @@ std::optional<QList<LabEvent>> StoreLabReader::events(const QUuid &id, QString *
     QSqlQuery query(m_connection.db());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id, test_id, %1, kind, alarm, text FROM events WHERE test_id = ?"
-                                 " ORDER BY occurred_at, id")
-                      .arg(utc(QStringLiteral("occurred_at"))));
-    query.addBindValue(id.toString(QUuid::WithoutBraces));
+                                 " ORDER BY at, id")
+                      .arg(utc(QStringLiteral("at"))));
+    query.addBindValue(uuid(id));
     if (!query.exec())
         return failed<QList<LabEvent>>(error, sqlErrorText(query.lastError()));
     QList<LabEvent> events;
     while (query.next()) {
         events.append(
-            {query.value(0).toLongLong(), QUuid::fromString(query.value(1).toString()), utcFromSql(query.value(2)),
+            {query.value(0).toString(), QUuid::fromString(query.value(1).toString()), utcFromSql(query.value(2)),
                 query.value(3).toString(), query.value(4).toString(), query.value(5).toString()});
     }
     return events;
 }
 
-std::optional<qint64> StoreLabReader::latestEventId(QString *error)
-{
-    if (!m_hasEvents)
-        return 0;
-    QSqlQuery query(m_connection.db());
-    if (!query.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM events")) || !query.next())
-        return failed<qint64>(error, sqlErrorText(query.lastError()));
-    return query.value(0).toLongLong();
-}
-
-std::optional<QList<QUuid>> StoreLabReader::testsWithEventsAfter(qint64 id, QString *error)
+std::optional<QList<QUuid>> StoreLabReader::testsWithEventsSince(const QDateTime &since, QString *error)
 {
     if (!m_hasEvents)
         return QList<QUuid>{};
     QSqlQuery query(m_connection.db());
-    query.prepare(QStringLiteral("SELECT DISTINCT test_id FROM events WHERE id > ? AND test_id IS NOT NULL"));
-    query.addBindValue(id);
+    query.prepare(QStringLiteral("SELECT DISTINCT test_id FROM events WHERE at > ? AND test_id IS NOT NULL"));
+    query.addBindValue(utcToSql(since, m_connection.dialect()));
     if (!query.exec())
         return failed<QList<QUuid>>(error, sqlErrorText(query.lastError()));
     QList<QUuid> tests;
@@ -362,14 +401,19 @@ std::optional<QList<QUuid>> StoreLabReader::testsWithEventsAfter(qint64 id, QStr
     return tests;
 }
 
-bool StoreLabReader::subscribe(const std::function<void()> &changed)
+bool StoreLabReader::subscribe(const std::function<void(const QUuid &test)> &changed)
 {
     if (m_connection.dialect() != SqlDialect::Postgres || !m_connection.isOpen())
         return false;
     QSqlDriver *driver = m_connection.db().driver();
     if (!driver->subscribeToNotification(QString::fromLatin1(LabNotifyChannel)))
         return false;
-    QObject::connect(driver, &QSqlDriver::notification, driver, [changed](const QString &) { changed(); });
+    // The store's triggers say what changed: {"what": "measurements", "station": …, "test": …}.
+    QObject::connect(driver, &QSqlDriver::notification, driver,
+        [changed](const QString &, QSqlDriver::NotificationSource, const QVariant &payload) {
+            const QJsonObject what = QJsonDocument::fromJson(payload.toString().toUtf8()).object();
+            changed(QUuid::fromString(what.value(QStringLiteral("test")).toString()));
+        });
     return true;
 }
 

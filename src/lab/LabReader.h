@@ -23,20 +23,23 @@ public:
     // Tests by start, newest first.
     virtual std::optional<QList<TestSummary>> tests(const LabTestFilter &filter, QString *error) = 0;
     virtual std::optional<TestSummary> test(const QUuid &id, QString *error) = 0;
-    // The figures the station stored for the test; an empty TestFigures without any.
-    virtual std::optional<TestFigures> storedFigures(const QUuid &id, QString *error) = 0;
-    // The test's measurements after `afterDays` (all of them for a negative value), in time.
-    virtual std::optional<QList<ChartPoint>> points(const QUuid &id, double afterDays, QString *error) = 0;
+    // The figures the station stored for the test; an empty LabTestFigures without any.
+    virtual std::optional<LabTestFigures> storedFigures(const QUuid &id, QString *error) = 0;
+    // The measurements the analysis window may hold: those from `fromDays` on (all of
+    // them for a negative value), in time.
+    virtual std::optional<QList<Measurement>> windowMeasurements(const QUuid &id, double fromDays, QString *error) = 0;
+    // The test's measurements after the cursor, in time; `last` is moved to the last read.
+    virtual std::optional<QList<ChartPoint>> points(const QUuid &id, PointCursor *last, QString *error) = 0;
     // The test's alarms and journal lines, in time; empty where the store keeps none.
     virtual std::optional<QList<LabEvent>> events(const QUuid &id, QString *error) = 0;
-    // The newest event's id (0 without any), and the tests that have events after an id.
-    virtual std::optional<qint64> latestEventId(QString *error) = 0;
-    virtual std::optional<QList<QUuid>> testsWithEventsAfter(qint64 id, QString *error) = 0;
+    // The tests with events that happened after `since`: how an archive, which announces
+    // nothing, tells of new alarms.
+    virtual std::optional<QList<QUuid>> testsWithEventsSince(const QDateTime &since, QString *error) = 0;
 
-    // Calls `changed` on this reader's thread whenever the store announces new
-    // measurements, status, events or figures (PostgreSQL's NOTIFY). False where the
-    // store announces nothing: the caller polls.
-    virtual bool subscribe(const std::function<void()> &changed) = 0;
+    // Calls `changed` on this reader's thread with the test a change concerns (null when
+    // none) whenever the store announces new measurements, status, events or figures
+    // (PostgreSQL's NOTIFY). False where the store announces nothing: the caller polls.
+    virtual bool subscribe(const std::function<void(const QUuid &test)> &changed) = 0;
 };
 
 // "postgresql://user@host:port/db" (the password from ~/.pgpass or PGPASSFILE) or the

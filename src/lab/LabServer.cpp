@@ -21,7 +21,6 @@
 #include <QtConcurrent>
 
 #include <array>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcLab, "station.lab", QtCriticalMsg)
 
@@ -428,12 +427,18 @@ void LabServer::route(const Request &request, QTcpSocket *socket)
             [location, id, settings = m_config.analysis] { return labqueries::testDetail(location, id, settings); });
     }
     if (what == u"/points") {
-        double after = -1.0;
+        PointCursor after;
         if (request.query.hasQueryItem(QStringLiteral("after"))) {
-            bool ok = false;
-            after = request.query.queryItemValue(QStringLiteral("after")).toDouble(&ok);
-            if (!ok || !std::isfinite(after))
-                return answer(socket, request, LabAnswer::text(400, QStringLiteral("Неверное время измерения")));
+            // "segment.ticks", as the last answer's X-Points-Next gave it.
+            const QStringList parts = request.query.queryItemValue(QStringLiteral("after")).split(u'.');
+            bool segmentOk = false;
+            bool ticksOk = false;
+            if (parts.size() == 2) {
+                after.segment = parts[0].toInt(&segmentOk);
+                after.ticks = parts[1].toLongLong(&ticksOk);
+            }
+            if (!segmentOk || !ticksOk || after.segment < 0)
+                return answer(socket, request, LabAnswer::text(400, QStringLiteral("Неверное место в измерениях")));
         }
         return later(request, socket, [location, id, after] { return labqueries::points(location, id, after); });
     }

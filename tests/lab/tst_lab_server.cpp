@@ -185,9 +185,9 @@ private slots:
         double last[2];
         memcpy(last, all.body.constData() + all.body.size() - 16, 16);
         QCOMPARE(last[1], storetest::voltsOf(Measurements - 1));
-        const double tenth = double(storetest::measurement(9).days);
-        const Reply after =
-            get(m_lab.url(QStringLiteral("/api/tests/%1/points?after=%2").arg(id).arg(tenth, 0, 'g', 17)));
+        QCOMPARE(all.headers.value("x-points-next"), "0." + QByteArray::number(qint64(Measurements - 1) * 468750));
+        // On from the tenth measurement, in its clock ticks.
+        const Reply after = get(m_lab.url(QStringLiteral("/api/tests/%1/points?after=0.%2").arg(id).arg(9 * 468750)));
         QCOMPARE(after.body.size(), qsizetype((Measurements - 10) * 16));
 
         const Reply csv = get(m_lab.url(QStringLiteral("/api/tests/%1/test.csv").arg(id)));
@@ -254,7 +254,9 @@ private slots:
         QTest::newRow("unknown download") << "GET /api/tests/" + id + "/test.exe HTTP/1.1\r\n" + host + "\r\n" << 404;
         QTest::newRow("bad date") << "GET /api/tests?since=yesterday HTTP/1.1\r\n" + host + "\r\n" << 400;
         QTest::newRow("bad limit") << "GET /api/tests?limit=-5 HTTP/1.1\r\n" + host + "\r\n" << 400;
-        QTest::newRow("bad time") << "GET /api/tests/" + id + "/points?after=nan HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("bad place") << "GET /api/tests/" + id + "/points?after=nan HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("negative run") << "GET /api/tests/" + id + "/points?after=-1.5 HTTP/1.1\r\n" + host + "\r\n"
+                                      << 400;
         QTest::newRow("another site's name")
             << QByteArray("GET /api/lab HTTP/1.1\r\nHost: evil.example:8470\r\n\r\n") << 421;
         QTest::newRow("no host") << QByteArray("GET /api/lab HTTP/1.1\r\n\r\n") << 421;

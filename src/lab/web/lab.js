@@ -107,6 +107,12 @@ function testState(station) {
   return test.lastDays !== null ? `${state}, ${duration(test.lastDays * 86400)}` : state;
 }
 
+function alarmsText(station) {
+  if (station.alarms === undefined) return '—';
+  const kinds = station.alarmKinds || [];
+  return kinds.length ? `${station.alarms} (${kinds.join(', ')})` : String(station.alarms);
+}
+
 function stationRow(station) {
   const test = station.test;
   const figures = station.figures;
@@ -124,7 +130,7 @@ function stationRow(station) {
     el('td', {className: 'number volts', textContent: test ? fixed(test.lastVolts, 3) : '—'}),
     el('td', {className: 'rate', textContent: rateText(figures)}),
     verdict,
-    el('td', {className: 'number alarms', textContent: station.alarms === undefined ? '—' : String(station.alarms)}));
+    el('td', {className: 'number alarms', textContent: alarmsText(station)}));
   row.dataset.station = station.id;
   row.dataset.link = station.link;
   row.dataset.verdict = figures.verdict || '';
@@ -231,10 +237,11 @@ function withGaps(rows) {
   return out;
 }
 
-async function fetchPoints(id, after) {
-  const response = await fetch(`/api/tests/${id}/points${after === null ? '' : `?after=${after}`}`, {cache: 'no-store'});
+// The points after a cursor the last answer gave ("segment.ticks"); all of them without one.
+async function fetchPoints(id, cursor) {
+  const response = await fetch(`/api/tests/${id}/points${cursor ? `?after=${cursor}` : ''}`, {cache: 'no-store'});
   if (!response.ok) throw new Error(String(response.status));
-  return new Float64Array(await response.arrayBuffer());
+  return {values: new Float64Array(await response.arrayBuffer()), next: response.headers.get('X-Points-Next')};
 }
 
 function startTest() {
@@ -268,15 +275,28 @@ function startTest() {
     return text;
   }
 
+  let cursor = null;
+  let loading = null;
   async function loadPoints() {
-    const after = rows.length ? rows[rows.length - 1][0] : null;
-    let values;
-    try {
-      values = await fetchPoints(id, after);
-    } catch (error) {
-      state.textContent = error.message;
+    // One read at a time: a measurement announced while one runs is in the next.
+    if (loading) {
+      loading.again = true;
       return;
     }
+    loading = {again: false};
+    let answer;
+    try {
+      answer = await fetchPoints(id, cursor);
+    } catch (error) {
+      state.textContent = error.message;
+      loading = null;
+      return;
+    }
+    const again = loading.again;
+    loading = null;
+    if (again) setTimeout(loadPoints, 0);
+    if (answer.next) cursor = answer.next;
+    const values = answer.values;
     const before = rows.length;
     chartRows(values, rows);
     if (!rows.length) {
