@@ -66,6 +66,8 @@ private:
         ++m_open;
         QObject::connect(socket, &QObject::destroyed, this, [this] { --m_open; });
         socket->setReadBufferSize(ReadBufferBytes);
+        // An answer is written whole; waiting to fill a segment would only delay it.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto *idle = new QTimer(socket);
         idle->setSingleShot(true);
         idle->setInterval(LabServer::IdleMs);
@@ -508,9 +510,9 @@ void LabServer::answer(QTcpSocket *socket, const Request &request, LabAnswer ans
     for (const auto &[name, value] : std::as_const(answer.headers))
         head += name + ": " + value + "\r\n";
     head += "\r\n";
-    socket->write(head);
     if (request.method != "HEAD")
-        socket->write(answer.body);
+        head += answer.body;
+    socket->write(head);
 }
 
 LabAnswer LabServer::page(const QString &name, const Request &request)
