@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -317,6 +320,20 @@ int main(int argc, char *argv[])
             times.push_back(client.get(path));
         std::printf("%-30s median %6.2f ms, p95 %6.2f ms, max %6.2f ms  (%d requests)\n", label, percentile(times, 0.5),
             percentile(times, 0.95), percentile(times, 1.0), options.requests);
+    }
+    if (!options.smoke) {
+        // What following 64 stations costs the page's server while nobody asks it anything.
+        const auto cpuTicks = [&page] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(page.processId()));
+            stat.open(QIODevice::ReadOnly);
+            const QList<QByteArray> fields = stat.readAll().split(' ');
+            return fields.size() > 15 ? fields[13].toLongLong() + fields[14].toLongLong() : 0;
+        };
+        const qint64 before = cpuTicks();
+        QThread::sleep(30);
+        const qint64 used = cpuTicks() - before;
+        std::printf("station-lab following %d stations, idle   %.2f %% of a core (%lld clock ticks in 30 s)\n", Stations,
+            double(used) / double(sysconf(_SC_CLK_TCK)) / 30.0 * 100.0, used);
     }
     deliveries(server, owner, port, options);
     statusCost(server, owner, options);
