@@ -332,8 +332,8 @@ int main(int argc, char *argv[])
         const qint64 before = cpuTicks();
         QThread::sleep(30);
         const qint64 used = cpuTicks() - before;
-        std::printf("station-lab following %d stations, idle   %.2f %% of a core (%lld clock ticks in 30 s)\n", Stations,
-            double(used) / double(sysconf(_SC_CLK_TCK)) / 30.0 * 100.0, used);
+        std::printf("station-lab following %d stations, idle   %.2f %% of a core (%lld clock ticks in 30 s)\n",
+            Stations, double(used) / double(sysconf(_SC_CLK_TCK)) / 30.0 * 100.0, used);
     }
     deliveries(server, owner, port, options);
     statusCost(server, owner, options);

@@ -71,9 +71,11 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("headless station") << QStringLiteral("src/station-headless") << QStringList{QStringLiteral("--dir")};
+        QTest::newRow("headless station")
+            << QStringLiteral("src/station-headless") << QStringList{QStringLiteral("--dir")};
         QTest::newRow("lab page") << QStringLiteral("src/station-lab")
-                                  << QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--store")};
+                                  << QStringList{
+                                         QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--store")};
     }
     void readyThenWatchdogThenStopping()
     {
@@ -101,7 +103,8 @@ private slots:
         QVERIFY(service.waitForFinished(20000));
         QCOMPARE(service.exitCode(), 0);
         QCOMPARE(socket.count(QStringLiteral("STOPPING=1")), 1);
-        QVERIFY(socket.messages().indexOf(QStringLiteral("READY=1")) < socket.messages().indexOf(QStringLiteral("WATCHDOG=1")));
+        QVERIFY(socket.messages().indexOf(QStringLiteral("READY=1")) <
+            socket.messages().indexOf(QStringLiteral("WATCHDOG=1")));
     }
 };
 
