@@ -26,7 +26,7 @@ std::optional<double> optionalDouble(const QVariant &value)
     return value.isNull() ? std::nullopt : std::optional(value.toDouble());
 }
 
-Verdict verdictFromKey(const QString &key)
+Verdict labVerdictFromKey(const QString &key)
 {
     if (key == u"pass")
         return Verdict::Pass;
@@ -37,7 +37,7 @@ Verdict verdictFromKey(const QString &key)
     return Verdict::NoData; // "none"
 }
 
-LabLink linkFromKey(const QString &key)
+LabLink labLinkFromKey(const QString &key)
 {
     if (key == u"live")
         return LabLink::Live;
@@ -184,7 +184,7 @@ LabTestFigures StoreLabReader::figuresAt(const QSqlQuery &query, int first)
     figures.rateLow = optionalDouble(query.value(first + 1));
     figures.rateHigh = optionalDouble(query.value(first + 2));
     figures.standardError = optionalDouble(query.value(first + 3));
-    figures.verdict = verdictFromKey(query.value(first + 4).toString());
+    figures.verdict = labVerdictFromKey(query.value(first + 4).toString());
     figures.final = query.value(first + 5).toBool();
     figures.finalAtDays = optionalDouble(query.value(first + 6));
     figures.passLimit = optionalDouble(query.value(first + 7));
@@ -233,7 +233,7 @@ std::optional<QList<LabStation>> StoreLabReader::stations(QString *error)
         if (m_hasStatus && query.value(statusColumn).toBool()) {
             LabStationStatus status;
             status.programVersion = query.value(statusColumn + 1).toString();
-            status.link = linkFromKey(query.value(statusColumn + 2).toString());
+            status.link = labLinkFromKey(query.value(statusColumn + 2).toString());
             status.lastFrameUtc = utcFromSql(query.value(statusColumn + 3));
             status.alarmKinds = query.value(statusColumn + 4).toString().split(u',', Qt::SkipEmptyParts);
             status.testRunning = query.value(statusColumn + 5).toBool();
