@@ -199,8 +199,8 @@ private slots:
     {
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
-        if (!page(QStringLiteral("return document.getElementById('store').hidden;")).toBool())
-            QSKIP("the store keeps no status rows of the stations: no link to show");
+        if (row(QStringLiteral("Стенд 3")).value(QStringLiteral("link")).toString() == u"unknown")
+            QSKIP("the stations write no status rows to this store: no link to show");
         m_instruments[2]->setTelemetryPaused(true);
         QTRY_COMPARE_WITH_TIMEOUT(
             row(QStringLiteral("Стенд 3")).value(QStringLiteral("link")).toString(), QStringLiteral("lost"), Timeout);

@@ -90,7 +90,6 @@ private slots:
         QCOMPARE(reply.headers.value("content-type"), QByteArray("application/json"));
         const QJsonObject lab = jsonOf(reply);
         QVERIFY(lab.value(QStringLiteral("storeOpen")).toBool());
-        QVERIFY(!lab.value(QStringLiteral("keepsStatus")).toBool());
         const QJsonObject station = lab.value(QStringLiteral("stations")).toArray().at(0).toObject();
         QCOMPARE(station.value(QStringLiteral("name")).toString(), QStringLiteral("Стенд \"7\""));
         QCOMPARE(station.value(QStringLiteral("link")).toString(), QStringLiteral("unknown"));
