@@ -510,9 +510,13 @@ void LabServer::answer(QTcpSocket *socket, const Request &request, LabAnswer ans
     for (const auto &[name, value] : std::as_const(answer.headers))
         head += name + ": " + value + "\r\n";
     head += "\r\n";
-    if (request.method != "HEAD")
+    // A small answer in one write (one segment); a large one is not copied for it.
+    const bool small = answer.body.size() < 256 * 1024;
+    if (request.method != "HEAD" && small)
         head += answer.body;
     socket->write(head);
+    if (request.method != "HEAD" && !small)
+        socket->write(answer.body);
 }
 
 LabAnswer LabServer::page(const QString &name, const Request &request)
