@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
@@ -346,6 +349,103 @@ private slots:
             QStringLiteral("АКБ №118"));
         events->abort();
         delete events;
+    }
+
+    // Where the stations keep their status, figures and events in the store (its second
+    // schema), the page shows theirs: the link, the alarms waiting, the backlog, the verdict
+    // final or not, the test's events; and a station whose status stops says "no news".
+    void theStationsOwnStatusFiguresAndEvents()
+    {
+        QTemporaryDir directory;
+        const StoreSettings settings = storetest::stationSettings(directory.path(), {}, QStringLiteral("Стенд 9"));
+        QUuid test;
+        {
+            StationStore store(settings);
+            test = store.testStarted(storetest::testStart(QStringLiteral("АКБ №9"), QStringLiteral("9.txt")));
+            for (int i = 0; i < 10; ++i)
+                store.measurementTaken(storetest::measurement(i));
+        }
+        const auto now = [](qint64 seconds = 0) {
+            return QDateTime::currentDateTimeUtc().addSecs(seconds).toString(
+                QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+        };
+        const QString station = settings.station.id.toString(QUuid::WithoutBraces);
+        const QString id = test.toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stations-own"));
+            db.setDatabaseName(settings.archivePath);
+            QVERIFY(db.open());
+            if (!db.tables().contains(QStringLiteral("station_status"))) {
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("stations-own"));
+                QSKIP("this store keeps no status rows, figures or events");
+            }
+            QSqlQuery query(db);
+            // As the station's store writes them.
+            QVERIFY2(query.exec(QStringLiteral("INSERT INTO station_status (station_id, program_version, link,"
+                                               " last_frame_at, test_running, test_id, alarms_waiting, alarm_kinds,"
+                                               " backlog, updated_at, revision) VALUES ('%1', '1.1.0', 'lost', '%2',"
+                                               " 1, '%3', 1, 'link_lost', 3, '%4', 1)")
+                                    .arg(station, now(-90), id, now())),
+                qPrintable(query.lastError().text()));
+            QVERIFY2(
+                query.exec(QStringLiteral("INSERT INTO test_figures (test_id, pass_limit, warning_limit, rate,"
+                                          " rate_low, rate_high, verdict, final, final_at_days, computed_at,"
+                                          " revision) VALUES ('%1', 2, 5, 3.1, 2.9, 3.3, 'warning', 1, 0.01, '%2', 1)")
+                               .arg(id, now())),
+                qPrintable(query.lastError().text()));
+            QVERIFY2(query.exec(QStringLiteral("INSERT INTO events (id, station_id, test_id, at, kind, alarm, text)"
+                                               " VALUES ('%1', '%2', '%3', '%4', 'alarm_start', 'link_lost',"
+                                               " 'связь потеряна')")
+                                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), station, id, now())),
+                qPrintable(query.lastError().text()));
+            query = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stations-own"));
+
+        LabProcess lab;
+        QVERIFY2(
+            lab.start({QStringLiteral("--store"), settings.archivePath, QStringLiteral("--port"), QStringLiteral("0")}),
+            qPrintable(lab.output()));
+        QJsonObject row;
+        QTRY_VERIFY_WITH_TIMEOUT(!(row = jsonOf(get(lab.url(QStringLiteral("/api/lab"))))
+                                             .value(QStringLiteral("stations"))
+                                             .toArray()
+                                             .at(0)
+                                             .toObject())
+                                      .isEmpty(),
+            10000);
+        QCOMPARE(row.value(QStringLiteral("link")).toString(), QStringLiteral("lost"));
+        QVERIFY(qAbs(row.value(QStringLiteral("linkSeconds")).toDouble() - 90.0) < 30.0);
+        QCOMPARE(row.value(QStringLiteral("alarms")).toInt(), 1);
+        QCOMPARE(row.value(QStringLiteral("alarmKinds")).toArray(), QJsonArray{QStringLiteral("link_lost")});
+        QCOMPARE(row.value(QStringLiteral("backlog")).toInt(), 3);
+        QCOMPARE(row.value(QStringLiteral("urgency")).toInt(), 0); // an alarm waiting
+        const QJsonObject figures = row.value(QStringLiteral("figures")).toObject();
+        QVERIFY(figures.value(QStringLiteral("fromStation")).toBool());
+        QVERIFY(figures.value(QStringLiteral("final")).toBool());
+        QCOMPARE(figures.value(QStringLiteral("verdict")).toString(), QStringLiteral("warning"));
+        QCOMPARE(figures.value(QStringLiteral("rateLow")).toDouble(), 2.9);
+
+        const QJsonArray events =
+            jsonOf(get(lab.url(QStringLiteral("/api/tests/") + id))).value(QStringLiteral("events")).toArray();
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.at(0).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("alarm_start"));
+        QCOMPARE(events.at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("связь потеряна"));
+
+        QString problem;
+        const auto samples = parsePrometheus(get(lab.url(QStringLiteral("/metrics"))).body, &problem);
+        QVERIFY2(samples, qPrintable(problem));
+        QHash<QString, double> values;
+        for (const Sample &sample : *samples)
+            values.insert(sample.name, sample.value);
+        QCOMPARE(values.value(QStringLiteral("station_link_up"), -1.0), 0.0);
+        QCOMPARE(values.value(QStringLiteral("station_alarms_waiting"), -1.0), 1.0);
+        QCOMPARE(values.value(QStringLiteral("station_store_backlog"), -1.0), 3.0);
+        QCOMPARE(values.value(QStringLiteral("station_verdict"), -1.0), 2.0);
+        QCOMPARE(values.value(QStringLiteral("station_verdict_final"), -1.0), 1.0);
     }
 
     // On loopback a password is optional; set, it is asked for every page, and only its
