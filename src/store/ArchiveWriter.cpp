@@ -11,7 +11,7 @@ constexpr int RetryMs = 2000;
 constexpr size_t BatchLimit = 2000;
 // A results file taken in at a first start goes in this many lines a transaction, so
 // that a close waits for one part at most.
-constexpr qsizetype IntakePart = 5000;
+constexpr qsizetype IntakePart = 2000;
 // The results file keeps 8 decimals of a day (0.43 ms either way, 3.4 clock ticks) and
 // 3 of a volt: a line that close to a stored measurement is that measurement.
 constexpr qint64 FileLineToleranceTicks = 8;
@@ -36,6 +36,12 @@ QString timeText(const QDateTime &time)
 QVariant optionalValue(const std::optional<double> &value)
 {
     return value && std::isfinite(*value) ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+}
+
+// A text column that is never NULL: an empty text for a null one.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
 }
 
 QVariant optionalText(const QString &text)
@@ -166,7 +172,7 @@ bool ArchiveWriter::open()
     station.prepare(QStringLiteral("INSERT INTO stations (id, name) VALUES (?, ?)"
                                    " ON CONFLICT (id) DO UPDATE SET name = excluded.name WHERE name <> excluded.name"));
     station.addBindValue(uuidText(m_settings.station.id));
-    station.addBindValue(m_settings.station.name);
+    station.addBindValue(text(m_settings.station.name));
     QSqlQuery current(m_archive.db());
     QSqlQuery revision(m_archive.db());
     const bool read = station.exec() &&
@@ -422,9 +428,9 @@ bool ArchiveWriter::startTest(const TestStart &start, TestState &state)
     QSqlQuery &insert = *m_insertTest;
     insert.addBindValue(uuidText(id));
     insert.addBindValue(uuidText(m_settings.station.id));
-    insert.addBindValue(start.objectName);
-    insert.addBindValue(start.taskText);
-    insert.addBindValue(start.resultsFilePath);
+    insert.addBindValue(text(start.objectName));
+    insert.addBindValue(text(start.taskText));
+    insert.addBindValue(text(start.resultsFilePath));
     insert.addBindValue(timeText(start.startedUtc));
     if (!insert.exec()) {
         m_error = sqlErrorText(insert.lastError());
@@ -594,7 +600,7 @@ bool ArchiveWriter::writeEvent(const StoreEvent &event, const TestState &state)
     insert.addBindValue(utcText(at));
     insert.addBindValue(eventKindKey(event.kind));
     insert.addBindValue(optionalText(event.alarm));
-    insert.addBindValue(event.text);
+    insert.addBindValue(text(event.text));
     if (!insert.exec()) {
         m_error = sqlErrorText(insert.lastError());
         return false;
@@ -630,7 +636,7 @@ void ArchiveWriter::writeStatus()
     write.addBindValue(status.testRunning ? 1 : 0);
     write.addBindValue(m_tests.current ? QVariant(m_tests.current->id) : QVariant(QMetaType::fromType<QString>()));
     write.addBindValue(status.alarmsWaiting);
-    write.addBindValue(status.alarmKinds.join(u','));
+    write.addBindValue(text(status.alarmKinds.join(u',')));
     write.addBindValue(backlog);
     write.addBindValue(timeText(at));
     write.addBindValue(++m_revision);

@@ -21,7 +21,7 @@ public:
     void run();
 
     // At most this long after the close is asked for, the writer is done.
-    static constexpr int StopWaitMs = 1500;
+    static constexpr int StopWaitMs = 1000;
 
 private:
     struct OpenTest {
