@@ -68,6 +68,8 @@ public:
     void recordEvent(StoreEvent event);
 
     StoreStatus status() const { return m_status; }
+    // Station.ini's store part as it was read: the station's id and name among it.
+    const StoreSettings &settings() const { return m_settings; }
 
 signals:
     void statusChanged(const StoreStatus &status);
