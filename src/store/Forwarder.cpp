@@ -59,7 +59,7 @@ struct Forwarder::Batch {
     QList<Row> ends; // ended_at, end_reason, id
     QList<Row> figures; // test_id, pass_limit … computed_at
     QList<Row> statuses; // station_id, program_version … backlog, updated_at
-    QList<Row> events; // id, station_id, test_id, at, kind, alarm, text
+    QList<Row> events; // id, station_id, number, test_id, at, kind, alarm, text
     // The marks once this batch is in.
     qint64 testsThrough = 0;
     qint64 measurementsThrough = 0;
@@ -358,10 +358,11 @@ bool Forwarder::readBatch(Batch &batch)
         batch.statusThrough = batch.statuses.last().mark;
     }
 
-    query.prepare(QStringLiteral("SELECT e.local_id, t.local_id, e.id, e.station_id, e.test_id, e.at, e.kind, e.alarm,"
-                                 " e.text FROM events e LEFT JOIN tests t ON t.id = e.test_id WHERE e.local_id > ?"
-                                 " ORDER BY e.local_id LIMIT %1")
-                      .arg(EventBatch));
+    query.prepare(
+        QStringLiteral("SELECT e.local_id, t.local_id, e.id, e.station_id, e.local_id, e.test_id, e.at, e.kind,"
+                       " e.alarm, e.text FROM events e LEFT JOIN tests t ON t.id = e.test_id"
+                       " WHERE e.local_id > ? ORDER BY e.local_id LIMIT %1")
+            .arg(EventBatch));
     query.addBindValue(m_eventsThrough);
     if (!query.exec())
         return fail();
@@ -374,7 +375,7 @@ bool Forwarder::readBatch(Batch &batch)
             waitingForTest = true;
             break;
         }
-        batch.events.append({query.value(0).toLongLong(), parameters(query, 2, 7)});
+        batch.events.append({query.value(0).toLongLong(), parameters(query, 2, 8)});
         batch.eventsThrough = batch.events.last().mark;
     }
     query.finish();
@@ -461,12 +462,12 @@ bool Forwarder::sendBatch(const Batch &batch)
     }
     if (!batch.events.isEmpty()) {
         QStringList values;
-        values.reserve(batch.events.size() * 7);
+        values.reserve(batch.events.size() * 8);
         for (const Batch::Row &event : batch.events)
             values += event.values;
-        if (!run(QStringLiteral("INSERT INTO events (id, station_id, test_id, at, kind, alarm, text) VALUES %1"
+        if (!run(QStringLiteral("INSERT INTO events (id, station_id, number, test_id, at, kind, alarm, text) VALUES %1"
                                 " ON CONFLICT (id) DO NOTHING")
-                     .arg(placeholders(batch.events.size(), 7)),
+                     .arg(placeholders(batch.events.size(), 8)),
                 values))
             return fail();
     }

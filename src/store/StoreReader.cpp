@@ -259,9 +259,11 @@ std::optional<QList<StoredEvent>> StoreReader::readEvents(const QUuid &testId, Q
         return events;
     QSqlQuery query(m_connection.db());
     query.setForwardOnly(true);
+    const bool archive = m_connection.dialect() == SqlDialect::Sqlite;
     query.prepare(QStringLiteral("SELECT id, station_id, test_id, %1, kind, alarm, text FROM events"
-                                 " WHERE test_id = ? ORDER BY at, id")
-                      .arg(utcColumn(QStringLiteral("at"), m_connection.dialect())));
+                                 " WHERE test_id = ? ORDER BY at, %2")
+                      .arg(utcColumn(QStringLiteral("at"), m_connection.dialect()),
+                          archive ? QStringLiteral("local_id") : QStringLiteral("number")));
     query.addBindValue(uuidText(testId));
     if (!query.exec())
         return failed<QList<StoredEvent>>(error, sqlErrorText(query.lastError()));

@@ -242,9 +242,11 @@ QStringList postgresVersion2()
                        " backlog bigint NOT NULL,"
                        " updated_at timestamptz NOT NULL)"),
         QStringLiteral("CREATE INDEX station_status_updated_at ON station_status (updated_at)"),
+        // number: the event's row number in its station's archive, its order among those of one moment.
         QStringLiteral("CREATE TABLE events ("
                        " id uuid PRIMARY KEY,"
                        " station_id uuid NOT NULL REFERENCES stations (id),"
+                       " number bigint NOT NULL,"
                        " test_id uuid,"
                        " at timestamptz NOT NULL,"
                        " kind text NOT NULL CHECK (kind IN ('alarm_start', 'alarm_ack', 'alarm_end', 'journal')),"

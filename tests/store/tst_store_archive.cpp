@@ -73,7 +73,7 @@ QList<Measurement> fileLines(const QList<MeasurementRecord> &records)
     QList<Measurement> lines;
     for (const MeasurementRecord &record : records) {
         const QString line = measurementLine(record.days, record.volts, QLocale::c());
-        lines.append(parseMeasurementLine(line, QLocale::c()).value());
+        lines.append(readMeasurementLine(line).value());
     }
     return lines;
 }
