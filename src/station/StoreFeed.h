@@ -30,7 +30,7 @@ public:
     StationStore &store() { return m_store; }
 
     // The status is told on every change and at least this often.
-    static constexpr int StatusIntervalMs = 10000;
+    static constexpr int StatusIntervalMs = 5000;
 
 private:
     void reportStatus();

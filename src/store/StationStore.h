@@ -57,10 +57,10 @@ public:
     // The running test's limits and latest figures; call as often as they change:
     // only the latest waiting is written. Figures without a running test are dropped.
     void figuresComputed(TestFigures figures);
-    // The station's status for the lab; call on every change and at least every 15 s
-    // (StatusHeartbeatMs). A change is written within a second, however often it
-    // comes; the same status again only every StatusHeartbeatMs, so the lab sees
-    // that the station lives.
+    // The station's status for the lab; call on every change and every few seconds. A
+    // change is written within a second, however often changes come; the same status
+    // again every StatusHeartbeatMs, so the lab sees that the station lives (a station
+    // that stops calling stops being seen).
     void reportStatus(const StationStatus &status);
     static constexpr int StatusHeartbeatMs = 15000;
     // An alarm's start, acknowledgement or end, or a journal line worth keeping, for
