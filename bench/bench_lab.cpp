@@ -205,7 +205,7 @@ void deliveries(pgtest::TemporaryPostgres &server, const QString &owner, quint16
         percentile(delays, 0.5), percentile(delays, 1.0), delays.size(), measuredAt ? "NOTIFY" : "the 1 s poll");
 }
 
-// What a station pays for its status row: one statement every 30 s (and at a change),
+// What a station pays for its status row: one statement every 15 s (the store's heartbeat, and at a change),
 // timed on the station's side.
 void statusCost(pgtest::TemporaryPostgres &server, const QString &owner, const Options &options)
 {
@@ -248,8 +248,8 @@ void statusCost(pgtest::TemporaryPostgres &server, const QString &owner, const O
     }
     const double perRow = percentile(cpu, 0.5);
     std::printf("a station's status row  %.3f ms of its processor, %.2f ms wall (medians of %d);"
-                " one every 30 s: %.5f %% of a core%s\n",
-        perRow, percentile(wall, 0.5), rounds, perRow / 30000.0 * 100.0,
+                " one every 15 s: %.5f %% of a core%s\n",
+        perRow, percentile(wall, 0.5), rounds, perRow / 15000.0 * 100.0,
         real ? "" : " (a table of the same shape: this store keeps none)");
 }
 

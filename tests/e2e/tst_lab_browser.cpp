@@ -220,7 +220,12 @@ private slots:
                     .value(QStringLiteral("linkText"))
                     .toString()
                     .startsWith(QStringLiteral("связь потеряна")));
-        QCOMPARE(rows().at(0).toObject().value(QStringLiteral("station")).toString(), QStringLiteral("Стенд 3"));
+        // Above the station whose link is well (Стенд 1's БРАК may have its alarm waiting, first).
+        QStringList order;
+        for (const QJsonValue &value : rows())
+            order.append(value.toObject().value(QStringLiteral("station")).toString());
+        QVERIFY2(order.indexOf(QStringLiteral("Стенд 3")) < order.indexOf(QStringLiteral("Стенд 2")),
+            qPrintable(order.join(u", ")));
         m_instruments[2]->setTelemetryPaused(false);
     }
 
