@@ -136,10 +136,11 @@ private slots:
             m_postgres->rows(QStringLiteral("SELECT count(*) FROM stations"), QStringLiteral("lab")) ==
                 std::optional<QStringList>(QStringList{QStringLiteral("3")}),
             Timeout);
-        QVERIFY(m_postgres->createRole(Reader, QStringLiteral("reader-password")));
-        QVERIFY(m_postgres->run(QStringLiteral("GRANT USAGE ON SCHEMA public TO lab_reader;"
-                                               "GRANT SELECT ON ALL TABLES IN SCHEMA public TO lab_reader"),
-            QStringLiteral("lab")));
+        // The store's own script for the role, run as a lab's administrator would.
+        QVERIFY2(m_postgres->runFile(QStringLiteral(STORE_SOURCE_DIR "/lab_reader_role.sql"), QStringLiteral("lab")),
+            qPrintable(m_postgres->error()));
+        QVERIFY(m_postgres->run(QStringLiteral("ALTER ROLE lab_reader PASSWORD 'reader-password'")));
+        m_postgres->setPassFilePassword(Reader, QStringLiteral("reader-password"));
         QVERIFY(!m_postgres->runAs(Reader, QStringLiteral("DELETE FROM measurements"), QStringLiteral("lab")));
         QVERIFY(!m_postgres->runAs(Reader, QStringLiteral("UPDATE stations SET name = 'x'"), QStringLiteral("lab")));
 
