@@ -157,9 +157,10 @@ private:
         done = true;
     }
 
+    // The whole blocks and the part of one the total ends in.
     static qint64 framesSent(const QByteArray &block, qint64 totalBytes)
     {
-        return totalBytes / block.size() * validFramesIn(block);
+        return totalBytes / block.size() * validFramesIn(block) + validFramesIn(block.left(totalBytes % block.size()));
     }
 
     int m_listener = -1;

@@ -46,7 +46,7 @@ constexpr int Timeout = 20000;
 
 QStringList journalTexts()
 {
-    QFile file(QLatin1String(EventJournal::FileName));
+    QFile file(QString::fromLatin1(EventJournal::FileName));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList texts;
