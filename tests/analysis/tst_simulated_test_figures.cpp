@@ -6,25 +6,13 @@
 #include "results/ResultsLog.h"
 #include "session/InstrumentSession.h"
 #include "support/FakePrompts.h"
+#include "support/FakeSessionInputs.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
-
-namespace {
-
-class Inputs : public SessionInputs {
-public:
-    QString address;
-    QString instrumentAddress() const override { return address; }
-    bool autoConnect() const override { return true; }
-    bool manualModeSelected() const override { return false; }
-    void saveSettings() override { }
-};
-
-} // namespace
 
 class SimulatedTestFiguresTest : public QObject {
     Q_OBJECT
@@ -65,8 +53,9 @@ private slots:
         state.endTimeTicksToSend = qint64(endSeconds * 7812.5);
         LineListLog log;
         FakePrompts prompts;
-        Inputs inputs;
+        FakeSessionInputs inputs;
         inputs.address = sim.address().toString();
+        inputs.autoConnectOn = true;
         InstrumentSession session(state, log, inputs, prompts, sim.port());
         // The figures follow the log: each line the session logs joins the series.
         SelfDischargeSeries live;

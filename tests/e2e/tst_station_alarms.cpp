@@ -12,7 +12,7 @@
 #include "base/TextFile.h"
 #include "link/StationState.h"
 #include "results/ResultsFile.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,7 +195,8 @@ private slots:
         QVERIFY(textfile::writeLines(dir.filePath("Settings.bin"), settingsLines("127.0.88.10", false)));
         StationState state;
         FakePrompts prompts;
-        StationWindow window(state, prompts, instrument.port());
+        const std::unique_ptr<StationWindow> owned = buildStationWindow(state, prompts, instrument.port());
+        StationWindow &window = *owned;
         const auto click = [&](const char *name) {
             auto *button = window.findChild<QAbstractButton *>(QLatin1String(name));
             return button && QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout) &&

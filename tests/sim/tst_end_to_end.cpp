@@ -6,25 +6,12 @@
 #include "results/ResultsLog.h"
 #include "session/InstrumentSession.h"
 #include "support/FakePrompts.h"
+#include "support/FakeSessionInputs.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-namespace {
-
-// The operator's side of the session: the simulator's address, auto-connect on.
-class Inputs : public SessionInputs {
-public:
-    QString address;
-    QString instrumentAddress() const override { return address; }
-    bool autoConnect() const override { return true; }
-    bool manualModeSelected() const override { return false; }
-    void saveSettings() override { }
-};
-
-} // namespace
 
 class EndToEndTest : public QObject {
     Q_OBJECT
@@ -69,8 +56,9 @@ private slots:
         state.endTimeTicksToSend = qint64(endSeconds * 7812.5);
         LineListLog log;
         FakePrompts prompts;
-        Inputs inputs;
+        FakeSessionInputs inputs;
         inputs.address = sim.address().toString();
+        inputs.autoConnectOn = true;
         InstrumentSession session(state, log, inputs, prompts, sim.port());
         session.startTest({"Cell 7", "0.4", "1", "ч"});
         session.connectNow();

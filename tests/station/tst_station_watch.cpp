@@ -10,6 +10,7 @@
 #include "link/StationState.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
+#include "support/FakeSessionInputs.h"
 
 #include <QFile>
 #include <QSettings>
@@ -19,15 +20,6 @@
 namespace {
 
 constexpr int Timeout = 20000;
-
-class Inputs : public SessionInputs {
-public:
-    QString address;
-    QString instrumentAddress() const override { return address; }
-    bool autoConnect() const override { return false; }
-    bool manualModeSelected() const override { return false; }
-    void saveSettings() override { }
-};
 
 // The journal's lines without their time stamps.
 QStringList journalTexts(const QString &directory)
@@ -61,7 +53,7 @@ class StationWatchTest : public QObject {
     StationState m_state;
     LineListLog m_log;
     FakePrompts m_prompts;
-    Inputs m_inputs;
+    FakeSessionInputs m_inputs;
     std::unique_ptr<InstrumentServer> m_sim;
     std::unique_ptr<InstrumentSession> m_session;
     std::unique_ptr<StationWatch> m_watch;

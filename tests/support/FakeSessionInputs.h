@@ -1,0 +1,18 @@
+#pragma once
+
+#include "session/InstrumentSession.h"
+
+// The operator's side of a session without a window: the address typed, the
+// auto-connect box, the manual mode switch, and each request to save the settings.
+class FakeSessionInputs : public SessionInputs {
+public:
+    QString address;
+    bool autoConnectOn = false;
+    bool manualMode = false;
+    int saves = 0;
+
+    QString instrumentAddress() const override { return address; }
+    bool autoConnect() const override { return autoConnectOn; }
+    bool manualModeSelected() const override { return manualMode; }
+    void saveSettings() override { ++saves; }
+};
