@@ -143,7 +143,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption pdf(
         QStringLiteral("pdf"), QStringLiteral("Записать отчёт об испытании в PDF."), QStringLiteral("OUT.pdf"));
     const QCommandLineOption locale(QStringLiteral("locale"),
-        QStringLiteral("Как файл записывает числа и даты и как их показывает отчёт (например ru_RU); "
+        QStringLiteral("Как файл записывает даты и как отчёт показывает числа и даты (например ru_RU); числа "
+                       "с точкой и с запятой читаются при любом языке; "
                        "по умолчанию язык системы, а без него ru_RU."),
         QStringLiteral("NAME"));
     const QCommandLineOption timeZone(QStringLiteral("time-zone"),

@@ -81,11 +81,11 @@ TimeUnit timeUnitFor(double seconds)
     return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, сут")), SecondsPerDay, 1};
 }
 
-ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale)
+ChartContent buildChart(const QStringList &logLines, bool hasResultsFile)
 {
     if (!hasResultsFile)
         return {};
-    ChartLogModel model(locale);
+    ChartLogModel model;
     model.update(logLines, true);
     return model.content();
 }

@@ -52,7 +52,7 @@ struct TimeUnit {
 TimeUnit timeUnitFor(double seconds);
 
 // The chart rebuilt from the log; `hasResultsFile` is whether a results file is chosen.
-ChartContent buildChart(const QStringList &logLines, bool hasResultsFile, const QLocale &locale = QLocale());
+ChartContent buildChart(const QStringList &logLines, bool hasResultsFile);
 
 // The start state of the chart, before any rebuild.
 inline constexpr const char *InitialTimeTitle = QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, с");

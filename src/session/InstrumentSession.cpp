@@ -162,11 +162,12 @@ void InstrumentSession::linkSilent()
 bool InstrumentSession::measurementTaken(long double days, double volts, quint16 recordNumber)
 {
     switch (m_resultsFile.appendMeasurement(days, volts)) {
-    case ResultsFile::Outcome::Logged:
-        qCDebug(lcResults) << "logged" << m_log.lastLine();
-        emit measurementLogged(m_log.lastLine());
-        emit measurementRecorded(days, volts, recordNumber);
+    case ResultsFile::Outcome::Logged: {
+        const QString line = m_log.lastLine();
+        qCDebug(lcResults) << "logged" << line;
+        emit measurementLogged({recordNumber, days, volts, line, readMeasurementLine(line)});
         return true;
+    }
     case ResultsFile::Outcome::AlreadyLogged:
         qCInfo(lcResults) << "a measurement logged before came again";
         return true;

@@ -2,6 +2,7 @@
 
 #include "ConnectionControl.h"
 #include "DeferredMessages.h"
+#include "LoggedMeasurement.h"
 
 #include "link/ControlFrame.h"
 #include "link/LinkEvents.h"
@@ -80,11 +81,9 @@ signals:
     void linkChanged(bool alive);
     // The instrument started or ended a test (transitions of its mode).
     void testRunningChanged(bool running);
-    // A measurement line was appended to the log and saved.
-    void measurementLogged(const QString &line);
-    // The same measurement as the instrument gave it: its time since START at full
-    // precision and its record number. Not for one the log held already.
-    void measurementRecorded(long double days, double volts, quint16 recordNumber);
+    // A new measurement was appended to the log and saved; not for one the log held
+    // already.
+    void measurementLogged(const LoggedMeasurement &measurement);
     // A measurement could not be saved; it stays in the instrument.
     void measurementNotSaved();
     // The test is over on the station's side: the results file name was dropped.

@@ -23,7 +23,12 @@ LiveAnalysis::LiveAnalysis(
 
 void LiveAnalysis::follow(InstrumentSession &session)
 {
-    connect(&session, &InstrumentSession::measurementLogged, this, &LiveAnalysis::measurementLogged);
+    connect(&session, &InstrumentSession::measurementLogged, this, [this](const LoggedMeasurement &measurement) {
+        // What the line records, not the decoder's further digits: the figures are the
+        // ones the results file gives when it is read again.
+        if (measurement.recorded)
+            measurementLogged(*measurement.recorded);
+    });
     connect(&session, &InstrumentSession::logReplaced, this, &LiveAnalysis::reread);
     connect(&session, &InstrumentSession::testStarted, this, &LiveAnalysis::reread);
     connect(&session, &InstrumentSession::testStopped, this, &LiveAnalysis::reread);
@@ -51,12 +56,10 @@ void LiveAnalysis::logEdited()
     m_editSettle.start();
 }
 
-void LiveAnalysis::measurementLogged(const QString &line)
+void LiveAnalysis::measurementLogged(const Measurement &recorded)
 {
-    const std::optional<Measurement> measurement = parseMeasurementLine(line, m_locale);
-    if (!measurement || !m_series.append(*measurement))
-        return;
-    seriesChanged();
+    if (m_series.append(recorded))
+        seriesChanged();
 }
 
 void LiveAnalysis::setSettings(const AnalysisSettings &settings)

@@ -27,7 +27,7 @@ public:
     // An operator typing in the log is read once the typing pauses.
     static constexpr int EditSettleMs = 400;
 
-    // `locale`: how the log writes its numbers and dates.
+    // `locale`: how the log writes its dates; its numbers read alike in any locale.
     explicit LiveAnalysis(const ResultsLog &log, const AnalysisSettings &settings = {}, QObject *parent = nullptr,
         const QLocale &locale = QLocale());
 
@@ -38,8 +38,8 @@ public:
     void reread();
     // The operator changed the log's text: read again after the typing settles.
     void logEdited();
-    // One measurement line appended to the log.
-    void measurementLogged(const QString &line);
+    // One measurement appended to the log, as its line records it.
+    void measurementLogged(const Measurement &recorded);
 
     // Window and limits; the figures follow at once.
     void setSettings(const AnalysisSettings &settings);

@@ -5,6 +5,7 @@
 #include "session/InstrumentSession.h"
 
 #include "analysis/AnalysisTexts.h"
+#include "base/FixedPoint.h"
 #include "link/StationState.h"
 #include "results/ResultsDocument.h"
 #include "results/ResultsLog.h"
@@ -29,7 +30,7 @@ SessionEvents::SessionEvents(InstrumentSession &session, EventJournal &journal, 
     connect(&session, &InstrumentSession::testStarted, this, &SessionEvents::testStarted);
     connect(&session, &InstrumentSession::testStopped, this,
         [this] { m_journal.record(QStringLiteral("STOP: тест прерван пользователем, файл результатов закрыт")); });
-    connect(&session, &InstrumentSession::measurementRecorded, this, &SessionEvents::measurementRecorded);
+    connect(&session, &InstrumentSession::measurementLogged, this, &SessionEvents::measurementLogged);
     connect(&session, &InstrumentSession::measurementNotSaved, this, [this] {
         m_journal.record(QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе"));
     });
@@ -62,12 +63,11 @@ void SessionEvents::testStarted()
                          .arg(header.objectName, header.taskText, file.isEmpty() ? QStringLiteral("не выбран") : file));
 }
 
-// The line as the log holds it (the operator's decimal separator), with the
+// The numbers as the log writes them (the operator's decimal separator), with the
 // instrument's record number.
-void SessionEvents::measurementRecorded(long double, double, quint16 recordNumber)
+void SessionEvents::measurementLogged(const LoggedMeasurement &measurement)
 {
-    const QString line = m_session.log().lastLine();
-    const QStringList parts = line.split(u' ');
-    const QString text = parts.size() == 2 ? QStringLiteral("%1 сут, %2 В").arg(parts[0], parts[1]) : line;
-    m_journal.record(QStringLiteral("измерение записано: запись %1, %2").arg(recordNumber).arg(text));
+    m_journal.record(QStringLiteral("измерение записано: запись %1, %2 сут, %3 В")
+                         .arg(measurement.recordNumber)
+                         .arg(formatFixed(double(measurement.days), 8, 15), formatFixed(measurement.volts, 3, 10)));
 }

@@ -6,6 +6,7 @@
 
 class EventJournal;
 class InstrumentSession;
+struct LoggedMeasurement;
 
 // The session's events in the journal, one line each, in the same words for the
 // window and the headless station: the connection, the link lost and back, START
@@ -19,7 +20,7 @@ public:
 private:
     void linkChanged(bool alive);
     void testStarted();
-    void measurementRecorded(long double days, double volts, quint16 recordNumber);
+    void measurementLogged(const LoggedMeasurement &measurement);
 
     InstrumentSession &m_session;
     EventJournal &m_journal;

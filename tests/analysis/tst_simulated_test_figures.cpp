@@ -59,9 +59,9 @@ private slots:
         InstrumentSession session(state, log, inputs, prompts, sim.port());
         // The figures follow the log: each line the session logs joins the series.
         SelfDischargeSeries live;
-        QObject::connect(&session, &InstrumentSession::measurementLogged, [&](const QString &line) {
-            if (const std::optional<Measurement> measurement = parseMeasurementLine(line))
-                live.append(*measurement);
+        QObject::connect(&session, &InstrumentSession::measurementLogged, [&](const LoggedMeasurement &measurement) {
+            if (measurement.recorded)
+                live.append(*measurement.recorded);
         });
         session.startTest({"Cell 9", "10.8", "90", "мин"});
         session.connectNow();

@@ -36,6 +36,12 @@ QStringList measurements(int count, double stepDays, double (*volts)(double) = r
     return lines;
 }
 
+// What the session tells of a line it logged.
+Measurement recorded(const QString &line)
+{
+    return readMeasurementLine(line).value();
+}
+
 } // namespace
 
 // The figures follow the results log the session keeps; the costly fit runs on a
@@ -68,11 +74,11 @@ private slots:
 
         const QString next = measurementLine(5.1, 10.88);
         log.append(next);
-        analysis.measurementLogged(next);
+        analysis.measurementLogged(recorded(next));
         QCOMPARE(analysis.figures().measurements, 22);
         QCOMPARE(analysis.figures().presentVolts, 10.88);
-        // A line the log holds that is no measurement changes nothing.
-        analysis.measurementLogged(QStringLiteral("не измерение"));
+        // A voltage that is not a number changes nothing.
+        analysis.measurementLogged({5.2, std::nan("")});
         QCOMPARE(analysis.figures().measurements, 22);
 
         log.append(interruptionLine(QDateTime(QDate(2025, 3, 6), QTime(12, 0))));
@@ -127,7 +133,7 @@ private slots:
         for (int i = 400; i < 420; ++i) {
             const QString line = measurementLine(i * 0.02, relaxing(i * 0.02));
             log.append(line);
-            analysis.measurementLogged(line);
+            analysis.measurementLogged(recorded(line));
             QTest::qWait(20);
         }
         QTRY_COMPARE_WITH_TIMEOUT(lastFitPoints, 420, Timeout);
@@ -183,7 +189,7 @@ private slots:
         for (int hour = 48; hour < 52; ++hour) {
             const QString line = measurementLine(hour / 24.0, steady(hour / 24.0));
             log.append(line);
-            analysis.measurementLogged(line);
+            analysis.measurementLogged(recorded(line));
         }
         QCOMPARE(verdicts.size(), 1);
 
