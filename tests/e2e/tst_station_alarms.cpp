@@ -334,19 +334,20 @@ private slots:
         QVERIFY(station.start({"--headless"}));
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "test_ended") == 1, Timeout);
-        QTest::qWait(2000);
+        QTRY_COMPARE_WITH_TIMEOUT(readResults(results).days.size(), 6000 / 60 + 1, Timeout);
         const QList<RecordedRun> runs = hookRuns(dir.path());
-        QCOMPARE(count(runs, "start", "test_ended"), 1);
         const RecordedRun &ended = runs[int(std::find_if(runs.cbegin(), runs.cend(), [](const RecordedRun &run) {
             return run.kind == "test_ended";
         }) - runs.cbegin())];
         QCOMPARE(ended.severity, QStringLiteral("info"));
         QCOMPARE(ended.object, QStringLiteral("Cell 9"));
-        QCOMPARE(readResults(results).days.size(), 6000 / 60 + 1);
 
         station.send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!station.running(), Timeout);
         QCOMPARE(station.exitCode(), 0);
+        // The station gone, no run can come any more: the command ran once.
+        QCOMPARE(count(hookRuns(dir.path()), "start", "test_ended"), 1);
+        QCOMPARE(readResults(results).days.size(), 6000 / 60 + 1);
         output += station.output();
         const QStringList printed = stampedLines(output);
         QCOMPARE(printed, fileLines(dir.filePath("station.log")));
@@ -403,8 +404,9 @@ private slots:
         instrument.setTelemetryPaused(true);
         QTRY_COMPARE_WITH_TIMEOUT(counts.controlFramesReceived, counts.validFramesSent, 5000);
         instrument.setTelemetryPaused(false);
-        QTest::qWait(3000); // the hook's timeout has passed
-        output += station.output();
+        // The hook's timeout has passed: it was stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += station.output()).contains(" не закончила работу за 2 с и остановлена"), Timeout);
         station.send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!station.running(), Timeout);
         output += station.output();

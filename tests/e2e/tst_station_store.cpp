@@ -165,13 +165,14 @@ class StationStoreTest : public QObject {
     qsizetype logged() const { return readResults(m_window.filePath(QStringLiteral("cell.txt"))).days.size(); }
     QString archive() const { return m_window.filePath(QString::fromLatin1(ArchiveFileName)); }
 
-    // The link is answered and measurements are logged while `seconds` pass.
+    // The link goes on: frames are answered and measurements logged.
     bool linkGoesOn()
     {
         const quint64 answered = m_instrument->counts().controlFramesReceived;
         const qsizetype before = logged();
-        QTest::qWait(1500);
-        return m_instrument->counts().controlFramesReceived > answered + 20 && logged() > before + 3;
+        return QTest::qWaitFor(
+            [&] { return m_instrument->counts().controlFramesReceived > answered + 20 && logged() > before + 3; },
+            Timeout);
     }
 
 private slots:
@@ -321,7 +322,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), Timeout);
         QTest::mouseClick(stop, Qt::LeftButton);
         const QDateTime after = QDateTime::currentDateTimeUtc();
-        QTest::qWait(300); // records delivered after STOP go nowhere
+        // Records delivered after STOP go nowhere: ten more frames answered first.
+        const quint64 answered = m_instrument->counts().controlFramesReceived;
+        QTRY_VERIFY_WITH_TIMEOUT(m_instrument->counts().controlFramesReceived >= answered + 10, Timeout);
         m_window.close(); // the store writes what it was told before it closes
 
         QString error;

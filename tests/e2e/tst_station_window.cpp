@@ -21,6 +21,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -202,8 +203,9 @@ private slots:
         QCOMPARE(textfile::readLines("Settings.bin").value_or(QStringList()).value(10), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!device.testRunning() && device.records().size() == 0, Timeout);
         QCOMPARE(device.switchStatus() & frame::telemetry::Div25OnBit, 0);
-        // Records delivered after STOP go nowhere.
-        QTest::qWait(300);
+        // Records delivered after STOP go nowhere: ten more frames answered, the file as it was.
+        const quint64 answered = m_instrument->counts().controlFramesReceived;
+        QTRY_VERIFY_WITH_TIMEOUT(m_instrument->counts().controlFramesReceived >= answered + 10, Timeout);
         QCOMPARE(textfile::readLines(results), stopped.mid(0, stopped.size() - 1));
         QVERIFY(m_window.prompts.messages.isEmpty() && m_window.prompts.errors.isEmpty());
     }
@@ -238,8 +240,9 @@ private slots:
         auto *password = m_window.control<QLineEdit>("EditPASSWORD");
         auto *manual = m_window.control<QRadioButton>("RadioB_HAND");
         QTRY_VERIFY_WITH_TIMEOUT(password->isEnabled(), Timeout);
+        QSignalSpy panelPasses(m_window.control<QTimer>("TimerRdr"), &QTimer::timeout);
         QTest::keyClicks(password, wrongCode);
-        QTest::qWait(500); // two panel passes
+        QTRY_VERIFY_WITH_TIMEOUT(panelPasses.size() >= 2, Timeout);
         QVERIFY(!manual->isEnabled());
 
         password->clear();
