@@ -90,6 +90,27 @@ QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds)
     return indexes;
 }
 
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    m_savedCurrent = saved.rlim_cur;
+    m_savedMax = saved.rlim_max;
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{rlim_t(bytes), saved.rlim_max};
+    m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+}
+
+void FileSizeLimit::lift()
+{
+    if (!m_set)
+        return;
+    const rlimit saved{rlim_t(m_savedCurrent), rlim_t(m_savedMax)};
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, m_previousHandler);
+    m_set = false;
+}
+
 StationProcess::StationProcess(const QString &workingDirectory)
 {
     m_process.setWorkingDirectory(workingDirectory);

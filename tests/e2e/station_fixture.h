@@ -41,6 +41,24 @@ ResultsReading readResults(const QString &path);
 // The indexes (days / period) of the measurement lines, or -1 for a time that is no multiple of the period.
 QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds);
 
+// Files this process writes may grow no further than `bytes` while it lives, as
+// on a full disk (a write past it fails instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    void lift();
+    bool holds() const { return m_set; }
+
+private:
+    quint64 m_savedCurrent = 0;
+    quint64 m_savedMax = 0;
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_set = false;
+};
+
 // The station executable in a working directory of its own, offscreen, with a C
 // locale so numbers carry a point.
 class StationProcess {

@@ -89,33 +89,6 @@ QString differences(const StoredTest &test, const ResultsReading &file)
     return {};
 }
 
-// Files may grow no further than `bytes` while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{bytes, m_saved.rlim_max};
-        m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift()
-    {
-        if (!m_set)
-            return;
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_previousHandler);
-        m_set = false;
-    }
-    bool holds() const { return m_set; }
-
-private:
-    rlimit m_saved{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_set = false;
-};
-
 } // namespace
 
 // The store of tests and measurements as the running station feeds it: the

@@ -11,6 +11,7 @@
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
 #include "support/FakeSessionInputs.h"
+#include "support/JournalTexts.h"
 
 #include <QFile>
 #include <QSettings>
@@ -20,18 +21,6 @@
 namespace {
 
 constexpr int Timeout = 20000;
-
-// The journal's lines without their time stamps.
-QStringList journalTexts(const QString &directory)
-{
-    QFile file(QDir(directory).filePath(QLatin1String(EventJournal::FileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList texts;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-        texts << line.section(u' ', 1);
-    return texts;
-}
 
 // Where each expected beginning stands in the journal, in order; -1 where missing.
 int indexStartingWith(const QStringList &texts, const QString &beginning, int from = 0)

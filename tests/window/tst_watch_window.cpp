@@ -16,6 +16,7 @@
 #include "link/StationState.h"
 #include "report/pdf/ReportActions.h"
 #include "results/ResultsLines.h"
+#include "support/JournalTexts.h"
 #include "support/WindowFixture.h"
 
 #include <QCheckBox>
@@ -43,17 +44,6 @@
 namespace {
 
 constexpr int Timeout = 20000;
-
-QStringList journalTexts()
-{
-    QFile file(QString::fromLatin1(EventJournal::FileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList texts;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-        texts << line.section(u' ', 1);
-    return texts;
-}
 
 // Ten days of a cell losing 3 mV a day, a measurement an hour.
 QStringList cellLog()
