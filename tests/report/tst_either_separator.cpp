@@ -65,7 +65,11 @@ Seen seenUnder(const QString &localeName, bool point)
     {
         LiveAnalysis analysis(log);
         analysis.reread();
-        if (!QTest::qWaitFor([&] { return !analysis.fitRunning(); }, 20000))
+        // The fit's answer shown, not only its thread finished: the figures follow a moment later.
+        const auto fitShown = [&] {
+            return !analysis.fitRunning() && analysis.figures().fit.status != ExponentialFit::Status::NotRun;
+        };
+        if (!QTest::qWaitFor(fitShown, 20000))
             qWarning("the fit did not finish");
         seen.figures = analysis.figures();
     }
