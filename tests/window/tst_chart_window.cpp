@@ -8,10 +8,8 @@
 #include "support/InstrumentPeer.h"
 #include "support/WindowFixture.h"
 
-#include <QLineSeries>
 #include <QTest>
 #include <QTimer>
-#include <QValueAxis>
 
 #include <memory>
 
@@ -25,7 +23,7 @@ const QStringList Header{
 // The time axis's steps across its range.
 double timeSteps(const SelfDischargeChart &chart)
 {
-    return (chart.timeAxis()->max() - chart.timeAxis()->min()) / chart.timeAxis()->tickInterval();
+    return chart.timeAxis().range.span() / chart.timeAxis().interval;
 }
 
 } // namespace
@@ -56,8 +54,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *chart = window.findChild<SelfDischargeChart *>("ChartCHDCH");
-        QCOMPARE(chart->timeAxis()->max(), 22000.0);
-        QCOMPARE(chart->series()->count(), 2);
+        QCOMPARE(chart->timeAxis().range.max, 22000.0);
+        QCOMPARE(chart->shownPoints().size(), 2);
         QVERIFY(timeSteps(*chart) <= SelfDischargeChart::MaxTimeTicks);
         QVERIFY(m_window.prompts.messages.isEmpty());
     }
@@ -87,8 +85,8 @@ private slots:
         instrument.send(frame::Bytes{});
         QTRY_COMPARE_WITH_TIMEOUT(instrument.received.size(), qsizetype(2 * frame::Size), Timeout);
         auto *chart = window.findChild<SelfDischargeChart *>("ChartCHDCH");
-        QCOMPARE(chart->timeAxis()->max(), 420000.0);
-        QCOMPARE(chart->series()->count(), 1);
+        QCOMPARE(chart->timeAxis().range.max, 420000.0);
+        QCOMPARE(chart->shownPoints().size(), 1);
         QVERIFY(timeSteps(*chart) <= SelfDischargeChart::MaxTimeTicks);
         QLocale::setDefault(QLocale::c());
     }
