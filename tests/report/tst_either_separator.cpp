@@ -65,11 +65,8 @@ Seen seenUnder(const QString &localeName, bool point)
     {
         LiveAnalysis analysis(log);
         analysis.reread();
-        // The fit's answer shown, not only its thread finished: the figures follow a moment later.
-        const auto fitShown = [&] {
-            return !analysis.fitRunning() && analysis.figures().fit.status != ExponentialFit::Status::NotRun;
-        };
-        if (!QTest::qWaitFor(fitShown, 20000))
+        // The fit's result is in once the figures carry it.
+        if (!QTest::qWaitFor([&] { return analysis.figures().fit.status != ExponentialFit::Status::NotRun; }, 20000))
             qWarning("the fit did not finish");
         seen.figures = analysis.figures();
     }
