@@ -221,7 +221,7 @@ private slots:
         AnalysisSettings strict;
         strict.limits = {1.0, 2.0};
         QVERIFY(strict.save(AnalysisSettings::pathIn(folder.path())));
-        const Run run = runReport({QStringLiteral("--list"), QStringLiteral("--dir"), folder.path()});
+        const ProgramRun run = runReport({QStringLiteral("--list"), QStringLiteral("--dir"), folder.path()});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         const QString own = rowOf(run.out, judged);
