@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -23,7 +24,7 @@ constexpr double HundredYearsDays = 36525.0;
 // (or an hour) to LongestTimeConstantDays.
 constexpr double ThetaStep = 0.25;
 constexpr double StartThetaStep = 0.5; // the first search, before the weights
-constexpr double ShortestTimeConstantDays = 1.0 / 24.0;
+constexpr double ShortestTimeConstantDays = 1.0 / 1440.0; // a minute
 constexpr double ShortestTimeConstantPeriods = 3.0;
 constexpr int MaximumReweightings = 5;
 constexpr double WeightTolerance = 1e-2;
@@ -34,6 +35,10 @@ constexpr std::size_t ScaleSample = 16384;
 // MAD to a normal standard deviation.
 constexpr double MadToSigma = 1.482602218505602;
 constexpr double Level95 = 0.95;
+// A relaxation counts as determined with ln τ known to this standard error (τ within
+// a factor of e either way) and an amplitude this many standard errors from none.
+constexpr double MaximumThetaError = 1.0;
+constexpr double MinimumAmplitudeErrors = 2.0;
 // Around the fit's τ the profile is sampled this many standard errors of ln τ either
 // side, in this many steps each way.
 constexpr double LocalProfileReach = 6.0;
@@ -519,8 +524,8 @@ struct RelaxationFitter {
     // Returns the largest change of a weight.
     struct Scale {
         double robust = 0.0; // mV
-        double variance = 0.0; // mV², of the clipped residuals, for the covariance
-        double rawVariance = 0.0; // mV², unclipped
+        double variance = 0.0; // mV², for the covariance
+        double rawVariance = 0.0; // mV², of the weighted residuals alone (the scatter of the inliers)
         double correlation = 1.0;
         qsizetype downWeighted = 0;
     };
@@ -552,17 +557,40 @@ struct RelaxationFitter {
         return std::max(MadToSigma * median(sample), quantum / std::sqrt(12.0));
     }
 
-    // Beyond this a residual is down-weighted: Huber's constant in robust standard
-    // deviations, and half a step more, which rounding may add to any reading.
-    double huberLimit(double scale) const { return HuberConstant * scale + quantum / 2.0; }
+    // Hampel's three parts: a residual up to `a` counts whole (Huber's constant in
+    // robust standard deviations, and half a step more, which rounding may add to any
+    // reading), up to `b` as if it were `a`, then less and less, and beyond `c` not at
+    // all: a spike or a lost contact has no say, however far off it is.
+    struct Limits {
+        double a = 0.0;
+        double b = 0.0;
+        double c = 0.0;
+        double psi(double r) const
+        {
+            const double size = std::abs(r);
+            if (size <= a)
+                return r;
+            const double sign = r < 0.0 ? -1.0 : 1.0;
+            if (size <= b)
+                return sign * a;
+            if (size <= c)
+                return sign * a * (c - size) / (c - b);
+            return 0.0;
+        }
+    };
+    Limits limitsOf(double scale) const
+    {
+        const double a = HuberConstant * scale + quantum / 2.0;
+        return {a, 2.0 * a, 4.0 * a};
+    }
 
     double reweight(double scale)
     {
         double change = 0.0;
-        const double limit = huberLimit(scale);
+        const Limits limits = limitsOf(scale);
         for (std::size_t i = 0; i < n; ++i) {
-            const double r = std::abs(residuals[i]);
-            const double w = r > limit ? limit / r : 1.0;
+            const double r = residuals[i];
+            const double w = std::abs(r) <= limits.a ? 1.0 : limits.psi(r) / r;
             change = std::max(change, std::abs(w - weights[i]));
             weights[i] = w;
         }
@@ -573,29 +601,33 @@ struct RelaxationFitter {
     {
         Scale scale;
         scale.robust = robust;
-        const double limit = huberLimit(robust);
-        long double clipped = 0, raw = 0;
+        const Limits limits = limitsOf(robust);
+        long double sum = 0;
         std::vector<double> psi(n);
-        qsizetype inside = 0;
+        qsizetype inside = 0, descending = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const double r = residuals[i];
-            psi[i] = std::clamp(r, -limit, limit);
-            clipped += psi[i] * psi[i];
-            raw += r * r;
-            if (std::abs(r) <= limit)
+            psi[i] = limits.psi(r);
+            sum += psi[i] * psi[i];
+            const double size = std::abs(r);
+            if (size <= limits.a)
                 ++inside;
+            else if (size > limits.b && size <= limits.c)
+                ++descending;
         }
         scale.downWeighted = qsizetype(n) - inside;
         const double dof = std::max(1.0, double(n) - parameters);
-        const double share = inside > 0 ? double(inside) / double(n) : 1.0;
-        scale.variance = double(clipped) / dof / (share * share);
-        scale.rawVariance = double(raw) / dof;
+        // The M-estimator's variance: Σψ² over (n − p), over the mean slope of ψ squared.
+        const double slope =
+            std::max(0.5, (double(inside) - double(descending) * limits.a / (limits.c - limits.b)) / double(n));
+        scale.rawVariance = double(sum) / dof;
+        scale.variance = scale.rawVariance / (slope * slope);
         scale.correlation = correlationFactor(std::move(psi));
         return scale;
     }
 
     // The whole robust fit for one design: the τ grid (or the line), GSL's refinement,
-    // Huber's weights again until they settle.
+    // the robust weights again until they settle.
     struct Outcome {
         bool ok = false;
         LinearFit best; // at the best τ, linear part exact
@@ -883,8 +915,11 @@ RelaxationFit fitRelaxation(const FitSamples &samples, qsizetype count, double r
         result.status = RelaxationFit::Status::NoTimeSpan;
         return result;
     }
+    // Values given at full precision still have the last digit of a double.
+    const double leastStep = std::abs(samples.referenceVolts()) * 4.0 * std::numeric_limits<double>::epsilon();
     const double quantum =
-        std::isfinite(resolutionVolts) && resolutionVolts > 0.0 ? resolutionVolts * MillivoltsPerVolt : 0.0;
+        std::max(std::isfinite(resolutionVolts) && resolutionVolts > 0.0 ? resolutionVolts : 0.0, leastStep) *
+        MillivoltsPerVolt;
     RelaxationFitter fitter{samples, n, quantum, std::max<qsizetype>(maxPoints, 64), {}, {}, {}, {}, 0.0};
     fitter.period =
         gaps::typicalStep(std::span<const double>(samples.days().data(), n), [](double days) { return days; });
@@ -936,29 +971,36 @@ RelaxationFit fitRelaxation(const FitSamples &samples, qsizetype count, double r
         return result;
     }
 
-    // Determined: GSL's solver found τ between the grid's ends. At an end the data
-    // tell no relaxation apart (or one too slow to tell from k), and k is the line's.
+    // Determined: GSL's solver found τ between the grid's ends, to within a factor of
+    // about two, and a relaxation the data tell from none. Otherwise the data tell no
+    // relaxation apart (or one too slow to tell from k), and k is the line's.
     bool determined = false;
+    double thetaSe = HUGE_VAL, amplitudeSe = HUGE_VAL;
     if (relaxation.ok && relaxation.refined.ok && relaxation.profile.size() >= 2) {
         double shortest = HUGE_VAL, longest = 0.0;
         for (const LinearFit &fit : relaxation.profile) {
             shortest = std::min(shortest, fit.tau);
             longest = std::max(longest, fit.tau);
         }
-        determined = relaxation.best.tau > shortest * 1.001 && relaxation.best.tau < longest * 0.999;
+        thetaSe = std::sqrt(std::max(0.0, relaxation.refined.thetaVariance * variance * correlation));
+        amplitudeSe = std::sqrt(std::max(0.0, relaxation.refined.amplitudeVariance * variance * correlation));
+        determined = relaxation.best.tau > shortest * 1.001 && relaxation.best.tau < longest * 0.999 &&
+            thetaSe <= MaximumThetaError &&
+            std::abs(relaxation.best.beta[Relax]) >= MinimumAmplitudeErrors * amplitudeSe;
     }
 
     const double referenceVolts = samples.referenceVolts();
     result.status = RelaxationFit::Status::Fitted;
     result.relaxationConsidered = relaxation.ok;
     result.dailyCycle = daily;
-    if (determined) {
+    // The estimate is the whole model's whenever it could be fitted, determined or not:
+    // the line's slope is the relaxation's as much as k's for days.
+    result.relaxationDetermined = determined;
+    if (relaxation.ok) {
         result.model = RelaxationFit::Model::Relaxation;
         result.trend = curveOf(relaxation.best, 0.0, samples, referenceVolts);
-        const double thetaSe = std::sqrt(std::max(0.0, relaxation.refined.thetaVariance * variance * correlation));
         result.timeConstantStandardError = result.trend.timeConstantDays * thetaSe;
-        result.amplitudeStandardError =
-            std::sqrt(std::max(0.0, relaxation.refined.amplitudeVariance * variance * correlation)) / MillivoltsPerVolt;
+        result.amplitudeStandardError = amplitudeSe / MillivoltsPerVolt;
     } else {
         result.model = RelaxationFit::Model::Line;
         result.trend = curveOf(line.best, 0.0, samples, referenceVolts);
@@ -978,7 +1020,7 @@ RelaxationFit fitRelaxation(const FitSamples &samples, qsizetype count, double r
     result.interval999 = widened(r999, k, t999 * stepError);
     result.fastest = curveOf(b95.high, b95.highShift, samples, referenceVolts);
     result.slowest = curveOf(b95.low, b95.lowShift, samples, referenceVolts);
-    if (!determined) {
+    if (!relaxation.ok) {
         // The line's curves carry no relaxation: the projection then goes by the line's
         // slope at the interval's ends.
         result.fastest = result.trend;
@@ -990,7 +1032,7 @@ RelaxationFit fitRelaxation(const FitSamples &samples, qsizetype count, double r
     result.residualStandardDeviationVolts = std::sqrt(variance) / MillivoltsPerVolt;
     result.correlationFactor = correlation;
     if (daily) {
-        const auto &beta = (determined ? relaxation : line).best.beta;
+        const auto &beta = (relaxation.ok ? relaxation : line).best.beta;
         result.dailySwingVolts = std::hypot(beta[Sine], beta[Cosine]) / MillivoltsPerVolt;
     }
     return result;

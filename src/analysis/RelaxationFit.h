@@ -19,8 +19,9 @@
 // left out, it looks like a trend to the fit and like a long correlation to the
 // interval.
 //
-// The fit is weighted least squares with Huber's weights (a spike or a lost contact is
-// down-weighted, not obeyed), solved with GSL. The interval of k is the profile
+// The fit is weighted least squares with robust weights (Huber's, with Hampel's
+// redescending tail: a spike or a lost contact is down-weighted, not obeyed), solved
+// with GSL. The interval of k is the profile
 // likelihood's over every τ the data allow, with the residuals' variance scaled by their
 // correlation (an effective number of measurements from block means) and the steps of
 // the value's resolution, so it is as wide as what the data cannot tell apart: the
@@ -35,7 +36,8 @@ inline constexpr double LongestTimeConstantDays = 10.0;
 // relaxation, and no verdict becomes final on it).
 inline constexpr int MinimumRelaxationPoints = 8;
 inline constexpr int MinimumLinePoints = 3;
-// Huber's constant in robust standard deviations: beyond it a measurement is down-weighted.
+// Huber's constant in robust standard deviations: beyond it a measurement is down-weighted,
+// beyond four times it (Hampel's redescending tail) left out.
 inline constexpr double HuberConstant = 2.5;
 // Above this many measurements the solver sees runs of consecutive ones as their
 // weighted means (the weights stay each measurement's own): a test of months read every
@@ -105,7 +107,7 @@ struct RelaxationFit {
         Fitted,
     };
     enum class Model {
-        Line, // the relaxation is not determined (yet): k is the straight line's
+        Line, // too few measurements for the relaxation (or its fit failed): k is the straight line's
         Relaxation,
     };
     Status status = Status::NotRun;
@@ -125,6 +127,9 @@ struct RelaxationFit {
     TrendCurve slowest;
 
     // The relaxation's figures when the model is Relaxation; SEs from the linearised fit.
+    // Determined: τ known to a factor of about two and A told apart from none; until
+    // then the interval allows for the straight line as well.
+    bool relaxationDetermined = false;
     double timeConstantStandardError = 0.0;
     double amplitudeStandardError = 0.0;
     bool dailyCycle = false;

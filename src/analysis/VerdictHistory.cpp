@@ -140,19 +140,20 @@ VerdictState VerdictHistory::state(const RelaxationFit &current) const
         }
         return state;
     }
-    if (!current.usable())
+    // Provisional: the band the latest check leans to. The checks' grid, not every new
+    // measurement, moves it, so a rate near a limit does not make it flicker.
+    if (m_checks.isEmpty() || !m_checks.constLast().usable || !current.usable())
         return state;
+    const VerdictCheck &latest = m_checks.constLast();
     state.stage = VerdictState::Stage::Provisional;
-    state.band = bandOf(current.rateMillivoltsPerDay(), m_rules.limits);
+    state.band = bandOf(latest.rateMillivoltsPerDay, m_rules.limits);
+    state.checkedAtDays = latest.days;
 
     // When it may become final: the latest check's interval against the room its band
     // leaves, narrowing as it did from the check at half the span.
-    if (m_checks.isEmpty() || !m_checks.constLast().usable)
-        return state;
-    const VerdictCheck &latest = m_checks.constLast();
     const double first = current.firstDays;
     const double span = latest.days - first;
-    const Verdict band = bandOf(latest.rateMillivoltsPerDay, m_rules.limits);
+    const Verdict band = state.band;
     const double k = latest.rateMillivoltsPerDay;
     const double lowLimit = band == Verdict::Pass ? -HUGE_VAL
         : band == Verdict::Warning                ? m_rules.limits.pass

@@ -60,11 +60,12 @@ struct VerdictCheck {
 struct VerdictState {
     enum class Stage {
         NoData, // no usable rate or limits
-        Provisional, // `band` is the one the estimate leans to
+        Provisional, // `band` is the one the latest check's estimate leans to
         Final,
     };
     Stage stage = Stage::NoData;
     Verdict band = Verdict::NoData;
+    double checkedAtDays = 0.0; // provisional: the check whose estimate `band` is
     double finalAtDays = 0.0; // the check it became final at
     // Final, and the latest check's 95 % interval lies wholly outside the band.
     bool revision = false;
@@ -88,8 +89,8 @@ public:
     const VerdictRules &rules() const { return m_rules; }
     // Every check up to the one the verdict became final at, then the latest one.
     const QList<VerdictCheck> &checks() const { return m_checks; }
-    // The verdict with `current` (the fit of every measurement so far) for the
-    // provisional band; a final verdict is the history's alone.
+    // The verdict: from the checks alone (NoData before the first); `current` (the fit
+    // of every measurement so far) must have a rate for a provisional one.
     VerdictState state(const RelaxationFit &current) const;
 
 private:

@@ -7,6 +7,7 @@
 #include "analysis/SelfDischargeSeries.h"
 #include "store/StoredTestExport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -71,10 +72,17 @@ FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocal
             return {{QStringLiteral("rate"), Dash}, {QStringLiteral("verdict"), error}};
         SelfDischargeSeries series(settings.window);
         series.setMeasurements(std::move(*measurements));
-        // The straight line over the window: the rate and the verdict need no exponential fit.
-        const AnalysisFigures figures = computeFigures(series, ExponentialFit{}, TestContext{}, settings.limits);
-        const QString rate = figures.rateMillivoltsPerDay ? rateText(figures, locale) : Dash;
-        return {{QStringLiteral("rate"), rate}, {QStringLiteral("verdict"), verdictText(figures.verdict)}};
+        // The straight line over the window, cheap for a listing of many tests: its band
+        // is at most a provisional verdict (the model's figures come from each test).
+        const AnalysisFigures figures = computeFigures(series, AnalysisResult{}, TestContext{}, settings);
+        if (!figures.windowSlopeMillivoltsPerDay)
+            return {{QStringLiteral("rate"), Dash}, {QStringLiteral("verdict"), verdictText(Verdict::NoData)}};
+        const Verdict band = judgeRate(*figures.windowSlopeMillivoltsPerDay, settings.limits);
+        return {{QStringLiteral("rate"), windowSlopeText(figures, locale)},
+            {QStringLiteral("verdict"),
+                band == Verdict::NoData
+                    ? verdictText(band)
+                    : QCoreApplication::translate("AnalysisTexts", "предварительно: %1").arg(verdictText(band))}};
     };
 }
 
@@ -82,7 +90,7 @@ void writeTestList(const QList<TestSummary> &tests, const QLocale &locale, QText
 {
     QList<QStringList> rows{{QStringLiteral("Испытание"), QStringLiteral("Объект"), QStringLiteral("Станция"),
         QStringLiteral("Начало"), QStringLiteral("Длительность"), QStringLiteral("Измерений"), QStringLiteral("U₀, В"),
-        QStringLiteral("U, В"), QStringLiteral("Скорость потери"), QStringLiteral("Вердикт")}};
+        QStringLiteral("U, В"), QStringLiteral("Наклон в окне"), QStringLiteral("Вердикт")}};
     for (const TestSummary &test : tests) {
         QString length = test.lastDays ? durationText(*test.lastDays, locale) : Dash;
         if (!test.endedUtc.isValid())

@@ -16,8 +16,9 @@
 // station-report's view of the store: the tests of every station listed, and one
 // test read back as the exporters read a results file.
 
-// The figures beside each listed test: the rate of loss over the analysis window and
-// the verdict, as the analysis page computes them, with the settings given.
+// The figures beside each listed test: the straight line's slope over the analysis
+// window and the band it leans to, with the settings given (a listing of many tests
+// reads only their windows; each test's own figures come with it).
 FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocale &locale);
 
 // The listing as a table: one line a test with its id, then how many there are.

@@ -75,14 +75,19 @@ void StationWatch::flushSettings()
     m_alarms->saver().flush();
 }
 
-void StationWatch::verdictChanged(Verdict verdict)
+void StationWatch::verdictChanged(const AnalysisFigures &figures)
 {
-    m_alarms->setVerdict(verdict);
-    const AnalysisFigures &figures = m_analysis->figures();
-    QString text = QStringLiteral("вердикт: ") + verdictLineText(figures);
-    if (const QString rate = statusLineRateText(figures); !rate.isEmpty())
-        text += QStringLiteral("; скорость саморазряда ") + rate;
-    m_journal->record(text);
+    m_alarms->setVerdict(figures.verdict, figures.verdictFinal);
+    // One line when the verdict becomes final, one when a revision begins or ends,
+    // and the verdict itself whenever else it changes.
+    if (figures.verdictFinal && !m_journalledFinal)
+        m_journal->record(journalFinalText(figures));
+    else if (figures.verdictFinal && figures.verdictState.revision != m_journalledRevision)
+        m_journal->record(journalRevisionText(figures));
+    else
+        m_journal->record(journalVerdictText(figures));
+    m_journalledFinal = figures.verdictFinal;
+    m_journalledRevision = figures.verdictFinal && figures.verdictState.revision;
 }
 
 void StationWatch::settingsWritten(bool written)

@@ -160,10 +160,15 @@ private slots:
             measurements.append({measurement.days, measurement.volts});
         SelfDischargeSeries series(settings.window);
         series.setMeasurements(measurements);
-        const AnalysisFigures figures = computeFigures(series, ExponentialFit{}, TestContext{}, settings.limits);
-        const QString rate = figures.rateMillivoltsPerDay ? rateText(figures, russian()) : QStringLiteral("—");
+        const AnalysisFigures figures = computeFigures(series, AnalysisResult{}, TestContext{}, settings);
+        const QString rate =
+            figures.windowSlopeMillivoltsPerDay ? windowSlopeText(figures, russian()) : QStringLiteral("—");
         QCOMPARE(listed->at(0).figures.value(0).text, rate);
-        QCOMPARE(listed->at(0).figures.value(1).text, verdictText(figures.verdict));
+        const Verdict band = figures.windowSlopeMillivoltsPerDay
+            ? judgeRate(*figures.windowSlopeMillivoltsPerDay, settings.limits)
+            : Verdict::NoData;
+        QCOMPARE(listed->at(0).figures.value(1).text,
+            band == Verdict::NoData ? verdictText(band) : QStringLiteral("предварительно: ") + verdictText(band));
     }
 
     // Every test with its station, start, length, count, U₀, U, rate and verdict; by start time.
@@ -183,7 +188,7 @@ private slots:
         const QString start = russian().toString(November.toLocalTime(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         for (const QString &part : {QStringLiteral("АКБ №117"), QStringLiteral("Стенд 3"), start,
                  QStringLiteral("39 мин 00 с"), QStringLiteral(" 40 "), QStringLiteral("12,800"),
-                 QStringLiteral("12,761"), QStringLiteral("440,00 ± 0,00 мВ/сут"), QStringLiteral("БРАК")})
+                 QStringLiteral("12,761"), QStringLiteral("440,00 мВ/сут"), QStringLiteral("предварительно: БРАК")})
             QVERIFY2(falling.contains(part), qPrintable(falling + " lacks " + part));
         QVERIFY2(rowOf(run.out, m_steady).endsWith(QStringLiteral("ГОДЕН")), qPrintable(rowOf(run.out, m_steady)));
         const QString tooShort = rowOf(run.out, m_short);
@@ -289,7 +294,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(rowOf(run.out, ids[0]).contains(QStringLiteral("Стенд 1")), qPrintable(run.out));
         QVERIFY2(rowOf(run.out, ids[1]).contains(QStringLiteral("Стенд 2")), qPrintable(run.out));
-        QVERIFY2(rowOf(run.out, ids[1]).contains(QStringLiteral("720,00 ± 0,00 мВ/сут")), qPrintable(run.out));
+        QVERIFY2(rowOf(run.out, ids[1]).contains(QStringLiteral("720,00 мВ/сут")), qPrintable(run.out));
         const QString csv = QDir(m_station.path()).filePath(QStringLiteral("lab.csv"));
         QCOMPARE(
             runReport({"--test", ids[1].toString(QUuid::WithoutBraces), "--store", url, "--csv", csv}).exitCode, 0);
