@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AdditionalDataGroup</name>
+    <message>
+        <source> Дополнительно </source>
+        <translation> More </translation>
+    </message>
+    <message>
+        <source>Заданное напряжение окончания теста (АЦП):</source>
+        <translation>Test end voltage set (ADC):</translation>
+    </message>
+    <message>
+        <source>Заданное время окончания теста (АЦП):</source>
+        <translation>Test end time set (ADC):</translation>
+    </message>
+    <message>
+        <source>Ход часов Прибора:</source>
+        <translation>Instrument&apos;s clock:</translation>
+    </message>
+    <message>
+        <source>Период обновления, мс:</source>
+        <translation>Update period, ms:</translation>
+    </message>
+    <message>
+        <source>Период измерения:</source>
+        <translation>Measuring period:</translation>
+    </message>
+    <message>
+        <source>Наработка Прибора, ч:</source>
+        <translation>Instrument&apos;s operating time, h:</translation>
+    </message>
+</context>
+<context>
     <name>AlarmBanner</name>
     <message>
         <source>Нажмите, чтобы открыть список тревог и квитировать.</source>
@@ -864,12 +895,6 @@ Shift+click: cursor A, Ctrl+click: cursor B, Delete: remove the cursors</transla
         <translation>Compare...</translation>
     </message>
     <message>
-        <source>Наложить на график другие тесты (файлы результатов) серыми кривыми,
-каждую от её первого измерения</source>
-        <translation>Lay other tests (results files) over the chart as grey curves,
-each from its first measurement</translation>
-    </message>
-    <message>
         <source>Убрать кривые сравнения</source>
         <translation>Remove the comparison curves</translation>
     </message>
@@ -883,7 +908,7 @@ each from its first measurement</translation>
     </message>
     <message>
         <source>Фон:</source>
-        <translation>Fill:</translation>
+        <translation>Background:</translation>
     </message>
     <message>
         <source>Выбор цвета фона области построения графиков</source>
@@ -896,6 +921,39 @@ each from its first measurement</translation>
     <message>
         <source>Выбор цвета координатной сетки области построения графиков</source>
         <translation>Colour of the chart&apos;s grid</translation>
+    </message>
+    <message>
+        <source>Открыть в отдельном окне</source>
+        <translation>Open in a separate window</translation>
+    </message>
+    <message>
+        <source>Тот же график в окне, которое можно растянуть на весь экран</source>
+        <translation>The same chart in a window that can be resized and maximised</translation>
+    </message>
+    <message>
+        <source>График открыт в отдельном окне</source>
+        <translation>The chart is open in a separate window</translation>
+    </message>
+    <message>
+        <source>Наложить на график другие тесты (файлы результатов) кривыми своих цветов,
+каждую от её первого измерения</source>
+        <translation>Lay other tests (results files) over the chart, each in a colour of its own,
+each from its first measurement</translation>
+    </message>
+</context>
+<context>
+    <name>ChartPicture</name>
+    <message>
+        <source>Объект: %1</source>
+        <translation>Object: %1</translation>
+    </message>
+    <message>
+        <source>Начало теста: %1</source>
+        <translation>Test start: %1</translation>
+    </message>
+    <message>
+        <source>Станция: %1</source>
+        <translation>Station: %1</translation>
     </message>
 </context>
 <context>
@@ -927,6 +985,83 @@ each from its first measurement</translation>
     <message>
         <source>мВ/сут</source>
         <translation>mV/d</translation>
+    </message>
+</context>
+<context>
+    <name>ChartWindow</name>
+    <message>
+        <source>График U</source>
+        <translation>Chart U</translation>
+    </message>
+</context>
+<context>
+    <name>CoefficientGroup</name>
+    <message>
+        <source> Коэффициенты пересчета напряжения </source>
+        <translation> Voltage scale coefficients </translation>
+    </message>
+    <message>
+        <source>АЦП</source>
+        <translation>ADC</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Напряжение:</source>
+        <translation>Voltage:</translation>
+    </message>
+    <message>
+        <source>ед. АЦП / В</source>
+        <translation>ADC units / V</translation>
+    </message>
+    <message>
+        <source>Без делителя</source>
+        <translation>No divider</translation>
+    </message>
+    <message>
+        <source>Делитель 1:5</source>
+        <translation>Divider 1:5</translation>
+    </message>
+    <message>
+        <source>Делитель 1:25</source>
+        <translation>Divider 1:25</translation>
+    </message>
+    <message>
+        <source>Делитель 1:125</source>
+        <translation>Divider 1:125</translation>
+    </message>
+    <message>
+        <source>Задать</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Текущие значения коэффициентов:</source>
+        <translation>Present coefficients:</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionGroup</name>
+    <message>
+        <source>IP прибора:</source>
+        <translation>Instrument IP:</translation>
+    </message>
+    <message>
+        <source>IP ПК:</source>
+        <translation>PC IP:</translation>
+    </message>
+    <message>
+        <source>Подключиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Разъединить</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Подключаться автоматически</source>
+        <translation>Connect automatically</translation>
     </message>
 </context>
 <context>
@@ -1035,6 +1170,10 @@ each from its first measurement</translation>
         <source> Результаты </source>
         <translation> Results </translation>
     </message>
+    <message>
+        <source>Время,сут.   U,В</source>
+        <translation>Time,days    U,V</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -1048,6 +1187,64 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>DividerGroup</name>
+    <message>
+        <source> Делители напряжения на измерительном входе </source>
+        <translation> Measuring input voltage dividers </translation>
+    </message>
+    <message>
+        <source>Делитель 1:5</source>
+        <translation>Divider 1:5</translation>
+    </message>
+    <message>
+        <source>Делитель 1:25</source>
+        <translation>Divider 1:25</translation>
+    </message>
+    <message>
+        <source>Делитель 1:125</source>
+        <translation>Divider 1:125</translation>
+    </message>
+    <message>
+        <source>Включить</source>
+        <translation>Switch on</translation>
+    </message>
+    <message>
+        <source>Отключить</source>
+        <translation>Switch off</translation>
+    </message>
+</context>
+<context>
+    <name>EepromGroup</name>
+    <message>
+        <source> Чип EEPROM </source>
+        <translation> EEPROM chip </translation>
+    </message>
+    <message>
+        <source>Записей</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Заполнение:</source>
+        <translation>Filled:</translation>
+    </message>
+    <message>
+        <source>Заполнение &gt;80%:</source>
+        <translation>Filled &gt;80%:</translation>
+    </message>
+    <message>
+        <source>Переполнение:</source>
+        <translation>Overflow:</translation>
+    </message>
+    <message>
+        <source>Переполнение буфера:</source>
+        <translation>Buffer overflow:</translation>
+    </message>
+    <message>
+        <source>Загрузка данных:</source>
+        <translation>Data download:</translation>
+    </message>
+</context>
+<context>
     <name>EventJournal</name>
     <message>
         <source>Журнал событий %1 не удаётся записать (%2); станция работает без него.</source>
@@ -1056,6 +1253,44 @@ each from its first measurement</translation>
     <message>
         <source>Журнал событий %1 не удаётся сменить (%2); он растёт дальше.</source>
         <translation>The event journal %1 cannot be rotated (%2); it keeps growing.</translation>
+    </message>
+</context>
+<context>
+    <name>ManualAccessGroup</name>
+    <message>
+        <source> Управление аппаратной частью прибора </source>
+        <translation> Instrument hardware control </translation>
+    </message>
+    <message>
+        <source>Пароль:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Вручную</source>
+        <translation>Manual</translation>
+    </message>
+</context>
+<context>
+    <name>MeasuringSwitchGroup</name>
+    <message>
+        <source> Ключ измерения напряжения на Объекте </source>
+        <translation> Object voltage measuring switch </translation>
+    </message>
+    <message>
+        <source>Включить</source>
+        <translation>Switch on</translation>
+    </message>
+    <message>
+        <source>Отключить</source>
+        <translation>Switch off</translation>
+    </message>
+    <message>
+        <source>Состояние:</source>
+        <translation>State:</translation>
     </message>
 </context>
 <context>
@@ -1079,10 +1314,6 @@ each from its first measurement</translation>
     <message>
         <source>Выбор файла для сохранения графиков</source>
         <translation>Choose the file to save the charts in</translation>
-    </message>
-    <message>
-        <source>Рисунок (*.bmp)|*.bmp|Рисунок (*.png)|*.png</source>
-        <translation>Picture (*.bmp)|*.bmp|Picture (*.png)|*.png</translation>
     </message>
     <message>
         <source>  Изображение графиков не удалось сохранить!</source>
@@ -1127,6 +1358,10 @@ each from its first measurement</translation>
     <message>
         <source>  Файл отчёта об испытании не удалось сохранить!</source>
         <translation>  The test report file could not be saved!</translation>
+    </message>
+    <message>
+        <source>Рисунок PNG (*.png)|*.png|Рисунок SVG (*.svg)|*.svg|Рисунок BMP (*.bmp)|*.bmp</source>
+        <translation>PNG picture (*.png)|*.png|SVG picture (*.svg)|*.svg|BMP picture (*.bmp)|*.bmp</translation>
     </message>
 </context>
 <context>
@@ -1357,10 +1592,6 @@ each from its first measurement</translation>
         <translation>Time, s</translation>
     </message>
     <message>
-        <source>Время, м</source>
-        <translation>Time, min</translation>
-    </message>
-    <message>
         <source>Время, ч</source>
         <translation>Time, h</translation>
     </message>
@@ -1377,10 +1608,6 @@ each from its first measurement</translation>
         <translation>U − U₀, mV</translation>
     </message>
     <message>
-        <source>Саморазряд</source>
-        <translation>Self-discharge</translation>
-    </message>
-    <message>
         <source>авто</source>
         <translation>auto</translation>
     </message>
@@ -1389,8 +1616,20 @@ each from its first measurement</translation>
         <translation>Down: the axes follow the test. Press: back to the automatic scale.</translation>
     </message>
     <message>
-        <source>Сравнение: %1</source>
-        <translation>Comparison: %1</translation>
+        <source>Время, мин</source>
+        <translation>Time, min</translation>
+    </message>
+    <message>
+        <source>Этот тест</source>
+        <translation>This test</translation>
+    </message>
+    <message>
+        <source>Аппроксимация</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Прогноз</source>
+        <translation>Projection</translation>
     </message>
 </context>
 <context>
@@ -1418,169 +1657,6 @@ each from its first measurement</translation>
     <message>
         <source>Первая проверка на %1 ч теста</source>
         <translation>First check at %1 h of the test</translation>
-    </message>
-</context>
-<context>
-    <name>SettingsPage</name>
-    <message>
-        <source>IP прибора:</source>
-        <translation>Instrument IP:</translation>
-    </message>
-    <message>
-        <source>IP ПК:</source>
-        <translation>PC IP:</translation>
-    </message>
-    <message>
-        <source>Подключиться</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <source>Разъединить</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>Подключаться автоматически</source>
-        <translation>Connect automatically</translation>
-    </message>
-    <message>
-        <source> Управление аппаратной частью прибора </source>
-        <translation> Instrument hardware control </translation>
-    </message>
-    <message>
-        <source>Пароль:</source>
-        <translation>Password:</translation>
-    </message>
-    <message>
-        <source>Автоматически</source>
-        <translation>Automatic</translation>
-    </message>
-    <message>
-        <source>Вручную</source>
-        <translation>Manual</translation>
-    </message>
-    <message>
-        <source> Ключ измерения напряжения на Объекте </source>
-        <translation> Object voltage measuring switch </translation>
-    </message>
-    <message>
-        <source>Включить</source>
-        <translation>Switch on</translation>
-    </message>
-    <message>
-        <source>Отключить</source>
-        <translation>Switch off</translation>
-    </message>
-    <message>
-        <source>Состояние:</source>
-        <translation>State:</translation>
-    </message>
-    <message>
-        <source> Делители напряжения на измерительном входе </source>
-        <translation> Measuring input voltage dividers </translation>
-    </message>
-    <message>
-        <source>Делитель 1:5</source>
-        <translation>Divider 1:5</translation>
-    </message>
-    <message>
-        <source>Делитель 1:25</source>
-        <translation>Divider 1:25</translation>
-    </message>
-    <message>
-        <source>Делитель 1:125</source>
-        <translation>Divider 1:125</translation>
-    </message>
-    <message>
-        <source> Чип EEPROM </source>
-        <translation> EEPROM chip </translation>
-    </message>
-    <message>
-        <source>Записей</source>
-        <translation>Records</translation>
-    </message>
-    <message>
-        <source>Заполнение:</source>
-        <translation>Filled:</translation>
-    </message>
-    <message>
-        <source>Заполнение &gt;80%:</source>
-        <translation>Filled &gt;80%:</translation>
-    </message>
-    <message>
-        <source>Переполнение:</source>
-        <translation>Overflow:</translation>
-    </message>
-    <message>
-        <source>Переполнение буфера:</source>
-        <translation>Buffer overflow:</translation>
-    </message>
-    <message>
-        <source>Загрузка данных:</source>
-        <translation>Data download:</translation>
-    </message>
-    <message>
-        <source> Коэффициенты пересчета напряжения </source>
-        <translation> Voltage scale coefficients </translation>
-    </message>
-    <message>
-        <source>АЦП</source>
-        <translation>ADC</translation>
-    </message>
-    <message>
-        <source>В</source>
-        <translation>V</translation>
-    </message>
-    <message>
-        <source>Напряжение:</source>
-        <translation>Voltage:</translation>
-    </message>
-    <message>
-        <source>ед. АЦП / В</source>
-        <translation>ADC units / V</translation>
-    </message>
-    <message>
-        <source>Без делителя</source>
-        <translation>No divider</translation>
-    </message>
-    <message>
-        <source>Задать</source>
-        <translation>Set</translation>
-    </message>
-    <message>
-        <source>Текущие значения коэффициентов:</source>
-        <translation>Present coefficients:</translation>
-    </message>
-    <message>
-        <source> Управление тестированием Объекта </source>
-        <translation> Object test control </translation>
-    </message>
-    <message>
-        <source> Дополнительно </source>
-        <translation> More </translation>
-    </message>
-    <message>
-        <source>Заданное напряжение окончания теста (АЦП):</source>
-        <translation>Test end voltage set (ADC):</translation>
-    </message>
-    <message>
-        <source>Заданное время окончания теста (АЦП):</source>
-        <translation>Test end time set (ADC):</translation>
-    </message>
-    <message>
-        <source>Ход часов Прибора:</source>
-        <translation>Instrument&apos;s clock:</translation>
-    </message>
-    <message>
-        <source>Период обновления, мс:</source>
-        <translation>Update period, ms:</translation>
-    </message>
-    <message>
-        <source>Период измерения:</source>
-        <translation>Measuring period:</translation>
-    </message>
-    <message>
-        <source>Наработка Прибора, ч:</source>
-        <translation>Instrument&apos;s operating time, h:</translation>
     </message>
 </context>
 <context>
@@ -1709,6 +1785,13 @@ each from its first measurement</translation>
     <message>
         <source>: %1 изм. ждут в архиве станции</source>
         <translation>: %1 meas. wait in the station archive</translation>
+    </message>
+</context>
+<context>
+    <name>TestRunGroup</name>
+    <message>
+        <source> Управление тестированием Объекта </source>
+        <translation> Object test control </translation>
     </message>
 </context>
 </TS>

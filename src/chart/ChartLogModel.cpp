@@ -1,5 +1,7 @@
 #include "ChartLogModel.h"
 
+#include "results/ResultsLines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -21,10 +23,6 @@ double unitsPerDayOf(const QString &title, double otherwise)
 
 } // namespace
 
-ChartLogModel::ChartLogModel() = default;
-
-ChartLogModel::ChartLogModel(const QLocale &locale) : m_fixedLocale(locale), m_reader(locale) { }
-
 std::optional<std::pair<double, double>> ChartLogModel::voltageRange() const
 {
     if (m_points.isEmpty())
@@ -41,11 +39,6 @@ ChartLogModel::Change ChartLogModel::update(const QStringList &lines, bool hasRe
 {
     if (!hasResultsFile)
         return {};
-    // Numbers read differently in another locale: the whole log again.
-    if (!m_fixedLocale && m_reader.locale() != QLocale()) {
-        m_reader = ChartLineReader(QLocale());
-        m_linesKnown = false;
-    }
     if (m_linesKnown && lines.size() >= m_lines.size() && sharesPrefixWith(lines)) {
         if (lines.size() == m_lines.size())
             return {};
@@ -83,6 +76,7 @@ void ChartLogModel::setContent(const ChartContent &content)
 {
     m_linesKnown = false;
     m_lines.clear();
+    m_unread = 0;
     if (!content.timeTitle.isEmpty())
         m_title = content.timeTitle;
     m_unitsPerDay = unitsPerDayOf(m_title, m_unitsPerDay);
@@ -112,6 +106,7 @@ void ChartLogModel::rebuild(const QStringList &lines)
     m_points.clear();
     m_lastDays = 0;
     m_lastVolts = 0;
+    m_unread = 0;
     m_title.clear();
     m_scale.reset();
     if (lines.size() < 5)
@@ -122,7 +117,7 @@ void ChartLogModel::rebuild(const QStringList &lines)
     // equal times keeping the log's order.
     std::vector<std::pair<double, double>> read(size_t(lines.size() - 4));
     for (qsizetype i = 4; i < lines.size(); ++i) {
-        m_reader.readPoint(lines.at(i), m_lastDays, m_lastVolts);
+        readLine(lines.at(i));
         read[size_t(i - 4)] = {m_lastDays, m_lastVolts};
     }
     std::stable_sort(read.begin(), read.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -137,12 +132,22 @@ void ChartLogModel::rebuild(const QStringList &lines)
     }
 }
 
+void ChartLogModel::readLine(const QString &line)
+{
+    if (const std::optional<Measurement> measurement = readMeasurementLine(line)) {
+        m_lastDays = measurement->days;
+        m_lastVolts = measurement->volts;
+    } else if (!isInterruptionLine(line)) {
+        ++m_unread;
+    }
+}
+
 void ChartLogModel::appendLine(const QString &line, qsizetype &firstInserted)
 {
     m_lines.append(line);
     if (m_lines.size() <= 4)
         return;
-    m_reader.readPoint(line, m_lastDays, m_lastVolts);
+    readLine(line);
     // After every equal time: the place a stable sort gives it.
     const auto at = std::upper_bound(m_days.begin(), m_days.end(), m_lastDays);
     const qsizetype index = at - m_days.begin();
@@ -165,7 +170,9 @@ void ChartLogModel::takeReference(const QString &lastLine)
 {
     if (m_lines.size() < 5)
         return;
-    const double reference = m_reader.referenceSeconds(lastLine);
+    // The last line's time; STOP's line or any other that does not read gives 0.
+    const std::optional<Measurement> last = readMeasurementLine(lastLine);
+    const double reference = last ? last->days * 86400 : 0.0;
     const TimeUnit unit = timeUnitFor(reference);
     m_title = unit.title;
     m_unitsPerDay = unit.unitsPerDay;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ChartLineReader.h"
 #include "ChartModel.h"
 
 #include <QList>
@@ -17,12 +16,13 @@ namespace chart {
 // costs its new lines (one insertion each, at the end for times that go forward),
 // anything else is read anew. It keeps the log's lines (sharing their text) to tell
 // the one from the other.
+//
+// Each line from the fifth (the header is passed by position) is read by
+// readMeasurementLine, as every reader of a log reads it, and gives one point; a line
+// it cannot read repeats the point before it (0, 0 before the first) and is counted
+// as unread, STOP's line excepted, as readResultsDocument counts it.
 class ChartLogModel {
 public:
-    // Reads with the default locale as it stands at each update.
-    ChartLogModel();
-    explicit ChartLogModel(const QLocale &locale);
-
     struct Change {
         enum class Kind {
             None, // nothing changed: no results file, or the same lines
@@ -51,6 +51,8 @@ public:
     const std::vector<double> &days() const { return m_days; }
     // A point's x is its days times this.
     double unitsPerDay() const { return m_unitsPerDay; }
+    // Lines from the fifth that are neither measurements nor STOP's line.
+    qsizetype unreadLines() const { return m_unread; }
     // The lowest and highest voltage (all finite); empty without points.
     std::optional<std::pair<double, double>> voltageRange() const;
 
@@ -60,16 +62,16 @@ public:
 private:
     void rebuild(const QStringList &lines);
     bool sharesPrefixWith(const QStringList &lines);
+    void readLine(const QString &line);
     void appendLine(const QString &line, qsizetype &firstInserted);
     void takeReference(const QString &lastLine);
     void rescaleTime();
 
-    std::optional<QLocale> m_fixedLocale;
-    ChartLineReader m_reader;
     bool m_linesKnown = false; // m_lines is the log the content was read from
     QStringList m_lines; // an array of its own, so the log's array is never shared
     double m_lastDays = 0; // what the last line left for the next one to keep
     double m_lastVolts = 0;
+    qsizetype m_unread = 0;
 
     QString m_title;
     std::optional<TimeAxisScale> m_scale;

@@ -50,5 +50,6 @@ struct TestEnds {
 };
 TestEnds testEnds(const QList<Measurement> &measurements);
 
-// `fileLocale`: how the file writes its numbers and dates (the station's locale).
+// `fileLocale`: how the file writes its dates (the station's locale); its numbers read
+// alike in any locale.
 ExportedTest makeExportedTest(const ResultsSource &source, const QLocale &fileLocale, const StationZone &zone);

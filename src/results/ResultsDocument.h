@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ResultsLines.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
@@ -11,12 +13,6 @@
 // A results log read back into what it records: the header's task, the measurements
 // and the interruption. Every reader of finished or running tests (figures, export,
 // reports, comparison curves) starts here, so they all agree on what a line means.
-
-struct Measurement {
-    double days = 0.0; // the instrument's time of the measurement since START
-    double volts = 0.0;
-    friend bool operator==(const Measurement &, const Measurement &) = default;
-};
 
 struct ResultsDocument {
     QString objectName; // header line 1, after "Объект: "; empty without one
@@ -30,14 +26,11 @@ struct ResultsDocument {
     qsizetype skippedLines = 0; // lines after the header that are neither measurements nor the interruption
 };
 
-// "days volts": two numbers with one blank between them, nothing else. The locale's
-// decimal separator is read first; a point is accepted as well, since files travel
-// between machines. Group separators and numbers that are not finite are refused.
-std::optional<Measurement> parseMeasurementLine(const QString &line, const QLocale &locale = QLocale());
-
 // The date and time of a header or interruption line as the locale writes them
 // (short date, one blank, long time), read back in the station's local time.
 std::optional<QDateTime> parseLocalDateTime(const QString &text, const QLocale &locale = QLocale());
 
-// Reads every line: the header by its texts, measurements wherever they stand.
+// Reads every line: the header by its texts, measurements wherever they stand (by
+// readMeasurementLine). `locale` is how the file writes its dates; its numbers read
+// alike in any locale.
 ResultsDocument readResultsDocument(const QStringList &lines, const QLocale &locale = QLocale());

@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // The lines of the results log, in the order they stand in one test:
 // four header lines, measurement lines, at most one interruption line last.
@@ -22,3 +25,24 @@ QString measurementLine(long double days, double volts, const QLocale &locale = 
 
 // The line STOP leaves in the log (never in the file).
 QString interruptionLine(const QDateTime &now, const QLocale &locale = QLocale());
+
+// A measurement as a line of the log records it.
+struct Measurement {
+    double days = 0.0; // the instrument's time of the measurement since START
+    double volts = 0.0;
+    friend bool operator==(const Measurement &, const Measurement &) = default;
+};
+
+// The one reading of the log's lines, the same for every reader and whatever the
+// locale, since a results file travels between PCs. A number is ASCII digits with an
+// optional leading "-", at most one decimal separator (a point or a comma) with
+// digits on both sides, and an optional exponent ("1,5E+10", as the writer gives a
+// value too large for its digits); no group separators, no blanks, finite only.
+std::optional<double> readLogNumber(QStringView text);
+
+// "days volts": two numbers with one blank between them, nothing else. Any other
+// line is not a measurement; each reader passes it over and counts it.
+std::optional<Measurement> readMeasurementLine(QStringView line);
+
+// The line STOP leaves, known by its text.
+bool isInterruptionLine(QStringView line);

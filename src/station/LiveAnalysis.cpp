@@ -26,10 +26,12 @@ LiveAnalysis::LiveAnalysis(
 
 void LiveAnalysis::follow(InstrumentSession &session)
 {
-    connect(&session, &InstrumentSession::measurementRecorded, this,
-        [this, &session](long double days, double volts, quint16) {
-            // The step of this value: one ADC code by the divider it was read with.
-            measurementTaken(Measurement{double(days), volts}, double(codeToVolts(session.state(), 1)));
+    connect(
+        &session, &InstrumentSession::measurementLogged, this, [this, &session](const LoggedMeasurement &measurement) {
+            // The decoder's voltage at full precision, its step one ADC code by the divider
+            // it was read with; what the line records comes back when the log is read again.
+            measurementTaken(Measurement{double(measurement.days), measurement.volts}, measurement.recorded,
+                double(codeToVolts(session.state(), 1)));
         });
     const auto newTest = [this] {
         m_logged.clear();
@@ -114,10 +116,9 @@ void LiveAnalysis::logEdited()
     m_editSettle.start();
 }
 
-void LiveAnalysis::measurementTaken(const Measurement &measurement, double resolutionVolts)
+void LiveAnalysis::measurementTaken(
+    const Measurement &measurement, const std::optional<Measurement> &logged, double resolutionVolts)
 {
-    const std::optional<Measurement> logged =
-        m_log.lineCount() > 0 ? parseMeasurementLine(m_log.lastLine(), m_locale) : std::nullopt;
     m_logged.append(logged.value_or(measurement));
     m_taken.append(measurement);
     if (resolutionVolts > 0.0)
@@ -132,16 +133,13 @@ void LiveAnalysis::measurementTaken(const Measurement &measurement, double resol
     seriesChanged();
 }
 
-void LiveAnalysis::measurementLogged(const QString &line)
+void LiveAnalysis::measurementLogged(const Measurement &recorded)
 {
-    const std::optional<Measurement> measurement = parseMeasurementLine(line, m_locale);
-    if (!measurement)
-        return;
     m_fileValues = true;
     m_context.resolutionVolts = resolution();
-    if (!m_series.sorted().isEmpty() && measurement->days < m_series.sorted().constLast().days)
+    if (!m_series.sorted().isEmpty() && recorded.days < m_series.sorted().constLast().days)
         m_historyUsable = false;
-    if (!m_series.append(*measurement)) {
+    if (!m_series.append(recorded)) {
         publish();
         return;
     }

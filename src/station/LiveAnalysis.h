@@ -33,7 +33,7 @@ public:
     // An operator typing in the log is read once the typing pauses.
     static constexpr int EditSettleMs = 400;
 
-    // `locale`: how the log writes its numbers and dates.
+    // `locale`: how the log writes its dates; its numbers read alike in any locale.
     explicit LiveAnalysis(const ResultsLog &log, const AnalysisSettings &settings = {}, QObject *parent = nullptr,
         const QLocale &locale = QLocale());
 
@@ -44,11 +44,12 @@ public:
     void reread();
     // The operator changed the log's text: read again after the typing settles.
     void logEdited();
-    // A measurement as the instrument gave it, just logged as the log's last line:
-    // `resolutionVolts` is the step of its value (the ADC's).
-    void measurementTaken(const Measurement &measurement, double resolutionVolts);
-    // A measurement line appended to the log with no more precise value than its text.
-    void measurementLogged(const QString &line);
+    // A measurement as the instrument gave it, just logged: `logged` what its line
+    // records, `resolutionVolts` the step of its value (the ADC's).
+    void measurementTaken(
+        const Measurement &measurement, const std::optional<Measurement> &logged, double resolutionVolts);
+    // A measurement appended to the log with no more precise value than its line's.
+    void measurementLogged(const Measurement &recorded);
     // The instrument ended the test by itself (end voltage, end time): no forecast.
     void testEndedByInstrument(bool ended);
 

@@ -9,7 +9,8 @@ class InstrumentSession;
 
 // The session's events in the journal, one line each, in the same words for the
 // window and the headless station: the connection, the link lost and back, START
-// with its task, STOP, the test's end, every measurement logged, a failed save.
+// with its task, STOP, the test's end, every measurement logged, a failed save, each
+// manual request.
 class SessionEvents : public QObject {
     Q_OBJECT
 
@@ -19,7 +20,6 @@ public:
 private:
     void linkChanged(bool alive);
     void testStarted();
-    void measurementRecorded(long double days, double volts, quint16 recordNumber);
 
     InstrumentSession &m_session;
     EventJournal &m_journal;

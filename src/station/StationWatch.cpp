@@ -2,14 +2,13 @@
 
 #include "AlarmFeed.h"
 #include "EventJournal.h"
+#include "JournalTexts.h"
 #include "SessionEvents.h"
 #include "StationIniWriter.h"
 #include "session/InstrumentSession.h"
 
 #include "LiveAnalysis.h"
 #include "store/StationStore.h"
-
-#include "analysis/AnalysisTexts.h"
 
 #include <QDir>
 
@@ -54,7 +53,7 @@ StationWatch::~StationWatch()
 void StationWatch::followStore(StationStore &store)
 {
     connect(&store, &StationStore::eventOccurred, m_journal,
-        [journal = m_journal](const QString &text) { journal->record(QStringLiteral("хранилище: %1").arg(text)); });
+        [journal = m_journal](const QString &text) { journal->record(journaltext::storeEvent(text)); });
 }
 
 void StationWatch::start()
@@ -81,11 +80,11 @@ void StationWatch::verdictChanged(const AnalysisFigures &figures)
     // One line when the verdict becomes final, one when a revision begins or ends,
     // and the verdict itself whenever else it changes.
     if (figures.verdictFinal && !m_journalledFinal)
-        m_journal->record(journalFinalText(figures));
+        m_journal->record(journaltext::verdictFinal(figures));
     else if (figures.verdictFinal && figures.verdictState.revision != m_journalledRevision)
-        m_journal->record(journalRevisionText(figures));
+        m_journal->record(journaltext::verdictRevision(figures));
     else
-        m_journal->record(journalVerdictText(figures));
+        m_journal->record(journaltext::verdict(figures));
     m_journalledFinal = figures.verdictFinal;
     m_journalledRevision = figures.verdictFinal && figures.verdictState.revision;
 }
@@ -93,9 +92,9 @@ void StationWatch::verdictChanged(const AnalysisFigures &figures)
 void StationWatch::settingsWritten(bool written)
 {
     if (written) {
-        m_journal->record(QStringLiteral("настройки сохранены в Station.ini"));
+        m_journal->record(journaltext::settingsSaved(QStringLiteral("Station.ini")));
         return;
     }
-    m_journal->record(QStringLiteral("Station.ini не удалось сохранить"));
+    m_journal->record(journaltext::stationIniNotSaved());
     emit settingsNotSaved(NotSavedMessage);
 }

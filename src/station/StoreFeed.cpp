@@ -15,10 +15,11 @@ StoreFeed::StoreFeed(InstrumentSession &session, const QString &stationDirectory
         const ResultsDocument header = readResultsDocument(m_session.log().lines());
         m_store.testStarted({{}, header.objectName, header.taskText, m_session.state().resultsFileName, at.toUTC()});
     });
-    connect(&m_session, &InstrumentSession::measurementRecorded, this,
-        [this](long double days, double volts, quint16 recordNumber) {
-            m_store.measurementTaken({recordNumber, days, volts, QDateTime::currentDateTimeUtc()});
-        });
+    // At the decoder's full precision: the store keeps what the instrument gave.
+    connect(&m_session, &InstrumentSession::measurementLogged, this, [this](const LoggedMeasurement &measurement) {
+        m_store.measurementTaken(
+            {measurement.recordNumber, measurement.days, measurement.volts, QDateTime::currentDateTimeUtc()});
+    });
     connect(&m_session, &InstrumentSession::testStopped, this,
         [this](const QDateTime &at) { m_store.testEnded(at.toUTC(), EndReason::Stop); });
     connect(&m_session, &InstrumentSession::resultsFileClosed, this,

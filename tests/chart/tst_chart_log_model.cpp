@@ -1,5 +1,6 @@
 #include "chart/ChartLogModel.h"
 #include "chart/ChartModel.h"
+#include "results/ResultsDocument.h"
 
 #include <QTest>
 
@@ -44,7 +45,7 @@ QString randomLine(std::mt19937 &random, double &days)
 
 void compareWithRebuild(const ChartLogModel &model, const QStringList &lines)
 {
-    const chart::ChartContent rebuilt = chart::buildChart(lines, true, Russian);
+    const chart::ChartContent rebuilt = chart::buildChart(lines, true);
     const chart::ChartContent kept = model.content();
     QCOMPARE(kept.timeTitle, rebuilt.timeTitle);
     QCOMPARE(kept.scale, rebuilt.scale);
@@ -54,6 +55,9 @@ void compareWithRebuild(const ChartLogModel &model, const QStringList &lines)
         QVERIFY2(kept.points[i].x() == rebuilt.points[i].x() && kept.points[i].y() == rebuilt.points[i].y(),
             qPrintable(QString::number(i)));
     }
+    ChartLogModel fresh;
+    fresh.update(lines, true);
+    QCOMPARE(model.unreadLines(), fresh.unreadLines());
 }
 
 } // namespace
@@ -74,7 +78,7 @@ private slots:
     {
         QFETCH(int, seed);
         std::mt19937 random(seed);
-        ChartLogModel model(Russian);
+        ChartLogModel model;
         QStringList log = Header.mid(0, int(random() % 5));
         double days = 0;
         int appended = 0;
@@ -130,7 +134,7 @@ private slots:
         QFETCH(Kind, kind);
         QFETCH(qsizetype, firstInserted);
         QFETCH(bool, unitChanged);
-        ChartLogModel model(Russian);
+        ChartLogModel model;
         QCOMPARE(model.update(before, true).kind, Kind::Rebuilt);
         // The log as the text box holds it after the operator typed elsewhere: the same
         // texts in new strings.
@@ -148,7 +152,7 @@ private slots:
     // Without a results file the chart keeps everything it shows.
     void withoutResultsFileNothingChanges()
     {
-        ChartLogModel model(Russian);
+        ChartLogModel model;
         const QStringList log = Header + QStringList{line(0.001, 3), line(0.002, 2.9)};
         model.update(log, true);
         QCOMPARE(model.update(Header, false).kind, Kind::None);
@@ -158,21 +162,44 @@ private slots:
         QCOMPARE(model.voltageRange(), (std::optional(std::pair{2.8, 3.0})));
     }
 
-    // The default locale read at each update: another locale reads the log anew,
-    // the same one keeps what it read.
-    void followsTheDefaultLocale()
+    // A line that does not read is counted as every reader of a log counts it: the
+    // interruption is a line of its own, not an unread one.
+    void countsUnreadLinesAsTheDocumentDoes_data()
+    {
+        QTest::addColumn<int>("seed");
+        for (int seed = 1; seed <= 6; ++seed)
+            QTest::addRow("seed %d", seed) << seed;
+    }
+
+    void countsUnreadLinesAsTheDocumentDoes()
+    {
+        QFETCH(int, seed);
+        std::mt19937 random(seed);
+        ChartLogModel model;
+        QStringList log = Header;
+        double days = 0;
+        for (int step = 0; step < 200; ++step) {
+            log.append(randomLine(random, days));
+            model.update(log, true);
+            QCOMPARE(model.unreadLines(), readResultsDocument(log, Russian).skippedLines);
+        }
+        QVERIFY(model.unreadLines() > 0);
+    }
+
+    // The default locale changes nothing: a point file reads under a comma locale, and
+    // another locale does not read the log anew.
+    void theDefaultLocaleChangesNothing()
     {
         const QLocale saved;
         QLocale::setDefault(Russian);
         ChartLogModel model;
         const QStringList log = Header + QStringList{QStringLiteral("0.00100000 3.000")};
         model.update(log, true);
-        QCOMPARE(model.points(), (QList<QPointF>{{0, 0}}));
-        QCOMPARE(model.update(log + QStringList{line(0.002, 2.9)}, true).kind, Kind::Appended);
-        model.update(log, true);
-        QLocale::setDefault(QLocale::c());
-        QCOMPARE(model.update(log, true).kind, Kind::Rebuilt);
         QCOMPARE(model.points(), (QList<QPointF>{{86.4, 3.0}}));
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(model.update(log, true).kind, Kind::None);
+        QCOMPARE(model.update(log + QStringList{line(0.002, 2.9)}, true).kind, Kind::Appended);
+        QCOMPARE(model.points(), (QList<QPointF>{{86.4, 3.0}, {172.8, 2.9}}));
         QLocale::setDefault(saved);
     }
 };

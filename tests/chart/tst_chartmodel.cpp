@@ -72,8 +72,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<double>("unitsPerDay");
         QTest::newRow("599.99 s") << 599.99 << "Время, с" << 86400.0;
-        QTest::newRow("exactly 600 s") << 600.0 << "Время, м" << 1440.0;
-        QTest::newRow("35999 s") << 35999.0 << "Время, м" << 1440.0;
+        QTest::newRow("exactly 600 s") << 600.0 << "Время, мин" << 1440.0;
+        QTest::newRow("35999 s") << 35999.0 << "Время, мин" << 1440.0;
         QTest::newRow("exactly 10 h") << 36000.0 << "Время, ч" << 24.0;
         QTest::newRow("exactly 25 days") << 2160000.0 << "Время, сут" << 1.0;
     }
@@ -106,8 +106,10 @@ private slots:
         QTest::newRow("interruption last")
             << QStringList{"0,50000000 3,000", "Прервано пользователем: 05.03.2024 09:27:05"} << "Время, с" << 10.0
             << 0.5 << 3 << 43200.0;
-        QTest::newRow("no blank: all but the last character")
-            << QStringList{"0,0050000x"} << "Время, с" << 440.0 << 20.0 << 3 << 0.0; // the point does not read
+        QTest::newRow("a last line that does not read gives no time")
+            << QStringList{"0,0050000x"} << "Время, с" << 10.0 << 0.5 << 3 << 0.0;
+        QTest::newRow("a point file where the locale has a comma")
+            << QStringList{"0.00500000 3.000"} << "Время, с" << 440.0 << 20.0 << 3 << 432.0;
         QTest::newRow("unreadable last line")
             << QStringList{"0,50000000 3,000", "abc def"} << "Время, с" << 10.0 << 0.5 << 3 << 43200.0;
     }
@@ -120,7 +122,7 @@ private slots:
         QFETCH(double, increment);
         QFETCH(int, minorTicks);
         QFETCH(double, lastX);
-        const chart::ChartContent content = chart::buildChart(Header + lines, true, Russian);
+        const chart::ChartContent content = chart::buildChart(Header + lines, true);
         QVERIFY(content.rebuild);
         QCOMPARE(content.timeTitle, title);
         QCOMPARE(content.scale, std::optional(chart::TimeAxisScale{maximum, increment, minorTicks}));
@@ -131,32 +133,31 @@ private slots:
     void pointsFromEachLine_data()
     {
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QString>("locale");
         QTest::addColumn<QList<QPointF>>("points");
 
         // The last line of each row is under 600 s, so x = days * 86400.
-        QTest::newRow("measurements") << QStringList{"0,00100000 12,346", "0,00200000 12,300"} << "ru_RU"
+        QTest::newRow("measurements") << QStringList{"0,00100000 12,346", "0,00200000 12,300"}
                                       << QList<QPointF>{{86.4, 12.346}, {172.8, 12.3}};
-        QTest::newRow("point locale") << QStringList{"0.00100000 1.500"} << "C" << QList<QPointF>{{86.4, 1.5}};
+        QTest::newRow("a point file") << QStringList{"0.00100000 1.500"} << QList<QPointF>{{86.4, 1.5}};
+        QTest::newRow("both separators") << QStringList{"0.00100000 1.500", "0,00200000 2,000"}
+                                         << QList<QPointF>{{86.4, 1.5}, {172.8, 2.0}};
         QTest::newRow("foreign line repeats the point before")
-            << QStringList{"0,00100000 12,346", "комментарий", "", "0,00200000 12,300"} << "ru_RU"
+            << QStringList{"0,00100000 12,346", "комментарий", "", "0,00200000 12,300"}
             << QList<QPointF>{{86.4, 12.346}, {86.4, 12.346}, {86.4, 12.346}, {172.8, 12.3}};
         QTest::newRow("nothing readable yet")
-            << QStringList{"x y", "0,00100000 2,000"} << "ru_RU" << QList<QPointF>{{0, 0}, {86.4, 2}};
-        QTest::newRow("blank in the last place is not the separator")
-            << QStringList{"0,00100000 3,500 "} << "ru_RU" << QList<QPointF>{{86.4, 3.5}};
-        QTest::newRow("no blank: the whole line is the voltage")
-            << QStringList{"0,003"} << "ru_RU" << QList<QPointF>{{259.2, 0.003}};
-        QTest::newRow("comma text in point locale does not read")
-            << QStringList{"0.00100000 1.500", "0,00200000 2,000"} << "C" << QList<QPointF>{{86.4, 1.5}, {86.4, 1.5}};
+            << QStringList{"x y", "0,00100000 2,000"} << QList<QPointF>{{0, 0}, {86.4, 2}};
+        QTest::newRow("a time without a voltage repeats the point before")
+            << QStringList{"0,00100000 12,346", "0,00200000 abc"} << QList<QPointF>{{86.4, 12.346}, {86.4, 12.346}};
+        QTest::newRow("a trailing blank does not read")
+            << QStringList{"0,00100000 3,000", "0,00200000 3,500 "} << QList<QPointF>{{86.4, 3.0}, {86.4, 3.0}};
+        QTest::newRow("one number alone does not read") << QStringList{"0,003"} << QList<QPointF>{{0, 0}};
     }
 
     void pointsFromEachLine()
     {
         QFETCH(QStringList, lines);
-        QFETCH(QString, locale);
         QFETCH(QList<QPointF>, points);
-        const chart::ChartContent content = chart::buildChart(Header + lines, true, QLocale(locale));
+        const chart::ChartContent content = chart::buildChart(Header + lines, true);
         QCOMPARE(content.points.size(), points.size());
         for (qsizetype i = 0; i < points.size(); ++i) {
             QCOMPARE(content.points[i].x(), points[i].x());
@@ -164,11 +165,12 @@ private slots:
         }
     }
 
-    void onlyTheFirstTenCharactersGiveTheTime()
+    // The whole time text, also past 10 days.
+    void theWholeTimeTextGivesTheTime()
     {
-        const auto content = chart::buildChart(Header + QStringList{"12,34567891 3,000"}, true, Russian);
-        QCOMPARE(content.points.first().x(), 12.3456789 * 24);
-        QCOMPARE(content.timeTitle, QStringLiteral("Время, ч")); // the reference time reads the whole text
+        const auto content = chart::buildChart(Header + QStringList{"12,34567891 3,000"}, true);
+        QCOMPARE(content.points.first().x(), 12.34567891 * 24);
+        QCOMPARE(content.timeTitle, QStringLiteral("Время, ч"));
         QCOMPARE(content.scale->maximum, 300.0); // 296.3 h
     }
 
@@ -187,30 +189,27 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(bool, hasFile);
         QFETCH(bool, rebuild);
-        const chart::ChartContent content = chart::buildChart(lines, hasFile, Russian);
+        const chart::ChartContent content = chart::buildChart(lines, hasFile);
         QCOMPARE(content.rebuild, rebuild);
         QVERIFY(content.timeTitle.isEmpty());
         QVERIFY(!content.scale);
         QVERIFY(content.points.isEmpty());
     }
 
-    void readsNumbersAsTheLocaleDoes()
+    void readsNumbersAsTheLogsReaderDoes()
     {
-        // Each text as a voltage after a readable one: it reads as QLocale reads it, or
-        // leaves the previous value.
+        // Each text as a voltage after a readable one: it reads as every reader of a
+        // log reads it, or leaves the previous value.
         QStringList texts{"0,1", "12,346", "-0,500", "007", "1,", ",5", "1,5e3", "+3", "1\u00A0000,5", "1.5", "--1",
             "-", "nan", "inf", "0,1000000000000000055511151231257827", "12345678901234567890,5"};
         std::mt19937 random(7);
         for (int i = 0; i < 500; ++i)
-            texts.append(QString::number(random() % 100000) + u',' + QString::number(random() % 100000000));
-        QLocale reading = Russian;
-        reading.setNumberOptions(QLocale::RejectGroupSeparator);
+            texts.append(
+                QString::number(random() % 100000) + (i % 2 ? u',' : u'.') + QString::number(random() % 100000000));
         for (const QString &text : texts) {
-            bool ok = false;
-            const double value = reading.toDouble(text, &ok);
-            const double expected = ok && std::isfinite(value) ? value : 1.0;
-            const auto content = chart::buildChart(
-                Header + QStringList{"0,00100000 1,0", QStringLiteral("0,00100000 ") + text}, true, Russian);
+            const double expected = readLogNumber(text).value_or(1.0);
+            const auto content =
+                chart::buildChart(Header + QStringList{"0,00100000 1,0", QStringLiteral("0,00100000 ") + text}, true);
             QVERIFY2(content.points.last().y() == expected, qPrintable(text));
         }
     }
@@ -221,7 +220,7 @@ private slots:
         const auto content = chart::buildChart(Header +
                 QStringList{"0,00100000 3,000", "0,00300000 2,900", "0,00200000 2,950", "комментарий",
                     "0,00400000 2,800", "0,00050000 3,100"},
-            true, Russian);
+            true);
         QCOMPARE(content.points,
             (QList<QPointF>{{43.2, 3.1}, {86.4, 3.0}, {172.8, 2.95}, {172.8, 2.95}, {259.2, 2.9}, {345.6, 2.8}}));
         QCOMPARE(content.scale->maximum, 44.0); // from the last line's time, 43.2 s
@@ -247,7 +246,7 @@ private slots:
         QFETCH(QString, timeText);
         QFETCH(bool, scaled);
         QFETCH(double, maximum);
-        const auto content = chart::buildChart(Header + QStringList{timeText}, true, Russian);
+        const auto content = chart::buildChart(Header + QStringList{timeText}, true);
         QCOMPARE(content.points.size(), 1);
         QCOMPARE(bool(content.scale), scaled);
         if (scaled) {
@@ -256,13 +255,18 @@ private slots:
         }
     }
 
-    void usesTheDefaultLocale()
+    // The same points whatever the default locale, for a file of either separator.
+    void readsAlikeInEveryLocale()
     {
         const QLocale saved;
-        QLocale::setDefault(Russian);
-        const auto content = chart::buildChart(Header + QStringList{"0,00100000 12,346"}, true);
-        QLocale::setDefault(saved);
-        QCOMPARE(content.points, (QList<QPointF>{{86.4, 12.346}}));
+        for (const char *name : {"C", "ru_RU", "en_US", "de_DE"}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+            const auto comma = chart::buildChart(Header + QStringList{"0,00100000 12,346"}, true);
+            const auto point = chart::buildChart(Header + QStringList{"0.00100000 12.346"}, true);
+            QLocale::setDefault(saved);
+            QCOMPARE(comma.points, (QList<QPointF>{{86.4, 12.346}}));
+            QCOMPARE(point.points, comma.points);
+        }
     }
 };
 

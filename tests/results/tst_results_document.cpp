@@ -7,57 +7,86 @@ class ResultsDocumentTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The one reading of a line, byte for byte, whatever the locale: a results file
+    // travels between PCs.
     void readsMeasurementLines_data()
     {
-        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("reads");
         QTest::addColumn<double>("days");
         QTest::addColumn<double>("volts");
 
-        QTest::newRow("comma") << "ru_RU"
-                               << "1,50000000 12,346" << true << 1.5 << 12.346;
-        QTest::newRow("point where the locale has a comma") << "ru_RU"
-                                                            << "1.50000000 12.346" << true << 1.5 << 12.346;
-        QTest::newRow("point") << "C"
-                               << "10.25000000 1.000" << true << 10.25 << 1.0;
-        QTest::newRow("negative volts") << "C"
-                                        << "2.00000000 -0.500" << true << 2.0 << -0.5;
-        QTest::newRow("a group separator is not a decimal") << "de_DE"
-                                                            << "1.234,5 1,0" << false << 0.0 << 0.0;
-        QTest::newRow("a point is a decimal even where it groups") << "de_DE"
-                                                                   << "1.500 12.346" << true << 1.5 << 12.346;
-        QTest::newRow("whole numbers, negative") << "ru_RU"
-                                                 << "-2 -12" << true << -2.0 << -12.0;
-        QTest::newRow("two separators") << "ru_RU"
-                                        << "1,5,0 1,0" << false << 0.0 << 0.0;
-        QTest::newRow("two blanks") << "C"
-                                    << "1.0  2.0" << false << 0.0 << 0.0;
-        QTest::newRow("a trailing blank") << "C"
-                                          << "1.0 2.0 " << false << 0.0 << 0.0;
-        QTest::newRow("one number") << "C"
-                                    << "1.0" << false << 0.0 << 0.0;
-        QTest::newRow("not finite") << "C"
-                                    << "1.0 inf" << false << 0.0 << 0.0;
-        QTest::newRow("huge but finite") << "C"
-                                         << "1e308 2.0" << true << 1e308 << 2.0;
-        QTest::newRow("the column header") << "ru_RU" << columnHeader() << false << 0.0 << 0.0;
-        QTest::newRow("empty") << "C"
-                               << "" << false << 0.0 << 0.0;
+        QTest::newRow("comma") << "1,50000000 12,346" << true << 1.5 << 12.346;
+        QTest::newRow("point") << "10.25000000 1.000" << true << 10.25 << 1.0;
+        QTest::newRow("one of each") << "1,5 12.346" << true << 1.5 << 12.346;
+        QTest::newRow("negative volts") << "2.00000000 -0.500" << true << 2.0 << -0.5;
+        QTest::newRow("before the start") << "-5,00000000 3,000" << true << -5.0 << 3.0;
+        QTest::newRow("a point is a decimal even where it groups") << "1.500 12.346" << true << 1.5 << 12.346;
+        QTest::newRow("whole numbers, negative") << "-2 -12" << true << -2.0 << -12.0;
+        QTest::newRow("leading zeros") << "007 0,5" << true << 7.0 << 0.5;
+        QTest::newRow("the writer's exponent") << "1,234567890E+10 3,000" << true << 12345678900.0 << 3.0;
+        QTest::newRow("huge but finite") << "1e308 2.0" << true << 1e308 << 2.0;
+        QTest::newRow("correctly rounded") << "0,1000000000000000055511151231257827 1" << true << 0.1 << 1.0;
+        QTest::newRow("a group separator is not a decimal") << "1.234,5 1,0" << false << 0.0 << 0.0;
+        QTest::newRow("a blank groups") << "1 234,5 1,0" << false << 0.0 << 0.0;
+        QTest::newRow("a no-break space groups") << "1\u00A0234,5 1,0" << false << 0.0 << 0.0;
+        QTest::newRow("two separators") << "1,5,0 1,0" << false << 0.0 << 0.0;
+        QTest::newRow("no digit after the separator") << "1, 2,0" << false << 0.0 << 0.0;
+        QTest::newRow("no digit before the separator") << ",5 2,0" << false << 0.0 << 0.0;
+        QTest::newRow("a plus") << "+1,0 2,0" << false << 0.0 << 0.0;
+        QTest::newRow("a minus alone") << "- 2,0" << false << 0.0 << 0.0;
+        QTest::newRow("two minuses") << "--1 2,0" << false << 0.0 << 0.0;
+        QTest::newRow("a typographic minus") << "1,0 \u22122,0" << false << 0.0 << 0.0;
+        QTest::newRow("an exponent without digits") << "1e 2,0" << false << 0.0 << 0.0;
+        QTest::newRow("other digits") << "\u0661,0 2,0" << false << 0.0 << 0.0;
+        QTest::newRow("two blanks") << "1.0  2.0" << false << 0.0 << 0.0;
+        QTest::newRow("a leading blank") << " 1.0 2.0" << false << 0.0 << 0.0;
+        QTest::newRow("a trailing blank") << "1.0 2.0 " << false << 0.0 << 0.0;
+        QTest::newRow("a tab") << "1.0\t2.0" << false << 0.0 << 0.0;
+        QTest::newRow("a unit") << "1.0 2.0V" << false << 0.0 << 0.0;
+        QTest::newRow("one number") << "1.0" << false << 0.0 << 0.0;
+        QTest::newRow("three numbers") << "1.0 2.0 3.0" << false << 0.0 << 0.0;
+        QTest::newRow("not finite, as the writer writes it") << "1.0 INF" << false << 0.0 << 0.0;
+        QTest::newRow("not a number") << "NAN 1.0" << false << 0.0 << 0.0;
+        QTest::newRow("inf") << "1.0 inf" << false << 0.0 << 0.0;
+        QTest::newRow("beyond a double") << "1e309 2.0" << false << 0.0 << 0.0;
+        QTest::newRow("the column header") << columnHeader() << false << 0.0 << 0.0;
+        QTest::newRow("STOP's line") << "Прервано пользователем: 05.03.2024 09:27:05" << false << 0.0 << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0 << 0.0;
     }
 
     void readsMeasurementLines()
     {
-        QFETCH(QString, locale);
         QFETCH(QString, line);
         QFETCH(bool, reads);
-        const auto measurement = parseMeasurementLine(line, QLocale(locale));
-        QCOMPARE(measurement.has_value(), reads);
-        if (reads) {
-            QFETCH(double, days);
-            QFETCH(double, volts);
-            QCOMPARE(measurement->days, days);
-            QCOMPARE(measurement->volts, volts);
+        const QLocale saved;
+        for (const char *name : {"C", "ru_RU", "en_US", "de_DE"}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+            const auto measurement = readMeasurementLine(line);
+            QLocale::setDefault(saved);
+            QVERIFY2(measurement.has_value() == reads, name);
+            if (reads) {
+                QFETCH(double, days);
+                QFETCH(double, volts);
+                QCOMPARE(measurement->days, days);
+                QCOMPARE(measurement->volts, volts);
+            }
+        }
+    }
+
+    // Every line the writer makes, in any locale, reads back to exactly what a line
+    // written in any other locale reads back to.
+    void whatTheWriterWritesReadsAlike()
+    {
+        const std::pair<long double, double> values[] = {{0.0L, 0.0}, {0.5L, 3.0}, {1.5L, 12.3456},
+            {0.1234567849999999999L, 1.2344999999}, {1234.56789012345L, 370.0}, {2.0L, -0.5}};
+        for (const auto &[days, volts] : values) {
+            const auto expected = readMeasurementLine(measurementLine(days, volts, QLocale::c()));
+            QVERIFY(expected);
+            for (const char *name : {"ru_RU", "en_US", "de_DE", "fr_FR"}) {
+                const QString line = measurementLine(days, volts, QLocale(QString::fromLatin1(name)));
+                QCOMPARE(readMeasurementLine(line), expected);
+            }
         }
     }
 

@@ -35,6 +35,12 @@ QStringList measurements(int count, double stepDays, double (*volts)(double) = r
     return lines;
 }
 
+// What the session tells of a line it logged.
+Measurement recorded(const QString &line)
+{
+    return readMeasurementLine(line).value();
+}
+
 } // namespace
 
 // The figures follow the results log the session keeps; the costly fit runs on a
@@ -67,11 +73,11 @@ private slots:
 
         const QString next = measurementLine(5.1, 10.88);
         log.append(next);
-        analysis.measurementLogged(next);
+        analysis.measurementLogged(recorded(next));
         QCOMPARE(analysis.figures().measurements, 22);
         QCOMPARE(analysis.figures().presentVolts, 10.88);
-        // A line the log holds that is no measurement changes nothing.
-        analysis.measurementLogged(QStringLiteral("не измерение"));
+        // A voltage that is not a number changes nothing.
+        analysis.measurementLogged({5.2, std::nan("")});
         QCOMPARE(analysis.figures().measurements, 22);
 
         log.append(interruptionLine(QDateTime(QDate(2025, 3, 6), QTime(12, 0))));
@@ -99,8 +105,9 @@ private slots:
         LiveAnalysis analysis(log);
         analysis.reread();
         const Measurement precise{3.0, relaxing(3.0) + 0.00012345};
-        log.append(measurementLine(precise.days, precise.volts));
-        analysis.measurementTaken(precise, 0.0002);
+        const QString line = measurementLine(precise.days, precise.volts);
+        log.append(line);
+        analysis.measurementTaken(precise, readMeasurementLine(line), 0.0002);
         QCOMPARE(analysis.figures().presentVolts, precise.volts);
         log.append(interruptionLine(QDateTime(QDate(2025, 3, 6), QTime(12, 0))));
         analysis.reread();
@@ -113,7 +120,7 @@ private slots:
 
         const QString overflow = QStringLiteral("3.10000000 1e308");
         log.append(overflow);
-        analysis.measurementLogged(overflow);
+        analysis.measurementLogged(*readMeasurementLine(overflow));
         QCOMPARE(analysis.figures().measurements, 31);
         QCOMPARE(analysis.figures().badValues.count, 1);
         QCOMPARE(analysis.figures().badValues.firstReason, BadValueReason::VoltageAboveRange);
@@ -175,7 +182,7 @@ private slots:
         for (int i = 400; i < 420; ++i) {
             const QString line = measurementLine(i * 0.02, relaxing(i * 0.02));
             log.append(line);
-            analysis.measurementLogged(line);
+            analysis.measurementLogged(recorded(line));
             QTest::qWait(20);
         }
         QTRY_COMPARE_WITH_TIMEOUT(lastFitPoints, 420, Timeout);
@@ -236,7 +243,7 @@ private slots:
         for (double hour : {47.25, 47.5, 47.75}) {
             const QString line = measurementLine(hour / 24.0, steady(hour / 24.0));
             log.append(line);
-            analysis.measurementLogged(line);
+            analysis.measurementLogged(recorded(line));
         }
         QTest::qWait(LiveAnalysis::FitIntervalMs + 200);
         QTRY_VERIFY_WITH_TIMEOUT(!analysis.fitRunning(), Timeout);

@@ -428,7 +428,7 @@ private slots:
         QList<Measurement> logged; // as the results file holds them: 8 decimals of a day
         for (int i = 0; i < 5; ++i) {
             const QString line = measurementLine(measurement(i).days, voltsOf(i), QLocale::c());
-            logged.append(parseMeasurementLine(line, QLocale::c()).value());
+            logged.append(readMeasurementLine(line).value());
         }
         if (storedBefore > 0) {
             StationStore store(settings);

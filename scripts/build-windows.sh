@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Cross-builds for 64-bit Windows on Debian 12 with Debian's MinGW-w64.
+#
+#   scripts/build-windows.sh            # installs what is missing, builds the cache once
+#   scripts/build-windows.sh --prefix   # the same, then prints only the cache folder
+#
+# Qt (qtbase), GSL, SQLite and libpq are built from Debian's source packages into
+# /var/cache/station-windows/<versions>/ (STATION_WINDOWS_CACHE sets another root);
+# scripts/windows/cache.sh describes the layout. The first run takes about 28 minutes
+# on 2 cores (qtbase 23 of them), a run that finds the cache two seconds. The station is then built with
+# cmake/toolchain-mingw-w64-x86_64.cmake and -DSTATION_WINDOWS_PREFIX=<that folder>.
+#
+# STATION_WINDOWS_JOBS   parallel jobs of the build (default: the cores, at most 8)
+# STATION_WINDOWS_KEEP_WORK=1   keeps the unpacked sources and build folders
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+print_prefix=
+case ${1:-} in
+  '') ;;
+  --prefix) print_prefix=1 ;;
+  -h | --help)
+    sed -n '2,/^set -e/{/^set -e/d;s/^# \{0,1\}//;p}' "$0"
+    exit 0
+    ;;
+  *)
+    echo "build-windows: unknown option $1 (see --help)" >&2
+    exit 2
+    ;;
+esac
+
+source scripts/windows/common.sh
+source scripts/windows/deps.sh
+source scripts/windows/cache.sh
+WIN_TOOLCHAIN=$PWD/cmake/toolchain-mingw-w64-x86_64.cmake
+
+win_install_deps
+
+if [[ ! -d $WIN_CACHE_ROOT ]]; then
+  win_as_root mkdir -p "$WIN_CACHE_ROOT"
+  win_as_root chown "$(id -u):$(id -g)" "$WIN_CACHE_ROOT"
+fi
+# One build of the cache at a time; a second run waits and then finds it.
+exec 9>"$WIN_CACHE_ROOT/.lock"
+flock 9
+
+win_cache_ensure
+
+if [[ $print_prefix ]]; then
+  echo "$WIN_PREFIX"
+else
+  echo "Windows libraries: $WIN_PREFIX"
+  echo "cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=$WIN_TOOLCHAIN -DSTATION_WINDOWS_PREFIX=$WIN_PREFIX"
+fi
