@@ -972,7 +972,7 @@ RelaxationFit fitRelaxation(const FitSamples &samples, qsizetype count, double r
     }
 
     // Determined: GSL's solver found τ between the grid's ends, to within a factor of
-    // about two, and a relaxation the data tell from none. Otherwise the data tell no
+    // e, and a relaxation the data tell from none. Otherwise the data tell no
     // relaxation apart (or one too slow to tell from k), and k is the line's.
     bool determined = false;
     double thetaSe = HUGE_VAL, amplitudeSe = HUGE_VAL;

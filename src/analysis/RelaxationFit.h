@@ -127,7 +127,7 @@ struct RelaxationFit {
     TrendCurve slowest;
 
     // The relaxation's figures when the model is Relaxation; SEs from the linearised fit.
-    // Determined: τ known to a factor of about two and A told apart from none; until
+    // Determined: τ known to within a factor of e and A told apart from none; until
     // then the interval allows for the straight line as well.
     bool relaxationDetermined = false;
     double timeConstantStandardError = 0.0;
