@@ -280,10 +280,6 @@ Object: %2</translation>
         <translation> Projection </translation>
     </message>
     <message>
-        <source>Конечное напряжение:</source>
-        <translation>End voltage:</translation>
-    </message>
-    <message>
         <source>Будет достигнуто:</source>
         <translation>Reached:</translation>
     </message>
@@ -376,20 +372,12 @@ Object: %2</translation>
         <translation> Slope window </translation>
     </message>
     <message>
-        <source> Пределы и время </source>
-        <translation> Limits and times </translation>
-    </message>
-    <message>
         <source>ГОДЕН до:</source>
         <translation>PASS up to:</translation>
     </message>
     <message>
         <source>ВНИМАНИЕ до:</source>
         <translation>WARNING up to:</translation>
-    </message>
-    <message>
-        <source>мВ/сут</source>
-        <translation>mV/d</translation>
     </message>
     <message>
         <source>Мин. тест, сут:</source>
@@ -416,8 +404,16 @@ Object: %2</translation>
         <translation>First: %1 d, %2 V</translation>
     </message>
     <message>
-        <source>окончательный: %1</source>
-        <translation>final: %1</translation>
+        <source>Конечное U:</source>
+        <translation>End U:</translation>
+    </message>
+    <message>
+        <source> Пределы, мВ/сут, и время </source>
+        <translation> Limits, mV/d, and times </translation>
+    </message>
+    <message>
+        <source>окончательный ожидается %1</source>
+        <translation>final expected %1</translation>
     </message>
 </context>
 <context>
@@ -725,28 +721,8 @@ Object: %2</translation>
         <translation>time not a number</translation>
     </message>
     <message>
-        <source>напряжение не число</source>
-        <translation>voltage not a number</translation>
-    </message>
-    <message>
-        <source>время вне счёта прибора</source>
-        <translation>time outside the instrument&apos;s clock</translation>
-    </message>
-    <message>
-        <source>напряжение ниже 0 В</source>
-        <translation>voltage below 0 V</translation>
-    </message>
-    <message>
-        <source>напряжение выше %1 В</source>
-        <translation>voltage above %1 V</translation>
-    </message>
-    <message>
         <source>нет</source>
         <translation>none</translation>
-    </message>
-    <message>
-        <source>%1, самый долгий %2</source>
-        <translation>%1, the longest %2</translation>
     </message>
     <message>
         <source>%1: %2</source>
@@ -763,10 +739,6 @@ Object: %2</translation>
     <message>
         <source>с релаксацией</source>
         <translation>with relaxation</translation>
-    </message>
-    <message>
-        <source>с релаксацией (не определена)</source>
-        <translation>with relaxation (undetermined)</translation>
     </message>
     <message>
         <source>%1 (%2 %)</source>
@@ -795,10 +767,6 @@ Object: %2</translation>
     <message>
         <source>окончательно с %1 теста</source>
         <translation>final since %1 of the test</translation>
-    </message>
-    <message>
-        <source>предварительно, по проверке на %1 теста</source>
-        <translation>provisional, by the check at %1 of the test</translation>
     </message>
     <message>
         <source>пока не оценить</source>
@@ -855,6 +823,34 @@ Object: %2</translation>
     <message>
         <source>Окончательный ожидается: </source>
         <translation>Final expected: </translation>
+    </message>
+    <message>
+        <source>U не число</source>
+        <translation>U not a number</translation>
+    </message>
+    <message>
+        <source>время вне счёта</source>
+        <translation>time off the clock</translation>
+    </message>
+    <message>
+        <source>U ниже 0 В</source>
+        <translation>U below 0 V</translation>
+    </message>
+    <message>
+        <source>U выше %1 В</source>
+        <translation>U above %1 V</translation>
+    </message>
+    <message>
+        <source>%1, до %2</source>
+        <translation>%1, up to %2</translation>
+    </message>
+    <message>
+        <source>%1 … %2 сут</source>
+        <translation>%1 … %2 d</translation>
+    </message>
+    <message>
+        <source>предварительно, на %1 теста</source>
+        <translation>provisional, at %1 of the test</translation>
     </message>
 </context>
 <context>

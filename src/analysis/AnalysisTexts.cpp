@@ -80,16 +80,20 @@ QString duration(double days, const QLocale &locale, bool russian)
         .arg(number(double(std::llround(days)), 0, locale));
 }
 
-// k with its interval's sides: "1,23 ± 0,40", "1,2 +0,5 -0,9".
+// k with its interval's sides: "1,23 ± 0,40", "1,2 +2,5 -0,9" (to the wider side's place).
 QString rateWithInterval(double rate, const RateBounds &interval, const QLocale &locale)
 {
     const double below = std::max(0.0, rate - interval.low);
     const double above = std::max(0.0, interval.high - rate);
     const double smaller = std::min(below, above);
     const double larger = std::max(below, above);
-    const int decimals = decimalsFor(std::max(smaller, larger / 10.0));
-    if (larger <= SymmetricRatio * smaller)
-        return number(rate, decimals, locale) + QStringLiteral(" ± ") + number((below + above) / 2.0, decimals, locale);
+    if (larger <= SymmetricRatio * smaller) {
+        const double half = (below + above) / 2.0;
+        const int decimals = decimalsFor(half);
+        return number(rate, decimals, locale) + QStringLiteral(" ± ") + number(half, decimals, locale);
+    }
+    // Lopsided: to the place the wider side needs.
+    const int decimals = decimalsFor(larger);
     return number(rate, decimals, locale) + QStringLiteral(" +") + number(above, decimals, locale) +
         QStringLiteral(" -") + number(below, decimals, locale);
 }
@@ -115,12 +119,11 @@ QString badReasonText(BadValueReason reason)
 {
     switch (reason) {
     case BadValueReason::TimeNotANumber: return QCoreApplication::translate("AnalysisTexts", "время не число");
-    case BadValueReason::VoltageNotANumber: return QCoreApplication::translate("AnalysisTexts", "напряжение не число");
-    case BadValueReason::TimeOutsideClock:
-        return QCoreApplication::translate("AnalysisTexts", "время вне счёта прибора");
-    case BadValueReason::VoltageBelowZero: return QCoreApplication::translate("AnalysisTexts", "напряжение ниже 0 В");
+    case BadValueReason::VoltageNotANumber: return QCoreApplication::translate("AnalysisTexts", "U не число");
+    case BadValueReason::TimeOutsideClock: return QCoreApplication::translate("AnalysisTexts", "время вне счёта");
+    case BadValueReason::VoltageBelowZero: return QCoreApplication::translate("AnalysisTexts", "U ниже 0 В");
     case BadValueReason::VoltageAboveRange:
-        return QCoreApplication::translate("AnalysisTexts", "напряжение выше %1 В").arg(HighestRangeVolts);
+        return QCoreApplication::translate("AnalysisTexts", "U выше %1 В").arg(HighestRangeVolts);
     }
     return {};
 }
@@ -184,7 +187,7 @@ QString gapsText(const AnalysisFigures &figures, const QLocale &locale)
 {
     if (figures.gaps.count == 0)
         return QCoreApplication::translate("AnalysisTexts", "нет");
-    return QCoreApplication::translate("AnalysisTexts", "%1, самый долгий %2")
+    return QCoreApplication::translate("AnalysisTexts", "%1, до %2")
         .arg(locale.toString(qint64(figures.gaps.count)), durationText(figures.gaps.longestDays, locale));
 }
 
@@ -230,9 +233,8 @@ QString modelText(const AnalysisFigures &figures)
         return Dash;
     if (figures.fit.model != RelaxationFit::Model::Relaxation)
         return QCoreApplication::translate("AnalysisTexts", "прямая");
-    return figures.fit.relaxationDetermined
-        ? QCoreApplication::translate("AnalysisTexts", "с релаксацией")
-        : QCoreApplication::translate("AnalysisTexts", "с релаксацией (не определена)");
+    // Determined or not, the relaxation is in the model; τ's line says which.
+    return QCoreApplication::translate("AnalysisTexts", "с релаксацией");
 }
 
 QString downWeightedText(const AnalysisFigures &figures, const QLocale &locale)
@@ -310,6 +312,11 @@ QString projectionIntervalText(const AnalysisFigures &figures, const QLocale &lo
     const QString earliest = durationText(projection.earliestRemainingDays, locale);
     if (!projection.latestRemainingDays)
         return QCoreApplication::translate("AnalysisTexts", "не ранее чем через %1").arg(earliest);
+    // Days apart, the interval in whole days: its ends are not known to the hour.
+    if (projection.earliestRemainingDays >= 2.0 && *projection.latestRemainingDays <= LongestDurationDays)
+        return QCoreApplication::translate("AnalysisTexts", "%1 … %2 сут")
+            .arg(number(std::floor(projection.earliestRemainingDays), 0, locale),
+                number(std::ceil(*projection.latestRemainingDays), 0, locale));
     return earliest + QStringLiteral(" … ") + durationText(*projection.latestRemainingDays, locale);
 }
 
@@ -390,7 +397,7 @@ QString verdictStateText(const AnalysisFigures &figures, const QLocale &locale)
     if (figures.verdictFinal)
         return QCoreApplication::translate("AnalysisTexts", "окончательно с %1 теста")
             .arg(durationText(figures.verdictState.finalAtDays, locale));
-    return QCoreApplication::translate("AnalysisTexts", "предварительно, по проверке на %1 теста")
+    return QCoreApplication::translate("AnalysisTexts", "предварительно, на %1 теста")
         .arg(durationText(figures.verdictState.checkedAtDays, locale));
 }
 

@@ -23,18 +23,19 @@ QString measurementCountText(const AnalysisFigures &figures, const QLocale &loca
 QString startVoltsText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "12,600 В"
 QString presentVoltsText(const AnalysisFigures &figures, const QLocale &locale = QLocale());
 QString lossText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "123,4 мВ"
-QString gapsText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "2, самый долгий 18 ч 05 мин"
-QString badValuesText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "1: напряжение выше 370 В"
-// k and its 95 % interval: "1,23 ± 0,40 мВ/сут", "1,2 +0,5 −0,9 мВ/сут" when lopsided.
+QString gapsText(
+    const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "2, до 18 ч 05 мин" (the longest)
+QString badValuesText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "1: U выше 370 В"
+// k and its 95 % interval: "1,23 ± 0,40 мВ/сут", "1,2 +2,5 -0,9 мВ/сут" when lopsided.
 QString rateText(const AnalysisFigures &figures, const QLocale &locale = QLocale());
 QString rateIntervalText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "0,83 … 1,63 мВ/сут"
 QString ratePercentText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "0,29 %"
-QString modelText(const AnalysisFigures &figures); // "с релаксацией", "прямая" (the relaxation not determined)
+QString modelText(const AnalysisFigures &figures); // "с релаксацией", "прямая" (too few measurements for it)
 QString downWeightedText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "3 (0,1 %)"
 QString windowText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "5 ч 07 мин, 230 изм."
 QString windowSlopeText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // "1,5 мВ/сут"
 QString endVoltsText(const AnalysisFigures &figures, const QLocale &locale = QLocale());
-// "через 4 сут 3 ч", "тест окончен"; its 95 % interval "3 сут 10 ч … 5 сут 1 ч".
+// "через 4 сут 3 ч", "тест окончен"; its 95 % interval "3 сут 10 ч … 5 сут 1 ч", "22 … 204 сут".
 QString projectionText(const AnalysisFigures &figures, const QLocale &locale = QLocale());
 QString projectionIntervalText(const AnalysisFigures &figures, const QLocale &locale = QLocale());
 QString projectionDateText(const AnalysisFigures &figures, const QLocale &locale = QLocale()); // empty without a start
@@ -47,11 +48,11 @@ QString settlingText(const AnalysisFigures &figures, const QLocale &locale = QLo
 
 // The verdict: "окончательно: БРАК", "предварительно: ГОДЕН", "нет данных (why)".
 QString verdictLineText(const AnalysisFigures &figures);
-// Beside it: "окончательно с 3 сут 4 ч теста", "предварительно, окончательный ожидается к 5 сут 8 ч теста".
+// Beside it: "окончательно с 3 сут 4 ч теста", "предварительно, на 2 сут 12 ч теста" (the check's time).
 QString verdictStateText(const AnalysisFigures &figures, const QLocale &locale = QLocale());
 // While provisional: "к 5 сут 8 ч теста (через 2 сут 1 ч)", "пока не оценить"; empty otherwise.
 QString expectedFinalText(const AnalysisFigures &figures, const QLocale &locale = QLocale());
-// "пересмотр: с 9 сут 4 ч интервал вне полосы ГОДЕН"; empty without a revision.
+// "пересмотр: на 9 сут 4 ч теста интервал k вне полосы ГОДЕН"; empty without a revision.
 QString revisionText(const AnalysisFigures &figures, const QLocale &locale = QLocale());
 
 // "последние 25 % времени теста", "последние 24 ч", "последние 7 сут", "с 2 сут".

@@ -20,8 +20,8 @@ namespace {
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 constexpr double MillivoltsPerVolt = 1000.0;
 constexpr double HundredYearsDays = 36525.0;
-// The τ grid of the profile: eight steps to a factor e, from a few measurement periods
-// (or an hour) to LongestTimeConstantDays.
+// The τ grid of the profile: four steps to a factor e, from a few measurement periods
+// (at least a minute) to LongestTimeConstantDays; finer around the fit's own τ below.
 constexpr double ThetaStep = 0.25;
 constexpr double StartThetaStep = 0.5; // the first search, before the weights
 constexpr double ShortestTimeConstantDays = 1.0 / 1440.0; // a minute
@@ -35,6 +35,7 @@ constexpr std::size_t ScaleSample = 16384;
 // MAD to a normal standard deviation.
 constexpr double MadToSigma = 1.482602218505602;
 constexpr double Level95 = 0.95;
+constexpr double Level999 = 0.999;
 // A relaxation counts as determined with ln τ known to this standard error (τ within
 // a factor of e either way) and an amplitude this many standard errors from none.
 constexpr double MaximumThetaError = 1.0;
@@ -43,7 +44,6 @@ constexpr double MinimumAmplitudeErrors = 2.0;
 // side, in this many steps each way.
 constexpr double LocalProfileReach = 6.0;
 constexpr int LocalProfileSteps = 12;
-constexpr double Level999 = 0.999;
 
 enum Column { Level, Rate, Relax, Sine, Cosine, ColumnCount };
 

@@ -15,17 +15,17 @@
 // t in days, t₀ the first measurement fitted. k, the self-discharge rate in mV/day (a
 // loss: positive while the voltage falls), is what the test is run for; a straight line
 // through the same points measures the relaxation as much as k for days. The lab's
-// daily temperature swing enters as a free sine of one day once the test spans a day:
-// left out, it looks like a trend to the fit and like a long correlation to the
+// daily temperature swing enters as a free sine of one day once the test spans half a
+// day: left out, it looks like a trend to the fit and like a long correlation to the
 // interval.
 //
 // The fit is weighted least squares with robust weights (Huber's, with Hampel's
 // redescending tail: a spike or a lost contact is down-weighted, not obeyed), solved
-// with GSL. The interval of k is the profile
-// likelihood's over every τ the data allow, with the residuals' variance scaled by their
-// correlation (an effective number of measurements from block means) and the steps of
-// the value's resolution, so it is as wide as what the data cannot tell apart: the
-// relaxation and the self-discharge early on, a quantised flat voltage in a short test.
+// with GSL. The interval of k is the profile likelihood's over every τ the data allow,
+// with the residuals' variance scaled by their correlation (an effective number of
+// measurements from block means) and the steps of the value's resolution, so it is as
+// wide as what the data cannot tell apart: the relaxation and the self-discharge early
+// on, a quantised flat voltage in a short test.
 
 // From this span on the fit includes the daily swing.
 inline constexpr double DailyCycleFromDays = 0.5;
@@ -36,8 +36,8 @@ inline constexpr double LongestTimeConstantDays = 10.0;
 // relaxation, and no verdict becomes final on it).
 inline constexpr int MinimumRelaxationPoints = 8;
 inline constexpr int MinimumLinePoints = 3;
-// Huber's constant in robust standard deviations: beyond it a measurement is down-weighted,
-// beyond four times it (Hampel's redescending tail) left out.
+// Huber's constant in robust standard deviations (and half a value step): beyond it a
+// measurement is down-weighted, beyond four times that (Hampel's redescending tail) left out.
 inline constexpr double HuberConstant = 2.5;
 // Above this many measurements the solver sees runs of consecutive ones as their
 // weighted means (the weights stay each measurement's own): a test of months read every
@@ -49,6 +49,7 @@ struct RateBounds {
     double low = 0.0;
     double high = 0.0;
     double halfWidth() const { return (high - low) / 2.0; }
+    friend bool operator==(const RateBounds &, const RateBounds &) = default;
 };
 
 // One curve of the model without the daily swing: the estimate, or one end of the

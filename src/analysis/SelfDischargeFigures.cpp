@@ -225,6 +225,22 @@ AnalysisFigures computeFigures(const SelfDischargeSeries &series, const Analysis
     return figures;
 }
 
+AnalysisSummary analysisSummary(
+    const AnalysisFigures &figures, const AnalysisSettings &settings, double resolutionVolts)
+{
+    AnalysisSummary summary;
+    summary.rules = verdictRules(settings, resolutionVolts);
+    summary.measurements = figures.measurements;
+    summary.lastDays = figures.lastDays;
+    summary.rateMillivoltsPerDay = figures.rateMillivoltsPerDay;
+    summary.rateInterval = figures.rateInterval;
+    summary.verdict = figures.verdict;
+    summary.final = figures.verdictFinal;
+    summary.finalAtDays = figures.verdictFinal ? figures.verdictState.finalAtDays : 0.0;
+    summary.revision = figures.verdictFinal && figures.verdictState.revision;
+    return summary;
+}
+
 AnalysisFigures analyseLog(const ResultsDocument &document, const AnalysisSettings &settings, double resolutionVolts)
 {
     SelfDischargeSeries series(settings.window);

@@ -123,6 +123,25 @@ struct AnalysisFigures {
 AnalysisFigures computeFigures(const SelfDischargeSeries &series, const AnalysisResult &result,
     const TestContext &context, const AnalysisSettings &settings);
 
+// What a test's record keeps of its analysis, so that a listing of many tests shows
+// each one's verdict under its own station's rules without reading its measurements,
+// and what those rules were, so the figures can be computed again from the same
+// measurements and come out the same.
+struct AnalysisSummary {
+    VerdictRules rules;
+    qsizetype measurements = 0;
+    double lastDays = 0.0;
+    std::optional<double> rateMillivoltsPerDay; // k
+    std::optional<RateBounds> rateInterval; // its 95 % interval
+    Verdict verdict = Verdict::NoData;
+    bool final = false;
+    double finalAtDays = 0.0;
+    bool revision = false;
+    friend bool operator==(const AnalysisSummary &, const AnalysisSummary &) = default;
+};
+AnalysisSummary analysisSummary(
+    const AnalysisFigures &figures, const AnalysisSettings &settings, double resolutionVolts);
+
 // The whole analysis of a log at once, as a report of a results file needs it.
 AnalysisFigures analyseLog(const ResultsDocument &document, const AnalysisSettings &settings,
     double resolutionVolts = TestContext::FileResolutionVolts);

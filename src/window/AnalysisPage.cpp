@@ -16,10 +16,10 @@ namespace {
 constexpr int LabelHeight = 13;
 constexpr int EditHeight = 21;
 constexpr int RowStep = 17;
-constexpr int ValueX = 132;
-constexpr int ValueWidth = 160;
-constexpr int ProjectionValueX = 136;
-constexpr int LimitFieldWidth = 40;
+constexpr int ValueX = 150;
+constexpr int ValueWidth = 148;
+constexpr int ProjectionValueX = 128;
+constexpr int LimitFieldWidth = 36;
 const QColor Red(255, 0, 0);
 
 // The window's look: bold values, red for what is wrong.
@@ -130,7 +130,7 @@ void AnalysisPage::buildFigures()
     m_downWeighted = row(model, tr("Ослаблено:"), "LabelAnalysisDownWeighted", y);
 
     auto *projection =
-        named(new QGroupBox(tr(" Прогноз "), this), "GroupBoxAnalysisProjection", QRect(310, 107, 293, 87));
+        named(new QGroupBox(tr(" Прогноз "), this), "GroupBoxAnalysisProjection", QRect(310, 120, 293, 87));
     y = 17;
     const auto projectionRow = [projection, &y](const QString &text, const char *name) {
         caption(projection, text, 8, y);
@@ -138,7 +138,7 @@ void AnalysisPage::buildFigures()
         y += RowStep;
         return result;
     };
-    m_endVolts = projectionRow(tr("Конечное напряжение:"), "LabelAnalysisEndVolts");
+    m_endVolts = projectionRow(tr("Конечное U:"), "LabelAnalysisEndVolts");
     m_projection = projectionRow(tr("Будет достигнуто:"), "LabelAnalysisProjection");
     m_projectionInterval = projectionRow(tr("Интервал 95 %:"), "LabelAnalysisProjectionInterval");
     m_projectionDate = projectionRow(tr("Ожидается:"), "LabelAnalysisProjectionDate");
@@ -146,7 +146,7 @@ void AnalysisPage::buildFigures()
 
 void AnalysisPage::buildVerdict()
 {
-    auto *verdict = named(new QGroupBox(tr(" Вердикт "), this), "GroupBoxAnalysisVerdict", QRect(310, -1, 293, 105));
+    auto *verdict = named(new QGroupBox(tr(" Вердикт "), this), "GroupBoxAnalysisVerdict", QRect(310, -1, 293, 118));
     m_verdict = named(new QLabel(verdict), "LabelAnalysisVerdict", QRect(8, 14, 277, 30));
     m_verdict->setAlignment(Qt::AlignCenter);
     QFont big;
@@ -158,41 +158,41 @@ void AnalysisPage::buildVerdict()
     QFont bold;
     bold.setBold(true);
     m_verdictState->setFont(bold);
-    m_verdictExpected = named(new QLabel(verdict), "LabelAnalysisVerdictExpected", QRect(8, 59, 277, LabelHeight));
-    m_verdictExpected->setAlignment(Qt::AlignCenter);
-    m_verdictProblem = problemLabel(verdict, "LabelAnalysisVerdictProblem", QRect(8, 73, 277, 28));
+    m_verdictExpected = named(new QLabel(verdict), "LabelAnalysisVerdictExpected", QRect(8, 59, 277, 26));
+    m_verdictExpected->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_verdictExpected->setWordWrap(true);
+    m_verdictProblem = problemLabel(verdict, "LabelAnalysisVerdictProblem", QRect(8, 86, 277, 28));
     m_verdictProblem->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
 void AnalysisPage::buildSettings()
 {
-    auto *window = named(new QGroupBox(tr(" Окно наклона "), this), "GroupBoxAnalysisWindow", QRect(310, 197, 293, 56));
-    m_windowMode = named(new QComboBox(window), "ComboBoxAnalysisWindow", QRect(8, 15, 196, EditHeight));
+    auto *window = named(new QGroupBox(tr(" Окно наклона "), this), "GroupBoxAnalysisWindow", QRect(310, 210, 293, 56));
+    m_windowMode = named(new QComboBox(window), "ComboBoxAnalysisWindow", QRect(8, 15, 206, EditHeight));
     m_windowMode->addItems({tr("Последние 25 % времени теста"), tr("Последние N часов"), tr("Последние N суток"),
         tr("С N-х суток теста")});
-    caption(window, QStringLiteral("N:"), 209, 19);
-    m_windowValue = named(new QLineEdit(window), "EditAnalysisWindowValue", QRect(224, 15, 36, EditHeight));
-    m_windowUnit = named(new QLabel(window), "LabelAnalysisWindowUnit", QRect(263, 19, 26, LabelHeight));
+    caption(window, QStringLiteral("N:"), 218, 19);
+    m_windowValue = named(new QLineEdit(window), "EditAnalysisWindowValue", QRect(232, 15, 34, EditHeight));
+    m_windowUnit = named(new QLabel(window), "LabelAnalysisWindowUnit", QRect(269, 19, 22, LabelHeight));
     m_windowProblem = problemLabel(window, "LabelAnalysisWindowProblem", QRect(8, 39, 277, LabelHeight));
 
-    auto *limits =
-        named(new QGroupBox(tr(" Пределы и время "), this), "GroupBoxAnalysisLimits", QRect(310, 256, 293, 92));
+    auto *limits = named(
+        new QGroupBox(tr(" Пределы, мВ/сут, и время "), this), "GroupBoxAnalysisLimits", QRect(310, 269, 293, 92));
     // Captions and fields side by side, each as wide as its text in the window's language.
-    const auto fieldRow = [limits](int y, const QList<std::pair<QString, QLineEdit **>> &parts,
-                              const char *const *names, const QString &unit) {
+    const auto fieldRow = [limits](
+                              int y, const QList<std::pair<QString, QLineEdit **>> &parts, const char *const *names) {
         int x = 8;
         for (qsizetype i = 0; i < parts.size(); ++i) {
             QLabel *label = caption(limits, parts[i].first, x, y + 4);
             x += label->width() + 3;
             *parts[i].second = named(new QLineEdit(limits), names[i], QRect(x, y, LimitFieldWidth, EditHeight));
-            x += LimitFieldWidth + 8;
+            x += LimitFieldWidth + 10;
         }
-        caption(limits, unit, x - 5, y + 4);
     };
     const char *const limitNames[] = {"EditAnalysisPassLimit", "EditAnalysisWarningLimit"};
-    fieldRow(15, {{tr("ГОДЕН до:"), &m_passLimit}, {tr("ВНИМАНИЕ до:"), &m_warningLimit}}, limitNames, tr("мВ/сут"));
+    fieldRow(15, {{tr("ГОДЕН до:"), &m_passLimit}, {tr("ВНИМАНИЕ до:"), &m_warningLimit}}, limitNames);
     const char *const timeNames[] = {"EditAnalysisMinimumTest", "EditAnalysisSettling"};
-    fieldRow(39, {{tr("Мин. тест, сут:"), &m_minimumTest}, {tr("Выдержка, ч:"), &m_settling}}, timeNames, QString());
+    fieldRow(39, {{tr("Мин. тест, сут:"), &m_minimumTest}, {tr("Выдержка, ч:"), &m_settling}}, timeNames);
     m_passLimit->setToolTip(tr("ГОДЕН: скорость не выше этого предела; выше второго предела БРАК"));
     m_minimumTest->setToolTip(tr("Раньше этого времени теста вердикт не становится окончательным"));
     m_settling->setToolTip(tr("Измерения первых часов теста не входят в расчёт"));
@@ -242,7 +242,7 @@ void AnalysisPage::showFigures(const AnalysisFigures &figures)
     const bool judged = figures.verdict != Verdict::NoData;
     m_verdictState->setText(judged ? verdictStateText(figures) : QString());
     const QString expected = expectedFinalText(figures);
-    m_verdictExpected->setText(expected.isEmpty() ? QString() : tr("окончательный: %1").arg(expected));
+    m_verdictExpected->setText(expected.isEmpty() ? QString() : tr("окончательный ожидается %1").arg(expected));
     m_verdictProblem->setText(judged ? revisionText(figures) : figures.verdictProblem);
 }
 

@@ -107,6 +107,15 @@ private slots:
         QVERIFY(figures.verdictState.finalAtDays >= 1.0 && figures.verdictState.finalAtDays <= 8.0);
         QVERIFY(figures.verdictProblem.isEmpty());
 
+        // What a test's record keeps: the same measurements give it again, whenever.
+        const AnalysisSummary summary = analysisSummary(figures, limited(), 0.001);
+        QCOMPARE(summary.rules.limits, (RateLimits{2.0, 5.0}));
+        QCOMPARE(summary.verdict, Verdict::Warning);
+        QVERIFY(summary.final);
+        QCOMPARE(summary.finalAtDays, figures.verdictState.finalAtDays);
+        QCOMPARE(summary.rateInterval, figures.rateInterval);
+        QCOMPARE(analysisSummary(analyseLog(documentOf(points), limited()), limited(), 0.001), summary);
+
         for (const RateLimits &bad : {RateLimits{5.0, 2.0}, RateLimits{NaN, 5.0}, RateLimits{2.0, Inf}}) {
             AnalysisSettings settings;
             settings.limits = bad;
@@ -151,17 +160,17 @@ private slots:
         QTest::addColumn<BadValueReason>("reason");
         QTest::addColumn<QString>("text");
         QTest::newRow("1e308 V") << Measurement{2.0, 1e308} << BadValueReason::VoltageAboveRange
-                                 << QStringLiteral("1: напряжение выше 370 В");
+                                 << QStringLiteral("1: U выше 370 В");
         QTest::newRow("1e12 V") << Measurement{2.0, 1e12} << BadValueReason::VoltageAboveRange
-                                << QStringLiteral("1: напряжение выше 370 В");
+                                << QStringLiteral("1: U выше 370 В");
         QTest::newRow("-1 V") << Measurement{2.0, -1.0} << BadValueReason::VoltageBelowZero
-                              << QStringLiteral("1: напряжение ниже 0 В");
+                              << QStringLiteral("1: U ниже 0 В");
         QTest::newRow("1e308 d") << Measurement{1e308, 4.0} << BadValueReason::TimeOutsideClock
-                                 << QStringLiteral("1: время вне счёта прибора");
+                                 << QStringLiteral("1: время вне счёта");
         QTest::newRow("before START") << Measurement{-0.5, 4.0} << BadValueReason::TimeOutsideClock
-                                      << QStringLiteral("1: время вне счёта прибора");
+                                      << QStringLiteral("1: время вне счёта");
         QTest::newRow("inf V") << Measurement{2.0, Inf} << BadValueReason::VoltageNotANumber
-                               << QStringLiteral("1: напряжение не число");
+                               << QStringLiteral("1: U не число");
         QTest::newRow("nan d") << Measurement{NaN, 4.0} << BadValueReason::TimeNotANumber
                                << QStringLiteral("1: время не число");
     }
@@ -200,7 +209,7 @@ private slots:
         const AnalysisFigures holed = analyseLog(documentOf(points), limited());
         QCOMPARE(holed.gaps.count, 1);
         QVERIFY(std::abs(holed.gaps.longestDays - 0.75) < 1e-6);
-        QCOMPARE(gapsText(holed, Russian), QStringLiteral("1, самый долгий 18 ч 00 мин"));
+        QCOMPARE(gapsText(holed, Russian), QStringLiteral("1, до 18 ч 00 мин"));
     }
 
     // Too little to judge: "нет данных" with the reason, never a verdict.
