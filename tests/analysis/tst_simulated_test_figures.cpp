@@ -99,7 +99,9 @@ private slots:
 
         QCOMPARE(fit.model, RelaxationFit::Model::Relaxation);
         const double tauDays = tauSeconds / 86400.0;
-        QVERIFY2(std::abs(fit.trend.timeConstantDays / tauDays - 1) < 0.05, qPrintable(timeConstantText(figures)));
+        // τ within its error (a linear term free beside it over little more than τ).
+        QVERIFY2(std::abs(fit.trend.timeConstantDays - tauDays) < 3 * fit.timeConstantStandardError + 0.02 * tauDays,
+            qPrintable(timeConstantText(figures)));
         QCOMPARE(figures.projection.method, Projection::Method::Exponential);
         QCOMPARE(figures.projection.outcome, Projection::Outcome::At);
         const double crossingDays = tauDays * std::log(2.1 / 0.3);

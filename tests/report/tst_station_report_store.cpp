@@ -190,12 +190,60 @@ private slots:
                  QStringLiteral("39 мин 00 с"), QStringLiteral(" 40 "), QStringLiteral("12,800"),
                  QStringLiteral("12,761"), QStringLiteral("440,00 мВ/сут"), QStringLiteral("предварительно: БРАК")})
             QVERIFY2(falling.contains(part), qPrintable(falling + " lacks " + part));
-        QVERIFY2(rowOf(run.out, m_steady).endsWith(QStringLiteral("ГОДЕН")), qPrintable(rowOf(run.out, m_steady)));
+        QVERIFY2(rowOf(run.out, m_steady).simplified().endsWith(QStringLiteral("ГОДЕН 2 / 5")),
+            qPrintable(rowOf(run.out, m_steady)));
         const QString tooShort = rowOf(run.out, m_short);
-        QVERIFY2(tooShort.endsWith(QStringLiteral("нет данных")) && tooShort.contains(QStringLiteral(" — ")),
+        QVERIFY2(tooShort.simplified().endsWith(QStringLiteral("нет данных 2 / 5")) &&
+                tooShort.contains(QStringLiteral(" — ")),
             qPrintable(tooShort));
         // The columns line up under their captions.
         QCOMPARE(lines[1].indexOf(QStringLiteral("АКБ")), lines[0].indexOf(QStringLiteral("Объект")));
+    }
+
+    // A station that kept its figures is listed with them, under its own limits, whatever
+    // this directory's Station.ini says; a test stored before stations kept figures is
+    // computed here, under the limits of that Station.ini.
+    void listsEachStationsOwnFigures()
+    {
+        QTemporaryDir folder;
+        const StoreSettings settings = storetest::stationSettings(folder.path());
+        QUuid judged;
+        QUuid older;
+        {
+            StationStore store(settings);
+            older = feed(store, {QStringLiteral("Элемент 7"), November, 40, 0.002}, QStringLiteral("7.txt"));
+            const FedTest test{QStringLiteral("Элемент 8"), December, 40, 0.0};
+            judged = store.testStarted({{}, test.objectName, {}, QStringLiteral("8.txt"), test.startedUtc});
+            for (int i = 0; i < test.measurements; ++i)
+                store.measurementTaken({quint16(i + 1), test.days(i), test.volts(i), test.startedUtc.addSecs(60 * i)});
+            TestFigures figures;
+            figures.passLimit = 3.0;
+            figures.warningLimit = 8.0;
+            figures.rate = 3.5;
+            figures.rateLow = 3.2;
+            figures.rateHigh = 3.8;
+            figures.verdict = StoredVerdict::Warning;
+            figures.final = true;
+            figures.finalAtDays = 0.02;
+            store.figuresComputed(figures);
+            store.testEnded(December.addDays(1), EndReason::Instrument);
+        }
+        AnalysisSettings strict;
+        strict.limits = {1.0, 2.0};
+        QVERIFY(strict.save(AnalysisSettings::pathIn(folder.path())));
+        const Run run = runReport({QStringLiteral("--list"), QStringLiteral("--dir"), folder.path()});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QString own = rowOf(run.out, judged);
+        for (const QString &part : {QStringLiteral("3,50 (3,20…3,80) мВ/сут"), QStringLiteral("окончательно: ВНИМАНИЕ"),
+                 QStringLiteral("3 / 8")})
+            QVERIFY2(own.contains(part), qPrintable(own + " lacks " + part));
+        const QString computed = rowOf(run.out, older);
+        for (const QString &part :
+            {QStringLiteral("2,8800 мВ/сут"), QStringLiteral("предварительно: БРАК"), QStringLiteral("1 / 2")})
+            QVERIFY2(computed.contains(part), qPrintable(computed + " lacks " + part));
+        QVERIFY(run.out.startsWith(QStringLiteral("Испытание")));
+        QVERIFY(run.out.split(u'\n').first().endsWith(QStringLiteral("Пределы, мВ/сут")));
     }
 
     void filters_data()
