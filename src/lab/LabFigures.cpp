@@ -27,10 +27,13 @@ AnalysisFigures analysisFigures(
         measurements.prepend({*summary.firstDays, *summary.firstVolts});
     SelfDischargeSeries series(settings.window);
     series.setMeasurements(std::move(measurements));
-    // The straight line over the window: the rate and the verdict need no exponential fit.
+    // The store keeps the values at full precision but not their step: a file's is the
+    // coarser one, so the interval is not too narrow.
     TestContext context;
     context.interrupted = summary.endReason == EndReason::Stop;
-    return computeFigures(series, ExponentialFit{}, context, settings.limits);
+    const AnalysisResult result =
+        analyseMeasurements(series.sorted(), verdictRules(settings, TestContext::FileResolutionVolts));
+    return computeFigures(series, result, context, settings);
 }
 
 LabTestFigures labFigures(const AnalysisFigures &figures, const AnalysisSettings &settings)
@@ -38,12 +41,12 @@ LabTestFigures labFigures(const AnalysisFigures &figures, const AnalysisSettings
     LabTestFigures lab;
     lab.rate = figures.rateMillivoltsPerDay;
     lab.standardError = figures.rateStandardError;
-    if (lab.rate && lab.standardError) {
-        // The station's 95 % interval of the straight line.
-        lab.rateLow = *lab.rate - 1.96 * *lab.standardError;
-        lab.rateHigh = *lab.rate + 1.96 * *lab.standardError;
+    if (figures.rateInterval) {
+        lab.rateLow = figures.rateInterval->low;
+        lab.rateHigh = figures.rateInterval->high;
     }
     lab.verdict = figures.verdict;
+    lab.final = figures.verdictFinal;
     lab.passLimit = settings.limits.pass;
     lab.warningLimit = settings.limits.warning;
     return lab;

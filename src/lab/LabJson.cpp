@@ -142,7 +142,7 @@ QJsonObject analysisJson(const AnalysisFigures &figures)
 {
     return {
         {QStringLiteral("measurements"), figures.measurements},
-        {QStringLiteral("enoughData"), figures.enoughData},
+        {QStringLiteral("computed"), figures.computed},
         {QStringLiteral("elapsedDays"), number(figures.elapsedDays)},
         {QStringLiteral("startVolts"), number(figures.startVolts)},
         {QStringLiteral("presentVolts"), number(figures.presentVolts)},
