@@ -10,6 +10,7 @@ QString alarmKindName(AlarmKind kind)
     case AlarmKind::MemoryNearlyFull: return QStringLiteral("memory_80_percent");
     case AlarmKind::VerdictReject: return QStringLiteral("verdict_reject");
     case AlarmKind::InstrumentRestarted: return QStringLiteral("instrument_restarted");
+    case AlarmKind::VerdictFinal: return QStringLiteral("verdict_final");
     case AlarmKind::TestEnded: return QStringLiteral("test_ended");
     }
     return QString();

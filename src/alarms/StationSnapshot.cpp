@@ -28,6 +28,7 @@ StationSnapshot snapshotOf(const StationState &state, const SessionFacts &facts)
     snapshot.testLost = facts.testLost;
     snapshot.testEndedByInstrument = facts.testEndedByInstrument;
     snapshot.verdict = facts.verdict;
+    snapshot.verdictFinal = facts.verdictFinal;
     snapshot.objectName = facts.objectName;
     return snapshot;
 }

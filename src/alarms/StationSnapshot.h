@@ -38,6 +38,7 @@ struct StationSnapshot {
     // were in (also when this station never saw it run).
     bool testEndedByInstrument = false;
     Verdict verdict = Verdict::NoData;
+    bool verdictFinal = false; // the verdict above no longer changes with the data
     // Empty: the last name given still holds.
     QString objectName;
 };
@@ -52,6 +53,7 @@ struct SessionFacts {
     bool testLost = false;
     bool testEndedByInstrument = false;
     Verdict verdict = Verdict::NoData;
+    bool verdictFinal = false;
     QString objectName;
 };
 

@@ -49,9 +49,10 @@ void AlarmFeed::start()
     m_alarms->start();
 }
 
-void AlarmFeed::setVerdict(Verdict verdict)
+void AlarmFeed::setVerdict(Verdict verdict, bool final)
 {
     m_verdict = verdict;
+    m_verdictFinal = final;
 }
 
 SessionFacts AlarmFeed::facts() const
@@ -65,6 +66,7 @@ SessionFacts AlarmFeed::facts() const
     facts.testLost = m_testLost;
     facts.testEndedByInstrument = m_testEndedByInstrument;
     facts.verdict = m_verdict;
+    facts.verdictFinal = m_verdictFinal;
     facts.objectName = m_objectName ? m_objectName() : QString();
     return facts;
 }

@@ -43,7 +43,11 @@ QString instrumentRestarted();
 QString restartOffset(long double days);
 QString testLost();
 QString measurementNotSaved();
+// The verdict when it changes, the line when it becomes final, a revision begun or
+// ended; numbers with a decimal comma whatever the locale.
 QString verdict(const AnalysisFigures &figures);
+QString verdictFinal(const AnalysisFigures &figures);
+QString verdictRevision(const AnalysisFigures &figures);
 
 // The operator's manual mode: a coefficient's request with the text sent.
 QString manualRequest(Request request, const QString &coefficientText);

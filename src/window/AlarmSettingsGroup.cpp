@@ -20,6 +20,8 @@ namespace {
 constexpr int FieldX = 196;
 constexpr int FieldWidth = 44;
 constexpr int RightColumnX = 300;
+constexpr int VerdictColumnWidth = 120;
+constexpr int RestartColumnWidth = 150;
 constexpr int MillisecondsPerMinute = 60000;
 const QColor Red(255, 0, 0);
 
@@ -30,7 +32,8 @@ struct Row {
 };
 
 // The switches in the monitor's order of importance: three with a threshold on the
-// left, five on the right.
+// left, the others on the right (the two of the verdict side by side, and the
+// instrument's restart beside the test's end).
 constexpr Row Rows[] = {
     {AlarmKind::LinkLost, "CheckBoxAlarmLinkLost", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Нет связи дольше")},
     {AlarmKind::NoMeasurement, "CheckBoxAlarmNoMeasurement",
@@ -42,8 +45,10 @@ constexpr Row Rows[] = {
     {AlarmKind::MemoryNearlyFull, "CheckBoxAlarmMemory80",
         QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Память прибора заполнена более 80 %")},
     {AlarmKind::VerdictReject, "CheckBoxAlarmVerdictReject", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Вердикт БРАК")},
+    {AlarmKind::VerdictFinal, "CheckBoxAlarmVerdictFinal",
+        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Вердикт окончательный")},
     {AlarmKind::InstrumentRestarted, "CheckBoxAlarmInstrumentRestarted",
-        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Прибор перезапущен или потерял тест")},
+        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Прибор перезапущен")},
     {AlarmKind::TestEnded, "CheckBoxAlarmTestEnded", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Тест завершён")},
 };
 
@@ -96,6 +101,16 @@ AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(tr(" Тре�
         if (withField) {
             box->setGeometry(8, leftY + 2, FieldX - 12, 17);
             leftY += 24;
+        } else if (row.kind == AlarmKind::VerdictReject) {
+            box->setGeometry(RightColumnX, rightY, VerdictColumnWidth, 17);
+        } else if (row.kind == AlarmKind::VerdictFinal) {
+            box->setGeometry(RightColumnX + VerdictColumnWidth, rightY, 290 - VerdictColumnWidth, 17);
+            rightY += 18;
+        } else if (row.kind == AlarmKind::InstrumentRestarted) {
+            box->setGeometry(RightColumnX, rightY, RestartColumnWidth, 17);
+        } else if (row.kind == AlarmKind::TestEnded) {
+            box->setGeometry(RightColumnX + RestartColumnWidth, rightY, 290 - RestartColumnWidth, 17);
+            rightY += 18;
         } else {
             box->setGeometry(RightColumnX, rightY, 290, 17);
             rightY += 18;
@@ -114,13 +129,13 @@ AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(tr(" Тре�
     m_noMeasurementPeriods = fieldRow("EditAlarmNoMeasurementPeriods", 41, tr("периода"));
     m_notSavedMinutes = fieldRow("EditAlarmNotSavedMinutes", 65, tr("мин"));
 
-    m_problem = named(new QLabel(this), "LabelAlarmSettingsProblem", QRect(8, 108, 583, LabelHeight));
+    m_problem = named(new QLabel(this), "LabelAlarmSettingsProblem", QRect(8, 92, 583, LabelHeight));
     QPalette red = m_problem->palette();
     red.setColor(QPalette::WindowText, Red);
     m_problem->setPalette(red);
-    m_command = named(new QLabel(this), "LabelAlarmCommand", QRect(8, 126, 460, LabelHeight));
+    m_command = named(new QLabel(this), "LabelAlarmCommand", QRect(8, 110, 460, LabelHeight));
     m_command->setTextFormat(Qt::PlainText);
-    QPushButton *list = button(this, "ButtonAlarmList", tr("Список тревог..."), QRect(476, 120, 115, ButtonHeight));
+    QPushButton *list = button(this, "ButtonAlarmList", tr("Список тревог..."), QRect(476, 104, 115, ButtonHeight));
     connect(list, &QPushButton::clicked, this, &AlarmSettingsGroup::listRequested);
 }
 

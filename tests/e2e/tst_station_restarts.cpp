@@ -112,6 +112,11 @@ private slots:
         QCOMPARE(journal.filter("тревога start instrument_restarted: Прибор перезапущен во время теста").size(), 1);
         QCOMPARE(journal.filter(QRegularExpression("^измерение записано: ")).size(), released);
         QCOMPARE(measurementsInArchive(m_dir.filePath("archive.sqlite")), released);
+        // The store tells the runs apart: a segment for each restart the station saw.
+        const auto segments =
+            archiveRows(m_dir.filePath("archive.sqlite"), "SELECT COUNT(DISTINCT segment) FROM measurements");
+        QVERIFY(segments && segments->size() == 1);
+        QVERIFY2(segments->front().front().toInt() >= 2, qPrintable(segments->front().front().toString()));
     }
 
     // Power-cycled and back idle before its end: reported green as "Тест завершён
@@ -146,7 +151,7 @@ private slots:
         QVERIFY2(journal.filter("test_ended").isEmpty(), qPrintable(journal.join(u'\n')));
         const auto ends = archiveRows(m_dir.filePath("archive.sqlite"), "SELECT end_reason FROM tests");
         QVERIFY(ends && ends->size() == 1);
-        QVERIFY2(ends->front().front().toString() != "instrument", qPrintable(ends->front().front().toString()));
+        QCOMPARE(ends->front().front().toString(), QStringLiteral("lost"));
     }
 
     // A test that reaches its end time is the instrument's own end, as before.

@@ -1,6 +1,7 @@
 #include "report/report_fixture.h"
 
 #include "results/ResultsLines.h"
+#include "support/ProgramRun.h"
 
 #include "base/TextFile.h"
 #include "base/Version.h"
@@ -10,7 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,12 +26,6 @@
 using namespace reportfixture;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -122,7 +117,7 @@ private slots:
                 argument = m_folder.path() + argument.mid(1);
         const QByteArray before = readBytes(m_folder.filePath("good.txt"));
 
-        const Run run = runReport(arguments);
+        const ProgramRun run = runReport(arguments);
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode == 0 && !arguments.contains("--help") && !arguments.contains("--version"))
             QCOMPARE(run.err, QString());
@@ -156,7 +151,7 @@ private slots:
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(name);
         const QString pdf = m_folder.filePath("headless.pdf");
-        const Run run = runReport({m_folder.filePath("good.txt"), "--pdf", pdf}, environment);
+        const ProgramRun run = runReport({m_folder.filePath("good.txt"), "--pdf", pdf}, environment);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QVERIFY(readBytes(pdf).startsWith("%PDF-"));
@@ -189,7 +184,7 @@ private slots:
         QVERIFY(writeBytes(results, bytes));
         const QString csv = m_folder.filePath("million.csv");
         const QString pdf = m_folder.filePath("million.pdf");
-        const Run run = runReport({results, "--csv", csv, "--pdf", pdf});
+        const ProgramRun run = runReport({results, "--csv", csv, "--pdf", pdf});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readBytes(csv).count('\n'), 1'000'001);
@@ -219,7 +214,7 @@ private slots:
         QCOMPARE(made, filenodes::Made::Yes);
         const QString before = filenodes::kindAt(path);
 
-        const Run run = runReport({m_folder.filePath("good.txt"), option, path});
+        const ProgramRun run = runReport({m_folder.filePath("good.txt"), option, path});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.startsWith("  Файл «" + path + "» не удалось сохранить! Причина: это "), qPrintable(run.err));
         QVERIFY2(run.err.contains("а не обычный файл; записывается только обычный файл"), qPrintable(run.err));
@@ -302,7 +297,7 @@ private slots:
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize((qint64(256) << 20) + 1)); // sparse
         huge.close();
-        const Run run = runReport({results, "--csv", m_folder.filePath("huge.csv")});
+        const ProgramRun run = runReport({results, "--csv", m_folder.filePath("huge.csv")});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("слишком велик") && run.err.contains("256 МиБ"), qPrintable(run.err));
         QVERIFY(!QFile::exists(m_folder.filePath("huge.csv")));
@@ -310,22 +305,12 @@ private slots:
     }
 
 private:
-    Run runReport(const QStringList &arguments,
+    ProgramRun runReport(const QStringList &arguments,
         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(m_program, arguments);
-        Run run;
-        if (!process.waitForFinished(240000) || process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        ProgramSetup setup;
+        setup.environment = environment;
+        return runProgram(m_program, arguments, setup);
     }
 
     QString m_program;
