@@ -41,8 +41,8 @@ QImage drawChart(const SelfDischargeChart &chart, const Caption &caption = {});
 // The same drawing as an SVG document.
 QByteArray drawChartSvg(const SelfDischargeChart &chart, const Caption &caption = {});
 // Replaces the file whole or leaves it as it was (and `error` says why).
-bool writePicture(const SelfDischargeChart &chart, const Caption &caption, const QString &fileName,
-    int filterIndex = 0, FileWriteError *error = nullptr);
+bool writePicture(const SelfDischargeChart &chart, const Caption &caption, const QString &fileName, int filterIndex = 0,
+    FileWriteError *error = nullptr);
 
 // The picture button: ask for a name, draw, write; one message when anything fails.
 void saveChartPicture(const SelfDischargeChart &chart, const Caption &caption, OperatorPrompts &prompts);

@@ -181,8 +181,9 @@ private slots:
     void failureShowsOneMessage()
     {
         QFETCH(QString, kind);
-        const QString path = kind.isEmpty() ? m_dir.filePath(QStringLiteral("missing/folder/u.png"))
-                                            : m_dir.filePath(QStringLiteral("node-%1.png").arg(QTest::currentDataTag()));
+        const QString path = kind.isEmpty()
+            ? m_dir.filePath(QStringLiteral("missing/folder/u.png"))
+            : m_dir.filePath(QStringLiteral("node-%1.png").arg(QTest::currentDataTag()));
         if (!kind.isEmpty()) {
             const filenodes::Made made = filenodes::make(kind, path);
             if (made == filenodes::Made::NotHere)
