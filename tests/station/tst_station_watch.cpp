@@ -170,11 +170,14 @@ private slots:
         QVERIFY(startSession("127.0.88.3"));
         m_state.resultsFileName = results;
         m_session->loadResultsFile();
-        QTRY_VERIFY_WITH_TIMEOUT(!journalTexts(m_dir->path()).filter("вердикт: ").isEmpty(), Timeout);
+        // The analysis's own line, not the final verdict's alarm ("Окончательный вердикт: ГОДЕН").
+        const QRegularExpression verdictLine(QStringLiteral("^вердикт( окончательный)?: "));
+        QTRY_VERIFY_WITH_TIMEOUT(!journalTexts(m_dir->path()).filter(verdictLine).isEmpty(), Timeout);
         m_watch->journal().flush();
         const QStringList texts = journalTexts(m_dir->path());
-        const QStringList verdicts = texts.filter("вердикт: ");
-        QVERIFY2(verdicts.front().contains(QRegularExpression("скорость саморазряда 1730(,\\d+)? мВ/сут$")),
+        const QStringList verdicts = texts.filter(verdictLine);
+        QVERIFY2(verdicts.front().contains(
+                     QRegularExpression("скорость саморазряда 1730(,\\d+)?( ± \\d+(,\\d+)?)? мВ/сут$")),
             qPrintable(verdicts.front()));
         QCOMPARE(texts.filter("Station.ini, [Analysis] Window: «weekly» не quarter, hours, days и не from").size(), 1);
     }
