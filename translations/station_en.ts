@@ -913,7 +913,7 @@ Object: %2</translation>
     </message>
     <message>
         <source>это файл результатов испытания; экспорт его не перезаписывает</source>
-        <translation>it is the test's results file; an export never writes over it</translation>
+        <translation>it is the test&apos;s results file; an export never writes over it</translation>
     </message>
 </context>
 <context>
@@ -1713,7 +1713,15 @@ each from its first measurement</translation>
     </message>
     <message>
         <source>  Замок станции %1 не создаётся; вторая станция в этом каталоге не будет замечена.</source>
-        <translation>  The station's lock %1 cannot be made; a second station in this folder will not be noticed.</translation>
+        <translation>  The station&apos;s lock %1 cannot be made; a second station in this folder will not be noticed.</translation>
+    </message>
+    <message>
+        <source>  Станция не запускается: на месте её замка %1. Уберите его из каталога станции.</source>
+        <translation>  The station does not start: in the place of its lock %1. Remove it from the station&apos;s folder.</translation>
+    </message>
+    <message>
+        <source>«%1»: больше %2 байт, это не замок станции</source>
+        <translation>«%1»: larger than %2 bytes, this is not a station&apos;s lock</translation>
     </message>
 </context>
 <context>

@@ -26,6 +26,9 @@ public:
         Taken,
         HeldByAnother, // a station runs here: this one must not start
         NotPossible, // the lock file cannot be made (a read-only folder): the station runs unguarded
+        // Something else stands at station.lock (a FIFO, a device, a huge file): this
+        // one must not start, as it cannot tell whether a station runs here.
+        NotALock,
     };
     // Never waits.
     Outcome take();

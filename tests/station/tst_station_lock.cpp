@@ -1,6 +1,7 @@
 #include "station/StationLock.h"
 
 #include "support/FakePrompts.h"
+#include "support/FileNodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <chrono>
+#include <future>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +115,53 @@ private slots:
         lock.close();
         StationLock second(dir.path());
         QCOMPARE(second.take(), StationLock::Outcome::HeldByAnother);
+    }
+
+    // A FIFO named station.lock held the start in open() for good (QLockFile reads a
+    // lock it finds); a device fed it without end. Anything but a small regular file
+    // there is refused at once, named, and left as it is.
+    void somethingElseInTheLocksPlaceIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : filenodes::refusedKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+        QTest::newRow("huge file") << "huge file";
+    }
+
+    void somethingElseInTheLocksPlaceIsRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QLatin1String(StationLock::FileName));
+        if (kind == "huge file") {
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30)); // sparse
+        } else {
+            const filenodes::Made made = filenodes::make(kind, path);
+            if (made == filenodes::Made::NotHere)
+                QSKIP(qPrintable(filenodes::notHereReason(kind)));
+            QCOMPARE(made, filenodes::Made::Yes);
+        }
+        const QString before = filenodes::kindAt(path);
+        auto started = std::async(std::launch::async, [&] {
+            QString said;
+            QTextStream err(&said);
+            FakePrompts prompts;
+            StationLock lock(dir.path());
+            const std::optional<int> refused = lock.takeForStart(err, &prompts);
+            return std::tuple(refused, said.trimmed(), prompts.errors);
+        });
+        if (started.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            filenodes::releaseFifo(path);
+            started.wait();
+            QFAIL("the start waited on station.lock");
+        }
+        const auto [refused, said, boxes] = started.get();
+        QCOMPARE(refused, std::optional<int>(1));
+        QVERIFY2(said.startsWith("Станция не запускается: на месте её замка «" + path + "»"), qPrintable(said));
+        QVERIFY2(said.contains(kind == "huge file" ? "это не замок станции" : "а не обычный файл"), qPrintable(said));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(filenodes::kindAt(path), before);
     }
 };
 
