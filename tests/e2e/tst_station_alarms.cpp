@@ -306,6 +306,11 @@ private slots:
 
         // The journal has the same events, in the same words as standard output would.
         const QStringList lines = journal();
+        // Every failed save was a line of its own (303 a minute): now the first of a
+        // run of them, then one line with the count.
+        const QStringList notSaved = lines.filter(QStringLiteral("файл результатов не удалось сохранить"));
+        const QStringList folded = notSaved.filter(QStringLiteral("(повторов за минуту: "));
+        QVERIFY2(!folded.isEmpty() && notSaved.size() <= 2 * folded.size() + 1, qPrintable(notSaved.join(u'\n')));
         for (const char *kind : {"verdict_reject", "link_lost", "results_not_saved", "memory_overflow"}) {
             const QString name = QString::fromLatin1(kind);
             QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" тревога start %1: ").arg(kind))).size(),
