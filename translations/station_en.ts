@@ -1723,6 +1723,10 @@ each from its first measurement</translation>
         <source>«%1»: больше %2 байт, это не замок станции</source>
         <translation>«%1»: larger than %2 bytes, this is not a station&apos;s lock</translation>
     </message>
+    <message>
+        <source>«%1»: это ссылка на то, чего нет, а не замок станции</source>
+        <translation>«%1»: a link to nothing, not a station&apos;s lock</translation>
+    </message>
 </context>
 <context>
     <name>PanelRefresh</name>

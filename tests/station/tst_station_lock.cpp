@@ -117,6 +117,39 @@ private slots:
         QCOMPARE(second.take(), StationLock::Outcome::HeldByAnother);
     }
 
+    // A station killed between making its lock and writing it, or a disk that was full,
+    // leaves a lock that names no process: QLockFile held it for good ("процесс 0").
+    // A moment old, it is nobody's; just made, it may be a starting station's.
+    void lockThatNamesNoProcess_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("empty, a minute old") << QByteArray() << 60 << true;
+        QTest::newRow("no number, a day old") << QByteArray("station\n") << 86400 << true;
+        QTest::newRow("empty, just made") << QByteArray() << 0 << false;
+    }
+
+    void lockThatNamesNoProcess()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        QFile lock(QDir(dir.path()).filePath(QLatin1String(StationLock::FileName)));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QCOMPARE(lock.write(content), content.size());
+        QVERIFY(lock.flush()); // else the close writes and the file is new again
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        lock.close();
+        StationLock station(dir.path());
+        QCOMPARE(station.take(), taken ? StationLock::Outcome::Taken : StationLock::Outcome::HeldByAnother);
+        if (taken) {
+            StationLock second(dir.path());
+            QCOMPARE(second.take(), StationLock::Outcome::HeldByAnother);
+        }
+    }
+
     // A FIFO named station.lock held the start in open() for good (QLockFile reads a
     // lock it finds); a device fed it without end. Anything but a small regular file
     // there is refused at once, named, and left as it is.
@@ -126,6 +159,7 @@ private slots:
         for (const QString &kind : filenodes::refusedKinds())
             QTest::newRow(qPrintable(kind)) << kind;
         QTest::newRow("huge file") << "huge file";
+        QTest::newRow("link to nothing") << "link to nothing";
     }
 
     void somethingElseInTheLocksPlaceIsRefused()
@@ -136,6 +170,8 @@ private slots:
         if (kind == "huge file") {
             QFile huge(path);
             QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30)); // sparse
+        } else if (kind == "link to nothing") {
+            QVERIFY(QFile::link(path + ".target", path));
         } else {
             const filenodes::Made made = filenodes::make(kind, path);
             if (made == filenodes::Made::NotHere)
@@ -159,7 +195,10 @@ private slots:
         const auto [refused, said, boxes] = started.get();
         QCOMPARE(refused, std::optional<int>(1));
         QVERIFY2(said.startsWith("Станция не запускается: на месте её замка «" + path + "»"), qPrintable(said));
-        QVERIFY2(said.contains(kind == "huge file" ? "это не замок станции" : "а не обычный файл"), qPrintable(said));
+        QVERIFY2(said.contains(kind == "huge file"   ? "это не замок станции"
+                         : kind == "link to nothing" ? "это ссылка на то, чего нет"
+                                                     : "а не обычный файл"),
+            qPrintable(said));
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(filenodes::kindAt(path), before);
     }
