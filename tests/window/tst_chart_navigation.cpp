@@ -553,8 +553,9 @@ private slots:
         QCOMPARE(view().legend(), (QStringList{"АКБ-0 (0.txt)", "АКБ-1 (1.txt)", "АКБ-2 (2.txt)", "Этот тест"}));
     }
 
-    // A comparison path that names a FIFO (or anything but a regular file) is refused at
-    // once with the usual message, and a large file keeps what the chart can draw.
+    // A comparison path that names a FIFO (or anything but a regular file) or a file
+    // above the results file's cap is refused at once with the usual message, and a
+    // large file keeps what the chart can draw.
     void comparisonReadsRegularFilesAndKeepsWhatTheChartDraws()
     {
         QTemporaryDir folder;
@@ -572,6 +573,17 @@ private slots:
         comparison.read({fifo});
         QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 5000);
         QCOMPARE(prompts.messages, QStringList{ResultsFile::LoadFailedMessage});
+        QCOMPARE(view().referenceCount(), 0);
+
+        // Above the results file's cap: refused unread, as the results file would be.
+        const QString huge = folder.filePath("huge.txt");
+        {
+            QFile file(huge);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(ResultsFile::MaxFileBytes + 1)); // sparse
+        }
+        comparison.read({huge});
+        QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 5000);
+        QCOMPARE(prompts.messages, QStringList(2, ResultsFile::LoadFailedMessage));
         QCOMPARE(view().referenceCount(), 0);
 
         comparison.read({large});
