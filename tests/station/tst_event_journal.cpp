@@ -81,7 +81,7 @@ private slots:
     void rotatesAtTheLimit()
     {
         QTemporaryDir dir;
-        EventJournal journal(dir.path(), -1, nullptr, 1000);
+        EventJournal journal(dir.path(), -1, nullptr, {1000, 1});
         for (int i = 0; i < 100; ++i)
             journal.record(QStringLiteral("строка номер %1").arg(i, 3, 10, QLatin1Char('0')));
         journal.flush();
@@ -124,7 +124,7 @@ private slots:
         }
         const QString echoPath = dir.filePath("stdout.txt");
         const int echo = ::open(QFile::encodeName(echoPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EventJournal journal(folder, echo, nullptr, EventJournal::DefaultSizeLimit, std::chrono::milliseconds(0));
+        EventJournal journal(folder, echo, nullptr, {}, std::chrono::milliseconds(0));
         QSignalSpy problems(&journal, &EventJournal::problem);
         QSignalSpy recovered(&journal, &EventJournal::recovered);
         for (int i = 0; i < 50; ++i)
