@@ -83,7 +83,9 @@ QJsonObject metadata(const ExportedTest &record, const QString &csvFileName, con
 {
     const ResultsDocument &document = record.document;
     const QList<Measurement> &measurements = document.measurements;
-    const bool any = !measurements.isEmpty();
+    // In time order, whatever order the lines stand in.
+    const TestEnds ends = testEnds(measurements);
+    const bool any = ends.first.has_value();
 
     QJsonObject interruption;
     if (!document.interruptionText.isEmpty()) {
@@ -99,19 +101,15 @@ QJsonObject metadata(const ExportedTest &record, const QString &csvFileName, con
         {QStringLiteral("start"), stampOf(record, record.startUtc)},
         {QStringLiteral("timeZone"), record.zone.id()},
         {QStringLiteral("measurementCount"), double(measurements.size())},
-        {QStringLiteral("firstMeasurement"), any ? measurementOf(record, measurements.front()) : QJsonValue()},
-        {QStringLiteral("lastMeasurement"), any ? measurementOf(record, measurements.back()) : QJsonValue()},
-        {QStringLiteral("durationSeconds"),
-            any ? QJsonValue(toMicro(measurements.back().days * SecondsPerDay)) : QJsonValue()},
+        {QStringLiteral("firstMeasurement"), any ? measurementOf(record, *ends.first) : QJsonValue()},
+        {QStringLiteral("lastMeasurement"), any ? measurementOf(record, *ends.last) : QJsonValue()},
+        {QStringLiteral("durationSeconds"), any ? QJsonValue(toMicro(ends.last->days * SecondsPerDay)) : QJsonValue()},
         {QStringLiteral("voltageChange"),
-            measurements.size() >= 2 ? QJsonValue(toMicro(measurements.back().volts - measurements.front().volts))
-                                     : QJsonValue()},
+            ends.usable >= 2 ? QJsonValue(toMicro(ends.last->volts - ends.first->volts)) : QJsonValue()},
         // ΔU as the page and the report give it: U₀ − U, mV (voltageChange stays for
         // readers of U − U₀ in volts).
         {QStringLiteral("lossMillivolts"),
-            measurements.size() >= 2
-                ? QJsonValue(toMicro((measurements.front().volts - measurements.back().volts) * 1000.0))
-                : QJsonValue()},
+            ends.usable >= 2 ? QJsonValue(toMicro((ends.first->volts - ends.last->volts) * 1000.0)) : QJsonValue()},
         {QStringLiteral("interruption"), interruption.isEmpty() ? QJsonValue() : QJsonValue(interruption)},
         {QStringLiteral("skippedLines"), double(document.skippedLines)},
         {QStringLiteral("resultsFile"),

@@ -127,10 +127,17 @@ QString notificationsUnavailable()
 
 QString verdict(const AnalysisFigures &figures)
 {
-    QString text = QStringLiteral("вердикт: ") + verdictLineText(figures);
-    if (const QString rate = statusLineRateText(figures); !rate.isEmpty())
-        text += QStringLiteral("; скорость саморазряда ") + rate;
-    return text;
+    return journalVerdictText(figures);
+}
+
+QString verdictFinal(const AnalysisFigures &figures)
+{
+    return journalFinalText(figures);
+}
+
+QString verdictRevision(const AnalysisFigures &figures)
+{
+    return journalRevisionText(figures);
 }
 
 namespace {

@@ -46,7 +46,11 @@ QString measurementLogged(quint16 recordNumber, long double days, double volts);
 QString resultsNotSaved(const QString &path, const QString &reason);
 QString resultsSavedAgain(const QString &path, bool saved);
 QString resultsFileMoved(const QString &from, const QString &to);
+// The verdict when it changes, the line when it becomes final, a revision begun or
+// ended; numbers with a decimal comma whatever the locale.
 QString verdict(const AnalysisFigures &figures);
+QString verdictFinal(const AnalysisFigures &figures);
+QString verdictRevision(const AnalysisFigures &figures);
 
 // The operator's manual mode: a coefficient's request with the text sent.
 QString manualRequest(Request request, const QString &coefficientText);

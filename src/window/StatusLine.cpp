@@ -24,7 +24,8 @@ StatusLine::StatusLine(QWidget *window)
     m_mode = boldLabel(window, "LabelModeState", ModeX, Y, RightEdge - ModeX);
     m_rate = label(window, "LabelRateState", QString(), RateX, Y, RightEdge - RateX);
     m_rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_rate->setToolTip(tr("Скорость саморазряда (страница «Анализ»)"));
+    m_rate->setToolTip(tr("Скорость саморазряда k (страница «Анализ»): «≈» — вердикт предварительный, "
+                          "в цвете вердикта — окончательный"));
     QLabel *mark = label(window, "Label_Tevra_1", QString(), 520, Y, 18);
     label(window, "Label_Tevra_2", QString(), 540, Y, 34);
     label(window, "Label_Date", tr("2014г"), 578, Y);
@@ -44,9 +45,10 @@ StatusLine::StatusLine(QWidget *window)
 
 StatusLine::~StatusLine() = default;
 
-void StatusLine::showRate(const QString &rate)
+void StatusLine::showRate(const QString &rate, const Rgb &colour)
 {
     m_rateText = rate;
+    put::textColour(m_rate, colour);
     placeRate();
 }
 

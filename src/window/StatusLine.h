@@ -30,10 +30,10 @@ public:
     LabelView mode() const;
 
     void showPanel(const StatusLineView &view);
-    // The self-discharge rate beside the voltage and the mode; empty hides it. It
-    // stands after the mode's text and never over it: where both do not fit, the
-    // rate gives way and the mode's tooltip names it.
-    void showRate(const QString &rate);
+    // The self-discharge rate beside the voltage and the mode, in `colour` (a final
+    // verdict's); empty hides it. It stands after the mode's text and never over it:
+    // where both do not fit, the rate gives way and the mode's tooltip names it.
+    void showRate(const QString &rate, const Rgb &colour = {0, 0, 0});
 
     // A message for `timeoutMs`, or until the next one.
     void showMessage(const QString &text, int timeoutMs = MessageMs);

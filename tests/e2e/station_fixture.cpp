@@ -1,6 +1,7 @@
 #include "e2e/station_fixture.h"
 
 #include "base/TextFile.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,43 +16,19 @@
 
 namespace e2e {
 
-namespace {
-
-QString builtExecutable(const QStringList &candidates)
-{
-    const QString buildDir = qEnvironmentVariable("STATION_BINARY_DIR");
-    if (buildDir.isEmpty())
-        return {};
-    for (const QString &candidate : candidates) {
-        const QFileInfo file(QDir(buildDir).filePath(candidate));
-        if (file.isFile() && file.isExecutable())
-            return file.absoluteFilePath();
-    }
-    return {};
-}
-
-} // namespace
-
 QString stationExecutable()
 {
-    return builtExecutable({QStringLiteral("src/station"), QStringLiteral("src/shell/station")});
+    return builtProgram({QStringLiteral("src/station"), QStringLiteral("src/shell/station")});
 }
 
 QString simulatorExecutable()
 {
-    return builtExecutable({QStringLiteral("sim/instrument-sim")});
+    return builtProgram({QStringLiteral("sim/instrument-sim")});
 }
 
 QString accessCodeExecutable()
 {
-    return builtExecutable({QStringLiteral("src/station-access-code")});
-}
-
-QStringList settingsLines(
-    const QString &address, bool autoConnect, const QString &resultsFile, const QString &objectName)
-{
-    return {address, autoConnect ? QStringLiteral("1") : QStringLiteral("0"), "0", "1", "1", "2", "0", "0", "8421504",
-        "65280", resultsFile, "1", "1", "1", "1", "1", objectName};
+    return builtProgram({QStringLiteral("src/station-access-code")});
 }
 
 QStringList resultsHeader(const QString &objectName)
@@ -111,6 +88,27 @@ QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds)
         indexes << (onTheGrid ? int(nearest) : -1);
     }
     return indexes;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    m_savedCurrent = saved.rlim_cur;
+    m_savedMax = saved.rlim_max;
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{rlim_t(bytes), saved.rlim_max};
+    m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+}
+
+void FileSizeLimit::lift()
+{
+    if (!m_set)
+        return;
+    const rlimit saved{rlim_t(m_savedCurrent), rlim_t(m_savedMax)};
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, m_previousHandler);
+    m_set = false;
 }
 
 StationProcess::StationProcess(const QString &workingDirectory)

@@ -2,6 +2,8 @@
 
 #include "InstrumentServer.h"
 
+#include "support/SettingsLines.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QProcess>
@@ -21,10 +23,6 @@ QString stationExecutable();
 QString simulatorExecutable();
 QString accessCodeExecutable();
 
-// The 17 lines of Settings.bin as the window writes them, with the fields a test cares about.
-QStringList settingsLines(const QString &address, bool autoConnect, const QString &resultsFile = QString(),
-    const QString &objectName = QString());
-
 // The four lines START writes, as a results file of a test already running holds them.
 QStringList resultsHeader(const QString &objectName);
 
@@ -42,6 +40,24 @@ ResultsReading readResults(const QString &path);
 
 // The indexes (days / period) of the measurement lines, or -1 for a time that is no multiple of the period.
 QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds);
+
+// Files this process writes may grow no further than `bytes` while it lives, as
+// on a full disk (a write past it fails instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    void lift();
+    bool holds() const { return m_set; }
+
+private:
+    quint64 m_savedCurrent = 0;
+    quint64 m_savedMax = 0;
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_set = false;
+};
 
 // The station executable in a working directory of its own, offscreen, with a C
 // locale so numbers carry a point.

@@ -12,7 +12,7 @@
 #include "base/TextFile.h"
 #include "link/StationState.h"
 #include "results/ResultsFile.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +111,49 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// "event kind" of each alarm line in the journal, in order.
+QStringList journalAlarmEvents(const QStringList &journal)
+{
+    static const QRegularExpression alarm(QStringLiteral(" тревога (start|ack|end) ([a-z0-9_]+): "));
+    QStringList events;
+    for (const QString &line : journal)
+        if (const QRegularExpressionMatch match = alarm.match(line); match.hasMatch())
+            events << match.captured(1) + u' ' + match.captured(2);
+    return events;
+}
+
+QStringList hookEvents(const QList<RecordedRun> &runs)
+{
+    QStringList events;
+    for (const RecordedRun &run : runs)
+        events << run.event + u' ' + run.kind;
+    return events;
+}
+
+// An alarm whose condition may come and go, as the monitor raises it: a start only
+// while the condition is not held, an end only while it is, and an acknowledgement
+// only while an alarm waits for one (once after each start). Empty when the runs of
+// `kind` keep to it, else the first run that does not.
+QString episodeFault(const QList<RecordedRun> &runs, const QString &kind)
+{
+    bool holds = false;
+    bool waitsForAcknowledgement = false;
+    for (const RecordedRun &run : runs) {
+        if (run.kind != kind)
+            continue;
+        const bool fits = run.event == "start" ? !holds : run.event == "end" ? holds : waitsForAcknowledgement;
+        if (!fits)
+            return run.event + QStringLiteral(" out of turn at ") + run.time.toString(Qt::ISODate);
+        if (run.event == "start")
+            holds = waitsForAcknowledgement = true;
+        else if (run.event == "end")
+            holds = false;
+        else
+            waitsForAcknowledgement = false;
+    }
+    return QString();
+}
+
 } // namespace
 
 // The alarms of an unattended test, end to end against the simulator: each fires
@@ -141,18 +184,23 @@ private slots:
         SimOptions options = instrumentOptions("127.0.88.10");
         options.port = 0;
         options.framesPerSecond = 50;
-        options.speed = 1200;
-        options.instrument.measurePeriodSeconds = 30;
+        options.speed = 2400;
+        options.instrument.measurePeriodSeconds = 60;
+        // A cell that relaxes by 20 mV in hours and loses 200 mV a day beneath.
+        options.instrument.battery.floorVolts = 12.58;
+        options.instrument.battery.timeConstantSeconds = 7200;
+        options.instrument.battery.selfDischargeVoltsPerDay = 0.2;
         InstrumentServer instrument(options);
         QVERIFY(instrument.listen());
         QVERIFY(writeFile(dir.filePath("hook.sh"), RecordingHook, true));
         QVERIFY(writeFile(dir.filePath("Station.ini"),
             "[alarms]\nalarm_command=./hook.sh\nlink_lost_minutes=0.05\nno_measurement_periods=0.1\n"
-            "results_not_saved_minutes=0.05\n[Analysis]\nPassLimit=0.001\nWarningLimit=0.002\n"));
+            "results_not_saved_minutes=0.05\n[Analysis]\nPassLimit=0.001\nWarningLimit=0.002\nMinimumTestDays=0\n"));
         QVERIFY(textfile::writeLines(dir.filePath("Settings.bin"), settingsLines("127.0.88.10", false)));
         StationState state;
         FakePrompts prompts;
-        StationWindow window(state, prompts, instrument.port());
+        const std::unique_ptr<StationWindow> owned = buildStationWindow(state, prompts, instrument.port());
+        StationWindow &window = *owned;
         const auto click = [&](const char *name) {
             auto *button = window.findChild<QAbstractButton *>(QLatin1String(name));
             return button && QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout) &&
@@ -177,11 +225,15 @@ private slots:
         auto *objectName = window.findChild<QLineEdit *>("EditOBJName");
         QTRY_VERIFY_WITH_TIMEOUT(objectName->isEnabled(), Timeout);
         QTest::keyClicks(objectName, "Cell 8");
-        window.findChild<QLineEdit *>("EditDCHSelfEndT")->setText("30");
+        // Hours: the test must outlast every phase below at this speed.
+        window.findChild<QLineEdit *>("EditDCHSelfEndT")->setText("300");
         QVERIFY(click("ButtonSTART1"));
 
-        // A cell losing a couple of hundred mV a day against limits of 2 µV a day.
-        QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::VerdictReject), Timeout);
+        // A cell losing a couple of hundred mV a day against limits of 2 µV a day: БРАК
+        // once final, when the daily swing can be told apart (its checks from half a
+        // day of the test on, some 40 s here).
+        QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::VerdictReject), 4 * Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::VerdictFinal), Timeout);
         QTRY_COMPARE_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "verdict_reject"), 1, Timeout);
         QVERIFY(acknowledge(AlarmKind::VerdictReject));
         QCOMPARE(entry(AlarmKind::VerdictReject)->status, AlarmStatus::Acknowledged);
@@ -217,20 +269,33 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY(prompts.messages.front().startsWith(ResultsFile::SaveFailedMessage + u'\n'));
 
-        // The command ran once for each event, with the event in its environment.
-        QTest::qWait(1500);
+        // The command ran once for each event the journal has, in its order (one run at
+        // a time: it has caught up once it ran the journal's last), with the event in its environment.
+        const auto journal = [&] {
+            window.watch().journal().flush();
+            return fileLines(dir.filePath("station.log"));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(hookEvents(hookRuns(dir.path())), journalAlarmEvents(journal()), Timeout);
         const QList<RecordedRun> runs = hookRuns(dir.path());
-        for (const char *kind :
-            {"verdict_reject", "link_lost", "results_not_saved", "memory_80_percent", "memory_overflow"}) {
+        for (const char *kind : {"link_lost", "results_not_saved", "memory_80_percent", "memory_overflow"}) {
             QVERIFY2(count(runs, "start", kind) == 1 && count(runs, "ack", kind) == 1,
                 qPrintable(QString::fromLatin1(kind) + QStringLiteral(": ") + describe(runs)));
+        }
+        QVERIFY2(count(runs, "start", "verdict_reject") >= 1 && count(runs, "ack", "verdict_reject") >= 1,
+            qPrintable(describe(runs)));
+        for (const char *kind : {"verdict_reject", "link_lost", "no_measurement", "results_not_saved",
+                 "memory_80_percent", "memory_overflow"}) {
+            const QString fault = episodeFault(runs, QString::fromLatin1(kind));
+            QVERIFY2(fault.isEmpty(),
+                qPrintable(QString::fromLatin1(kind) + u' ' + fault + QStringLiteral(": ") + describe(runs)));
         }
         QCOMPARE(count(runs, "end", "link_lost"), 1);
         QCOMPARE(count(runs, "end", "results_not_saved"), 1);
         QVERIFY(count(runs, "start", "no_measurement") >= 1);
         for (const RecordedRun &run : runs) {
             // A memory overflow may end the test in the instrument: the good news then comes too.
-            QCOMPARE(run.severity, run.kind == "test_ended" ? QStringLiteral("info") : QStringLiteral("fault"));
+            const bool news = run.kind == "test_ended" || run.kind == "verdict_final";
+            QCOMPARE(run.severity, news ? QStringLiteral("info") : QStringLiteral("fault"));
             QCOMPARE(run.object, QStringLiteral("Cell 8"));
             QCOMPARE(QDir(run.directory).canonicalPath(), QDir(dir.path()).canonicalPath());
             QVERIFY(run.time.isValid() && run.time.timeSpec() == Qt::UTC);
@@ -244,11 +309,13 @@ private slots:
         QVERIFY2(afterLoss >= 3000 - 1000 && afterLoss <= 3000 + 1000 + 4000, qPrintable(QString::number(afterLoss)));
 
         // The journal has the same events, in the same words as standard output would.
-        window.watch().journal().flush();
-        const QStringList journal = fileLines(dir.filePath("station.log"));
+        const QStringList lines = journal();
         for (const char *kind : {"verdict_reject", "link_lost", "results_not_saved", "memory_overflow"}) {
-            QCOMPARE(journal.filter(QRegularExpression(QStringLiteral(" тревога start %1: ").arg(kind))).size(), 1);
-            QCOMPARE(journal.filter(QRegularExpression(QStringLiteral(" тревога ack %1: ").arg(kind))).size(), 1);
+            const QString name = QString::fromLatin1(kind);
+            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" тревога start %1: ").arg(kind))).size(),
+                count(runs, "start", name));
+            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" тревога ack %1: ").arg(kind))).size(),
+                count(runs, "ack", name));
         }
     }
 
@@ -261,7 +328,7 @@ private slots:
         QProcess simulator;
         simulator.setProcessChannelMode(QProcess::MergedChannels);
         simulator.start(simulatorExecutable(),
-            {"--address", "127.0.88.11", "--speed", "1200", "--period", "60", "--start-test", "6000", "--rate", "20",
+            {"--address", "127.0.88.11", "--speed", "4000", "--period", "120", "--start-test", "36000", "--rate", "50",
                 "--seed", "3"});
         QVERIFY(simulator.waitForStarted(Timeout));
         QByteArray simulatorOutput;
@@ -278,26 +345,28 @@ private slots:
         QVERIFY(station.start({"--headless"}));
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "test_ended") == 1, Timeout);
-        QTest::qWait(2000);
+        QTRY_COMPARE_WITH_TIMEOUT(readResults(results).days.size(), 36000 / 120 + 1, Timeout);
         const QList<RecordedRun> runs = hookRuns(dir.path());
-        QCOMPARE(count(runs, "start", "test_ended"), 1);
         const RecordedRun &ended = runs[int(std::find_if(runs.cbegin(), runs.cend(), [](const RecordedRun &run) {
             return run.kind == "test_ended";
         }) - runs.cbegin())];
         QCOMPARE(ended.severity, QStringLiteral("info"));
         QCOMPARE(ended.object, QStringLiteral("Cell 9"));
-        QCOMPARE(readResults(results).days.size(), 6000 / 60 + 1);
 
         station.send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!station.running(), Timeout);
         QCOMPARE(station.exitCode(), 0);
+        // The station gone, no run can come any more: the command ran once.
+        QCOMPARE(count(hookRuns(dir.path()), "start", "test_ended"), 1);
+        QCOMPARE(readResults(results).days.size(), 36000 / 120 + 1);
         output += station.output();
         const QStringList printed = stampedLines(output);
         QCOMPARE(printed, fileLines(dir.filePath("station.log")));
         QCOMPARE(printed.filter(" тревога start test_ended: ").size(), 1);
-        QCOMPARE(printed.filter(" измерение записано: запись ").size(), 6000 / 60 + 1);
+        QCOMPARE(printed.filter(" измерение записано: запись ").size(), 36000 / 120 + 1);
         QCOMPARE(printed.filter(" тест завершён: файл результатов закрыт").size(), 1);
-        QVERIFY(printed.filter(QRegularExpression(" вердикт: ")).size() >= 1);
+        // Ten hours: checks of the verdict at 4 and 8 h, a provisional verdict journalled.
+        QVERIFY(printed.filter(QRegularExpression(" вердикт: предварительно ")).size() >= 1);
         // On the way out: the signal, then Settings.bin written.
         const auto lineEndingWith = [&printed](const QString &text, int from = 0) {
             for (int i = from; i < printed.size(); ++i)
@@ -320,8 +389,14 @@ private slots:
         QTemporaryDir dir;
         SimOptions options = instrumentOptions("127.0.88.12");
         options.framesPerSecond = 50;
-        options.speed = 1200;
-        options.instrument.testAtPowerUpSeconds = 36000;
+        // Two days a measurement every 5 minutes, 40 a second: the verdict final within a
+        // day of the test.
+        options.speed = 12000;
+        options.instrument.measurePeriodSeconds = 300;
+        options.instrument.testAtPowerUpSeconds = 172800;
+        options.instrument.battery.floorVolts = 12.58;
+        options.instrument.battery.timeConstantSeconds = 7200;
+        options.instrument.battery.selfDischargeVoltsPerDay = 0.2;
         InstrumentServer instrument(options);
         QVERIFY(instrument.listen());
 
@@ -332,8 +407,8 @@ private slots:
         QVERIFY(writeFile(
             dir.filePath("noisy.sh"), "#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' x\nsleep 1000\n", true));
         QVERIFY(writeFile(dir.filePath("Station.ini"),
-            "[alarms]\nalarm_command=./noisy.sh\nhook_timeout_seconds=2\nlink_lost_minutes=abc\n"
-            "no_measurement_periods=-3\n[Analysis]\nPassLimit=0.001\nWarningLimit=0.002\n"));
+            "[alarms]\nalarm_command=./noisy.sh\nhook_timeout_seconds=2\nlink_lost_minutes=abc\nverdict_final=false\n"
+            "no_measurement_periods=-3\n[Analysis]\nPassLimit=0.001\nWarningLimit=0.002\nMinimumTestDays=0\n"));
         StationProcess station(dir.path());
         constexpr qint64 Limit = 24 * 1024;
         station.limitFileSize(Limit);
@@ -347,8 +422,9 @@ private slots:
         instrument.setTelemetryPaused(true);
         QTRY_COMPARE_WITH_TIMEOUT(counts.controlFramesReceived, counts.validFramesSent, 5000);
         instrument.setTelemetryPaused(false);
-        QTest::qWait(3000); // the hook's timeout has passed
-        output += station.output();
+        // The final БРАК's command has hung for its two seconds and been stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += station.output()).contains(" не закончила работу за 2 с и остановлена"), Timeout);
         station.send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!station.running(), Timeout);
         output += station.output();

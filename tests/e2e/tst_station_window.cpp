@@ -14,7 +14,7 @@
 #include "panel/AccessCode.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,29 +72,6 @@ private:
     bool m_dropped = false;
 };
 
-// Files may grow no further than `bytes` while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{bytes, m_saved.rlim_max};
-        m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    bool holds() const { return m_set; }
-
-private:
-    rlimit m_saved{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_set = false;
-};
-
 // Every message box stays open for a while, its own event loop running, as
 // QMessageBox::exec does until the operator presses OK.
 class SlowOperatorPrompts : public FakePrompts {
@@ -123,30 +99,10 @@ public:
 class StationWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
-    StationState m_state;
-    FakePrompts m_prompts;
     std::unique_ptr<InstrumentServer> m_instrument;
-    std::unique_ptr<StationWindow> m_window;
+    WindowFixture m_window;
 
-    template<class Widget = QWidget> Widget *control(const char *name) const
-    {
-        auto *found = m_window->findChild<Widget *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-
-    // Clicks a control once the panel refresh has enabled it.
-    bool clickWhenEnabled(const char *name)
-    {
-        auto *button = control<QAbstractButton>(name);
-        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout))
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        return true;
-    }
+    bool clickWhenEnabled(const char *name) { return m_window.clickWhenEnabled(name, Timeout); }
 
     // The instrument on its own address, a working directory with Settings.bin,
     // the window built in it and connected by "Подключиться".
@@ -155,9 +111,10 @@ class StationWindowTest : public QObject {
         m_instrument = std::make_unique<InstrumentServer>(options);
         if (!m_instrument->listen())
             return false;
-        textfile::writeLines(m_dir->filePath("Settings.bin"), settings);
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts, m_instrument->port());
-        return clickWhenEnabled("BConnect") && QTest::qWaitFor([this] { return m_state.linkAlive == 1; }, Timeout);
+        m_window.writeSettings(settings);
+        m_window.open(m_instrument->port());
+        return clickWhenEnabled("BConnect") &&
+            QTest::qWaitFor([this] { return m_window.state.linkAlive == 1; }, Timeout);
     }
 
     static SimOptions options(const char *address, double speed)
@@ -170,24 +127,13 @@ class StationWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_previousDir = QDir::currentPath();
-        QLocale::setDefault(QLocale::c());
-    }
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_state = StationState{};
-        m_prompts = FakePrompts{};
-    }
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() { QVERIFY(m_window.begin()); }
     void cleanup()
     {
-        m_window.reset();
+        m_window.close();
         m_instrument.reset();
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
+        m_window.end();
     }
 
     // File choice, the task, START with the 75 V range, measurements arriving
@@ -195,19 +141,19 @@ private slots:
     void testFromFileChoiceToStop()
     {
         QVERIFY(startConnected(options("127.0.72.1", 1200), settingsLines("127.0.72.1", false)));
-        const QString results = m_dir->filePath("cell.txt");
-        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
+        const QString results = m_window.filePath("cell.txt");
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
         QVERIFY(clickWhenEnabled("ButtonSelfRezFile"));
-        QCOMPARE(m_prompts.saveDialogs.size(), 1);
-        QCOMPARE(m_prompts.saveDialogs[0].title, ResultsFile::DialogTitle);
-        QCOMPARE(m_state.resultsFileName, results);
+        QCOMPARE(m_window.prompts.saveDialogs.size(), 1);
+        QCOMPARE(m_window.prompts.saveDialogs[0].title, ResultsFile::DialogTitle);
+        QCOMPARE(m_window.state.resultsFileName, results);
         QCOMPARE(QFile(results).size(), 0);
 
-        auto *objectName = control<QLineEdit>("EditOBJName");
+        auto *objectName = m_window.control<QLineEdit>("EditOBJName");
         QTRY_VERIFY_WITH_TIMEOUT(objectName->isEnabled(), Timeout);
         QTest::keyClicks(objectName, "Cell 3");
-        control<QComboBox>("ComboBoxURange")->setCurrentIndex(2); // "75В": 1:25
-        control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
+        m_window.control<QComboBox>("ComboBoxURange")->setCurrentIndex(2); // "75В": 1:25
+        m_window.control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
         QVERIFY(clickWhenEnabled("ButtonSTART1"));
         QCOMPARE(
             m_window->session().log().lines().mid(0, 2), QStringList({"Объект: Cell 3", "Саморазряд до 1В или 1сут"}));
@@ -230,19 +176,20 @@ private slots:
         QCOMPARE(m_window->findChild<SelfDischargeChart *>("ChartCHDCH")->shownPoints().size(), reading.days.size());
 
         QVERIFY(clickWhenEnabled("ButtonSTOP2"));
-        QCOMPARE(m_prompts.questions.size(), 1); // asked first; the answer here is yes
-        QVERIFY(m_prompts.questions.front().startsWith(QStringLiteral("Прекратить тест Объекта «Cell 3»?")));
+        QCOMPARE(m_window.prompts.questions.size(), 1); // asked first; the answer here is yes
+        QVERIFY(m_window.prompts.questions.front().startsWith(QStringLiteral("Прекратить тест Объекта «Cell 3»?")));
         const QStringList stopped = m_window->session().log().lines();
         QVERIFY(stopped.last().startsWith("Прервано пользователем: "));
-        QVERIFY(m_state.resultsFileName.isEmpty());
+        QVERIFY(m_window.state.resultsFileName.isEmpty());
         QCOMPARE(textfile::readLines(results), stopped.mid(0, stopped.size() - 1));
         QCOMPARE(textfile::readLines("Settings.bin").value_or(QStringList()).value(10), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!device.testRunning() && device.records().size() == 0, Timeout);
         QCOMPARE(device.switchStatus() & frame::telemetry::Div25OnBit, 0);
-        // Records delivered after STOP go nowhere.
-        QTest::qWait(300);
+        // Records delivered after STOP go nowhere: ten more frames answered, the file as it was.
+        const quint64 answered = m_instrument->counts().controlFramesReceived;
+        QTRY_VERIFY_WITH_TIMEOUT(m_instrument->counts().controlFramesReceived >= answered + 10, Timeout);
         QCOMPARE(textfile::readLines(results), stopped.mid(0, stopped.size() - 1));
-        QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+        QVERIFY(m_window.prompts.messages.isEmpty() && m_window.prompts.errors.isEmpty());
     }
 
     void manualModeOpensOnlyWithTheAccessCode_data()
@@ -265,23 +212,25 @@ private slots:
         QFETCH(int, storedCode);
         QFETCH(QString, code);
         QFETCH(QString, wrongCode);
-        const QString codeFile = m_dir->filePath(AccessCode::FileName);
+        const QString codeFile = m_window.filePath(AccessCode::FileName);
         if (storedCode >= 0)
             QVERIFY(AccessCode::store(codeFile, quint64(storedCode), 1000));
         const QByteArray asciiAddress = address.toLatin1();
         QVERIFY(startConnected(options(asciiAddress.constData(), 1), settingsLines(address, false)));
         QVERIFY(QFile::exists(codeFile));
 
-        auto *password = control<QLineEdit>("EditPASSWORD");
-        auto *manual = control<QRadioButton>("RadioB_HAND");
+        auto *password = m_window.control<QLineEdit>("EditPASSWORD");
+        auto *manual = m_window.control<QRadioButton>("RadioB_HAND");
         QTRY_VERIFY_WITH_TIMEOUT(password->isEnabled(), Timeout);
+        QSignalSpy panelPasses(m_window.control<QTimer>("TimerRdr"), &QTimer::timeout);
         QTest::keyClicks(password, wrongCode);
-        QTest::keyClick(password, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!control("LabelPasswordWrong")->isHidden(), Timeout); // "неверный код"
+        QTRY_VERIFY_WITH_TIMEOUT(panelPasses.size() >= 2, Timeout);
         QVERIFY(!manual->isEnabled());
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window.control("LabelPasswordWrong")->isHidden(), Timeout); // "неверный код"
 
         password->clear();
-        QVERIFY(control("LabelPasswordWrong")->isHidden());
+        QVERIFY(m_window.control("LabelPasswordWrong")->isHidden());
         QTest::keyClicks(password, code);
         QVERIFY(clickWhenEnabled("RadioB_HAND"));
         QVERIFY(manual->isChecked());
@@ -290,20 +239,20 @@ private slots:
 
         QVERIFY(clickWhenEnabled("ButtonDiv5_On"));
         QTRY_VERIFY_WITH_TIMEOUT(device.switchStatus() & frame::telemetry::Div5OnBit, Timeout);
-        auto *coefficient = control<QLineEdit>("Edit_UScale");
+        auto *coefficient = m_window.control<QLineEdit>("Edit_UScale");
         QTRY_VERIFY_WITH_TIMEOUT(coefficient->isEnabled(), Timeout);
         coefficient->selectAll();
         QTest::keyClicks(coefficient, "600");
         // In manual mode the frames carry the fields' coefficients; "Задать" has one adopted.
-        QTRY_COMPARE_WITH_TIMEOUT(m_state.coefficientToSendNoDivider, 600.0f, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window.state.coefficientToSendNoDivider, 600.0f, Timeout);
         QVERIFY(clickWhenEnabled("Button_UScale"));
         QTRY_COMPARE_WITH_TIMEOUT(device.coefficients()[0], 600.0f, Timeout);
 
         // One character gone: automatic at the next pass, and the instrument told so.
         QTest::keyClick(password, Qt::Key_Backspace);
         QTRY_VERIFY_WITH_TIMEOUT(!manual->isEnabled(), Timeout);
-        QVERIFY(control<QRadioButton>("RadioB_AUTO")->isChecked());
-        QVERIFY(!control("ButtonDiv5_Off")->isEnabled());
+        QVERIFY(m_window.control<QRadioButton>("RadioB_AUTO")->isChecked());
+        QVERIFY(!m_window.control("ButtonDiv5_Off")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(device.mode(), quint8(Instrument::Idle), Timeout);
     }
 
@@ -315,7 +264,7 @@ private slots:
     // every record is in the file once.
     void oneBoxWhileTheFileDoesNotSave()
     {
-        const QString folder = m_dir->filePath("results");
+        const QString folder = m_window.filePath("results");
         QVERIFY(QDir().mkpath(folder));
         const QString results = folder + "/cell.txt";
         QVERIFY(textfile::writeLines(results, resultsHeader("Cell 5")));
@@ -324,29 +273,29 @@ private slots:
         instrumentOptions.instrument.testAtPowerUpSeconds = 1e6;
         m_instrument = std::make_unique<InstrumentServer>(instrumentOptions);
         QVERIFY(m_instrument->listen());
-        textfile::writeLines(m_dir->filePath("Settings.bin"), settingsLines("127.0.74.1", false, results, "Cell 5"));
+        textfile::writeLines(m_window.filePath("Settings.bin"), settingsLines("127.0.74.1", false, results, "Cell 5"));
         SlowOperatorPrompts prompts;
         prompts.boxMs = 2000;
-        m_window = std::make_unique<StationWindow>(m_state, prompts, m_instrument->port());
+        m_window.open(m_instrument->port(), &prompts);
         QVERIFY(clickWhenEnabled("BConnect"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_state.linkAlive == 1, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.state.linkAlive == 1, Timeout);
         QSignalSpy notSaved(&m_window->session(), &InstrumentSession::measurementNotSaved);
 
         ResultsLog &log = m_window->session().log();
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
-        auto *banner = control<AlarmBanner>("AlarmBanner");
+        auto *banner = m_window.control<AlarmBanner>("AlarmBanner");
         {
             FileSizeLimit limit(rlim_t(QFileInfo(results).size()));
             QVERIFY(limit.holds());
             const auto boxes = [&prompts] { return prompts.messages.filter(QStringLiteral("Причина: ")).size(); };
             QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, Timeout);
-            QCOMPARE(m_state.linkAlive, 1);
+            QCOMPARE(m_window.state.linkAlive, 1);
             // The box closed (OK), the instrument offering its records again and again.
             QTRY_VERIFY_WITH_TIMEOUT(prompts.open == 0, 3 * Timeout);
             const qsizetype failuresAtOk = notSaved.size();
             QTRY_VERIFY_WITH_TIMEOUT(notSaved.size() > failuresAtOk + 20, Timeout);
             QCOMPARE(boxes(), 1);
-            QVERIFY(control("ButtonSTOP1")->isEnabled());
+            QVERIFY(m_window.control("ButtonSTOP1")->isEnabled());
             QTRY_VERIFY_WITH_TIMEOUT(!banner->isHidden() &&
                     banner->text().startsWith(QStringLiteral("Результаты не сохраняются, в приборе ждут: ")),
                 Timeout);
@@ -363,10 +312,7 @@ private slots:
         QVERIFY(counts.validFramesSent > 500);
         QCOMPARE(prompts.mostOpenAtOnce, 1);
         // The file-size limit stops the event journal too: its one word may stand beside it.
-        QCOMPARE(prompts.messages
-                     .filter(QRegularExpression("^" + QRegularExpression::escape(ResultsFile::SaveFailedMessage)))
-                     .size(),
-            1);
+        QCOMPARE(prompts.messages.filter(ResultsFile::SaveFailedMessage + u'\n').size(), 1);
         QVERIFY2(prompts.messages.size() == 1 ||
                 (prompts.messages.size() == 2 && prompts.messages.filter("Журнал событий").size() == 1),
             qPrintable(prompts.messages.join(u'|')));
@@ -379,7 +325,7 @@ private slots:
         QCOMPARE(recordIndexes(reading, 60), expected);
         qInfo("%d boxes for %d failures; %llu frames answered", int(prompts.messages.size()), int(notSaved.size()),
             static_cast<unsigned long long>(counts.controlFramesReceived));
-        m_window.reset(); // before the prompts it reports to
+        m_window.close(); // before the prompts it reports to
     }
 
     // The results file's folder gone in the middle of a test: "Файл..." is there to
@@ -388,7 +334,7 @@ private slots:
     // Settings.bin names it at once.
     void anotherFileTakesTheWaitingMeasurements()
     {
-        const QString folder = m_dir->filePath("results");
+        const QString folder = m_window.filePath("results");
         QVERIFY(QDir().mkpath(folder));
         const QString results = folder + "/cell.txt";
         QVERIFY(textfile::writeLines(results, resultsHeader("Cell 6")));
@@ -397,17 +343,17 @@ private slots:
         QVERIFY(startConnected(instrumentOptions, settingsLines("127.0.72.6", false, results, "Cell 6")));
         ResultsLog &log = m_window->session().log();
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
-        QVERIFY(!control("ButtonSelfRezFile")->isEnabled()); // a test runs
+        QVERIFY(!m_window.control("ButtonSelfRezFile")->isEnabled()); // a test runs
 
         QVERIFY(QDir(folder).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(m_window->session().resultsFile().saveFailing(), Timeout);
         const Instrument &device = m_instrument->instrument();
         QTRY_VERIFY_WITH_TIMEOUT(device.records().size() >= 3, Timeout);
-        const QString other = m_dir->filePath("cell-2.txt");
-        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{other, 0};
+        const QString other = m_window.filePath("cell-2.txt");
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{other, 0};
         QVERIFY(clickWhenEnabled("ButtonSelfRezFile"));
-        QCOMPARE(m_state.resultsFileName, other);
-        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(10), other);
+        QCOMPARE(m_window.state.resultsFileName, other);
+        QCOMPARE(textfile::readLines(m_window.filePath("Settings.bin")).value_or(QStringList()).value(10), other);
         QTRY_VERIFY_WITH_TIMEOUT(device.records().size() <= 1, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() > 4 + 5, Timeout);
         QVERIFY(!m_window->session().resultsFile().saveFailing());
@@ -420,9 +366,9 @@ private slots:
         QList<int> expected(reading.days.size());
         std::iota(expected.begin(), expected.end(), 0);
         QCOMPARE(recordIndexes(reading, 60), expected);
-        QCOMPARE(m_prompts.messages.size(), 1);
+        QCOMPARE(m_window.prompts.messages.size(), 1);
         m_window->watch().journal().flush();
-        QFile journal(m_dir->filePath("station.log"));
+        QFile journal(m_window.filePath("station.log"));
         QVERIFY(journal.open(QIODevice::ReadOnly));
         const QString lines = QString::fromUtf8(journal.readAll());
         QVERIFY(lines.contains(QStringLiteral("файл результатов сменён, пока он не сохранялся: ") +
@@ -447,7 +393,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, fullDisk);
-        const QString folder = m_dir->filePath("results");
+        const QString folder = m_window.filePath("results");
         QVERIFY(QDir().mkpath(folder));
         const QString results = folder + "/cell.txt";
         QVERIFY(textfile::writeLines(results, resultsHeader("Cell 4")));
@@ -484,11 +430,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(notSaved.size() >= 3, Timeout);
             // One box for the whole time; beside it at most the event journal's one word
             // that it cannot write either.
-            QCOMPARE(m_prompts.messages.filter(QStringLiteral("Причина: ")).size(), 1);
-            QCOMPARE(m_prompts.messages.filter(ResultsFile::SaveFailedMessage + u'\n').size(), 1);
-            QVERIFY2(m_prompts.messages.size() == 1 ||
-                    (m_prompts.messages.size() == 2 && m_prompts.messages.filter("Журнал событий").size() == 1),
-                qPrintable(m_prompts.messages.join(u'|')));
+            const QStringList &messages = m_window.prompts.messages;
+            QCOMPARE(messages.filter(QStringLiteral("Причина: ")).size(), 1);
+            QCOMPARE(messages.filter(ResultsFile::SaveFailedMessage + u'\n').size(), 1);
+            QVERIFY2(messages.size() == 1 || (messages.size() == 2 && messages.filter("Журнал событий").size() == 1),
+                qPrintable(messages.join(u'|')));
             QCOMPARE(log.lineCount(), linesBefore);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), before);

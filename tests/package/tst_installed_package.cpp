@@ -1,8 +1,11 @@
 #include "base/Version.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,27 +28,15 @@ QProcessEnvironment installedEnvironment()
     return environment;
 }
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runInstalled(const QString &program, const QStringList &arguments)
+ProgramRun runInstalled(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.setProcessEnvironment(installedEnvironment());
-    process.setWorkingDirectory(QDir::tempPath());
-    process.start(packageRoot() + QStringLiteral("/usr/bin/") + program, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    ProgramSetup setup;
+    setup.environment = installedEnvironment();
+    setup.workingDirectory = QDir::tempPath();
+    return runProgram(packageRoot() + QStringLiteral("/usr/bin/") + program, arguments, setup);
 }
 
-const QStringList Programs{"station", "instrument-sim", "station-access-code", "station-report"};
+const QStringList Programs{"station", "instrument-sim", "station-access-code", "station-report", "station-lab"};
 
 } // namespace
 
@@ -70,7 +61,7 @@ private slots:
     void everyProgramKnowsItsVersion()
     {
         QFETCH(QString, program);
-        const Run run = runInstalled(program, {QStringLiteral("--version")});
+        const ProgramRun run = runInstalled(program, {QStringLiteral("--version")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, program + u' ' + QLatin1StringView(StationVersion) + u'\n');
         QVERIFY(QFile::exists(packageRoot() + QStringLiteral("/usr/share/man/man1/") + program + ".1.gz"));
@@ -78,10 +69,40 @@ private slots:
 
     void reportExplainsItself()
     {
-        const Run run = runInstalled(QStringLiteral("station-report"), {QStringLiteral("--help")});
+        const ProgramRun run = runInstalled(QStringLiteral("station-report"), {QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(QStringLiteral("--pdf")), qPrintable(run.out));
         QCOMPARE(run.err, QString());
+    }
+
+    // The lab's page from the package: its own files built in, the chart library from
+    // the package it depends on.
+    void labPageServesFromThePackage()
+    {
+        QTemporaryDir dir;
+        QProcess lab;
+        lab.setProcessEnvironment(installedEnvironment());
+        lab.start(packageRoot() + QStringLiteral("/usr/bin/station-lab"),
+            {QStringLiteral("--store"), dir.filePath(QStringLiteral("archive.sqlite")), QStringLiteral("--port"),
+                QStringLiteral("0")});
+        QVERIFY(lab.waitForStarted(20000));
+        QString output;
+        static const QRegularExpression opened(QStringLiteral("http://127.0.0.1:(\\d+)/"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            opened.match(output += QString::fromUtf8(lab.readAllStandardOutput())).hasMatch(), 20000);
+        const QString port = opened.match(output).captured(1);
+        for (const QString &asset : {QStringLiteral("lab.js"), QStringLiteral("dygraph.min.js")}) {
+            QTcpSocket socket;
+            socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port.toUInt()));
+            QVERIFY(socket.waitForConnected(5000));
+            socket.write("GET /assets/" + asset.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray answer;
+            QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n"), 10000);
+            QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.left(200).constData());
+        }
+        lab.terminate();
+        QVERIFY(lab.waitForFinished(20000));
+        QCOMPARE(lab.exitCode(), 0);
     }
 
     // `station --headless` finds the headless station where the package puts it, away
