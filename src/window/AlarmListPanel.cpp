@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSizeGrip>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +22,25 @@ QString timeText(const std::optional<QDateTime> &utc)
     const QDateTime local = utc->toLocalTime();
     return shortDateText(local.date()) + u' ' + longTimeText(local.time());
 }
+
+// A row as tall as its text wrapped at the column's width: the view alone sizes
+// rows for one line.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeWidget *view) : QStyledItemDelegate(view), m_view(view) { }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem wrapped = option;
+        // The style wraps only within a valid rectangle: a height of its own as well.
+        wrapped.rect = QRect(0, 0, m_view->columnWidth(index.column()), 1 << 16);
+        wrapped.features |= QStyleOptionViewItem::WrapText;
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+private:
+    QTreeWidget *m_view;
+};
 
 QColor textColour(const AlarmEntry &entry)
 {
@@ -49,6 +69,7 @@ AlarmListPanel::AlarmListPanel(QWidget *parent) : QFrame(parent)
     // Whole texts: a long one wraps in its row rather than ending in "…".
     m_list->setWordWrap(true);
     m_list->setUniformRowHeights(false);
+    m_list->setItemDelegateForColumn(Text, new WrappingDelegate(m_list));
     m_list->setTextElideMode(Qt::ElideNone);
     QHeaderView *header = m_list->header();
     header->setStretchLastSection(false);

@@ -17,8 +17,8 @@ class AlarmListPanel : public QFrame {
 
 public:
     static constexpr int DefaultWidth = 600;
-    // Every kind of alarm at once, one line each, with room for wrapped texts.
-    static constexpr int DefaultHeight = 260;
+    // Every kind of alarm at once, with room for their texts wrapped.
+    static constexpr int DefaultHeight = 340;
 
     explicit AlarmListPanel(QWidget *parent = nullptr);
 
