@@ -37,13 +37,14 @@ std::optional<QString> startAtOrAboveEndVoltage(
     if (!state.linkAlive || !state.measuringSwitchOn)
         return std::nullopt;
     const std::optional<double> end = task::parseNumber(endVoltageText, locale);
-    const double now = double(state.inputVoltsAverage);
-    if (!end || *end < now)
+    // At the reading's own precision: "12,6" typed is the 12,6 V shown.
+    const float now = state.inputVoltsAverage;
+    if (!end || float(*end) < now)
         return std::nullopt;
     return text(QT_TRANSLATE_NOOP("OperatorQuestions",
                     "Конечное напряжение %1 В не ниже напряжения Объекта сейчас, %2 В: прибор закончит тест сразу "
                     "же.\n\nВсё равно начать тест?"))
-        .arg(endVoltageText, advice::shortNumber(now, 5, locale));
+        .arg(endVoltageText, advice::shortNumber(double(now), 5, locale));
 }
 
 QString stopTest(const StationState &state, const QString &objectName, bool resultsSaveFailing)
