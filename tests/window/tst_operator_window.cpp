@@ -7,12 +7,17 @@
 #include "support/Telemetry.h"
 #include "support/WindowFixture.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include "window/StatusLine.h"
 
 namespace {
 
@@ -151,6 +156,93 @@ private slots:
         QVERIFY(!m_window->isVisible());
         QCOMPARE(m_window.prompts.questions.size(), 2);
         QCOMPARE(stopped.size(), 0);
+    }
+
+    // A red field says why in its tooltip, and in the status line while it has the
+    // focus; the range is a plain list with its step beside it.
+    void aRedFieldSaysWhy()
+    {
+        QStringList settings = settingsLines(QString(), false);
+        settings[2] = QStringLiteral("1"); // "15В"
+        settings[3] = QStringLiteral("9");
+        m_window.writeSettings(settings);
+        m_window.open();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(&m_window.window()));
+        auto *end = m_window.control<QLineEdit>("EditDCHSelfEndU");
+        const QString why = QStringLiteral("больше 8 В");
+        const QString allowed = QStringLiteral("допустимо от 0.08 до 8 В на диапазоне 15В");
+        QTRY_VERIFY_WITH_TIMEOUT(end->toolTip().startsWith(why + u'\n' + allowed + u'\n'), Timeout);
+        QVERIFY(m_window->statusLine().message().isEmpty()); // not while elsewhere
+        end->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->statusLine().message(),
+            QStringLiteral("Конечное напряжение: ") + why + QStringLiteral("; ") + allowed, Timeout);
+        QVERIFY(m_window.control("LabelStatusMessage")->isVisible());
+
+        end->setText(QStringLiteral("7.5"));
+        QTRY_VERIFY_WITH_TIMEOUT(end->toolTip().startsWith(allowed + u'\n'), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().message().isEmpty(), Timeout);
+        auto *range = m_window.control<QComboBox>("ComboBoxURange");
+        QVERIFY(!range->isEditable());
+        QCOMPARE(m_window.control<QLabel>("LabelRangeStep")->text(), QStringLiteral("шаг 8 мВ"));
+        range->setCurrentIndex(2);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_window.control<QLabel>("LabelRangeStep")->text(), QStringLiteral("шаг 40 мВ"), Timeout);
+    }
+
+    // Each colour dialog opens on the colour the clicked element has.
+    void theColourDialogOpensOnTheElementsColour()
+    {
+        QStringList settings = settingsLines(QString(), false);
+        settings[7] = QStringLiteral("16777215"); // a white background, the grid grey, the curve green
+        m_window.writeSettings(settings);
+        m_window.open();
+        m_window.control<QTabWidget>("PageControl")->setCurrentIndex(1);
+        const std::pair<const char *, quint32 StationState::*> swatches[] = {
+            {"PanelColor_ChartBackGround", &StationState::chartBackColour},
+            {"PanelColor_ChartGrid", &StationState::chartGridColour},
+            {"PanelColorLineSeriesCHDCHU", &StationState::chartLineColour},
+        };
+        for (const auto &[name, colour] : swatches) {
+            QTest::mouseClick(m_window.control(name), Qt::LeftButton);
+            QCOMPARE(m_window.prompts.colourStarts.last(), m_window.state.*colour);
+        }
+        QCOMPARE(m_window.prompts.colourStarts, (QList<quint32>{0xFFFFFF, 8421504, 65280}));
+    }
+
+    // With auto-connect off, a station whose instrument runs a test reconnects by
+    // itself after the link drops and says so; "Разъединить" ends that.
+    void aRunningTestReconnectsByItself()
+    {
+        m_telemetry.mode = 2;
+        m_peer = std::make_unique<InstrumentPeer>(QStringLiteral("127.0.54.4"));
+        QVERIFY(m_peer->listening());
+        m_window.writeSettings(settingsLines(QStringLiteral("127.0.54.4"), false, QString(), QStringLiteral("АКБ-3")));
+        m_window.open(m_peer->port());
+        m_window.control<QTimer>("TimerConnect")->setInterval(200);
+        connect(&m_frames, &QTimer::timeout, m_peer.get(), [this] { m_peer->send(m_telemetry.frameBytes()); });
+        m_frames.start(20);
+        QVERIFY(m_window.clickWhenEnabled("BConnect", Timeout));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window.state.linkAlive, StationState::Flag(1), Timeout);
+        QVERIFY(m_window.state.testActive);
+
+        auto *mode = m_window.control<QLabel>("LabelModeState");
+        m_frames.stop(); // the instrument falls silent
+        QTRY_COMPARE_WITH_TIMEOUT(mode->text(), QStringLiteral("переподключение…"), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->accepted.size() >= 2, Timeout);
+        m_frames.start(20);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window.state.linkAlive, StationState::Flag(1), Timeout);
+        QVERIFY(m_window.prompts.errors.isEmpty());
+
+        // Disconnected by hand: the link stays down, however long.
+        QVERIFY(m_window.clickWhenEnabled("BDisconnect", Timeout));
+        m_frames.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window.state.linkAlive, StationState::Flag(0), Timeout);
+        const qsizetype connections = m_peer->accepted.size();
+        QTest::qWait(1000); // five reconnect periods
+        QVERIFY(m_peer->settle());
+        QCOMPARE(m_peer->accepted.size(), connections);
+        QVERIFY(mode->text() != QStringLiteral("переподключение…"));
     }
 };
 
