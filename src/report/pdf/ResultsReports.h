@@ -34,7 +34,9 @@ public:
 
     void exportResults(); // "Экспорт..."
     void saveReport(); // "Отчёт PDF..."
-    bool busy() const { return m_writing.isRunning(); }
+    // From the dialog's answer until `finished`: a write that fails at once is still
+    // busy until its message is out.
+    bool busy() const { return m_busy; }
 
 signals:
     void busyChanged(bool busy);
@@ -54,4 +56,5 @@ private:
     QFutureWatcher<bool> m_writing;
     Kind m_kind = Kind::Export;
     QString m_path;
+    bool m_busy = false;
 };
