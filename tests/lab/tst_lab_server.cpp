@@ -28,7 +28,8 @@ using IniValues = QList<QPair<QString, QString>>;
 
 namespace {
 
-constexpr int Measurements = 40;
+// Five hours of a measurement a minute: past the verdict's first check (4 h of test time).
+constexpr int Measurements = 300;
 
 QJsonObject jsonOf(const Reply &reply)
 {
