@@ -281,7 +281,7 @@ Object: %2</translation>
     </message>
     <message>
         <source>Будет достигнуто:</source>
-        <translation>Reached:</translation>
+        <translation>Will be reached:</translation>
     </message>
     <message>
         <source>Ожидается:</source>
