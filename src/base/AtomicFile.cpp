@@ -50,6 +50,15 @@ QString FileWriteError::reason() const
     return text.contains(QLatin1String("%1")) ? text.arg(m_detail) : text;
 }
 
+QString FileWriteError::shownReason() const
+{
+    if (!m_reason)
+        return {};
+    if (!m_detail.isEmpty())
+        return m_detail;
+    return QCoreApplication::translate("AtomicFile", m_reason);
+}
+
 QString FileWriteError::text() const
 {
     return m_reason ? shownPath(m_path) + QStringLiteral(": ") + reason() : QString();

@@ -23,6 +23,9 @@ public:
     QString translatedText() const;
     // The same without the path, for a message that names the file already.
     QString reason() const;
+    // Why in the window's language, without the path: the system's own words where
+    // it said any ("No space left on device"), else the station's.
+    QString shownReason() const;
 
 private:
     QString m_path;

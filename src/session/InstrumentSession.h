@@ -82,6 +82,9 @@ public:
     ClientSocket &socket() { return *m_socket; }
     ConnectionControl &connection() { return *m_connection; }
     DeferredMessages &messages() { return m_messages; }
+    // The link is down and the connection reopens by itself (auto-connect, or a test
+    // running or a results file named).
+    bool reconnecting() const;
     // The results file the log on screen belongs to: the open one, or the one STOP,
     // the test's end or a cancelled choice closed last; empty when there was none.
     QString lastResultsFileName() const;
@@ -106,6 +109,13 @@ signals:
     void measurementLogged(const LoggedMeasurement &measurement);
     // A measurement could not be saved; it stays in the instrument.
     void measurementNotSaved();
+    // The results file began to fail to save (once an episode, or for another file
+    // chosen meanwhile); `reason` in the window's language. The episode ends when a
+    // save succeeds (`saved`), or with the name gone (STOP, the test's end).
+    void resultsSaveFailing(const QString &path, const QString &reason);
+    void resultsSaveRecovered(const QString &path, bool saved);
+    // Another file was chosen while the save failed: it holds the log from now on.
+    void resultsFileMoved(const QString &from, const QString &to);
     // The test is over on the station's side: the results file name was dropped.
     void resultsFileClosed();
     // The instrument restarted while following a test (its clock or its record
@@ -140,6 +150,7 @@ private:
     void noteResultsFile();
     void beginRestarts(bool newLog);
     TestEndFacts testEndFacts() const;
+    void noteSaveOutcome();
 
     StationState &m_state;
     ResultsLog &m_log;
@@ -154,6 +165,8 @@ private:
     QTimer m_reconnect;
     bool m_wasAlive = false;
     bool m_wasRunning = false;
+    bool m_saveFailing = false; // as last told
+    QString m_failingPath;
     QString m_lastResultsFileName;
     InstrumentRestarts m_restarts;
     RestartOffsetKeeper m_keepRestartOffset;

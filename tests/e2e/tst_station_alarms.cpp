@@ -254,6 +254,9 @@ private slots:
         // The results folder gone: saves fail, records pile up in the instrument.
         QVERIFY(QDir(dir.filePath("data")).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::ResultsNotSaved), Timeout);
+        // The alarm says how many measurements wait in the instrument.
+        QVERIFY2(entry(AlarmKind::ResultsNotSaved)->text.contains(QStringLiteral("; измерений в памяти прибора: ")),
+            qPrintable(entry(AlarmKind::ResultsNotSaved)->text));
         QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::MemoryNearlyFull), Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::MemoryOverflow), Timeout);
         QVERIFY(QDir().mkpath(dir.filePath("data")));
@@ -261,9 +264,10 @@ private slots:
         QTest::mouseClick(list.findChild<QPushButton *>("AlarmAcknowledgeAll"), Qt::LeftButton);
         for (AlarmKind kind : {AlarmKind::ResultsNotSaved, AlarmKind::MemoryNearlyFull, AlarmKind::MemoryOverflow})
             QVERIFY(!entry(kind) || entry(kind)->status != AlarmStatus::Active);
-        // The alarms raise no box of their own; the only boxes are the results file's own message.
-        for (const QString &message : std::as_const(prompts.messages))
-            QCOMPARE(message, ResultsFile::SaveFailedMessage);
+        // The alarms raise no box of their own; the only box is the results file's own
+        // message, once for the whole time the file did not save.
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages.front().startsWith(ResultsFile::SaveFailedMessage + u'\n'));
 
         // The command ran once for each event the journal has, in its order (one run at
         // a time: it has caught up once it ran the journal's last), with the event in its environment.
@@ -306,11 +310,12 @@ private slots:
 
         // The journal has the same events, in the same words as standard output would.
         const QStringList lines = journal();
-        // Every failed save was a line of its own (303 a minute): now the first of a
-        // run of them, then one line with the count.
-        const QStringList notSaved = lines.filter(QStringLiteral("файл результатов не удалось сохранить"));
-        const QStringList folded = notSaved.filter(QStringLiteral("(повторов за минуту: "));
-        QVERIFY2(!folded.isEmpty() && notSaved.size() <= 2 * folded.size() + 1, qPrintable(notSaved.join(u'\n')));
+        // Every failed save was a line of its own (303 a minute): now one line when
+        // the saves begin to fail and one when they work again.
+        const QStringList notSaved =
+            lines.filter(QRegularExpression(QStringLiteral(" файл результатов .* не сохраняется")));
+        QCOMPARE(notSaved.size(), 1);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" файл результатов .* снова сохраняется$"))).size(), 1);
         for (const char *kind : {"verdict_reject", "link_lost", "results_not_saved", "memory_overflow"}) {
             const QString name = QString::fromLatin1(kind);
             QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" тревога start %1: ").arg(kind))).size(),

@@ -9,6 +9,8 @@
 
 #include "base/OperatorPrompts.h"
 
+#include "results/ResultsDocument.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +53,8 @@ QString metadataPathFor(const QString &csvPath)
     return sameFile(json, csvPath) ? csvPath + QStringLiteral(".json") : json;
 }
 
-bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath, FileWriteError *error)
+bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath,
+    const csvexport::CsvLayout &layout, FileWriteError *error)
 {
     const QString json = metadataPathFor(csvPath);
     for (const QString &output : {csvPath, json}) {
@@ -61,8 +64,8 @@ bool writeExport(const QString &csvPath, const ExportedTest &record, const QStri
             return false;
         }
     }
-    return csvexport::writeCsv(csvPath, record, error) &&
-        writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(csvPath).fileName()), error);
+    return csvexport::writeCsv(csvPath, record, layout, error) &&
+        writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(csvPath).fileName(), layout), error);
 }
 
 bool writeReport(const QString &pdfPath, const ExportedTest &record, const QString &resultsPath, const QLocale &locale,
@@ -82,14 +85,41 @@ QString failureMessage(const QString &message, const FileWriteError &error)
     return error.isEmpty() ? shown : shown + u'\n' + error.translatedText();
 }
 
-OperatorPrompts::SaveDialog exportDialog()
+OperatorPrompts::SaveDialog exportDialog(const QString &fileName, const QLocale &locale)
 {
-    return {ExportDialogTitle, ExportDialogFilter, QStringLiteral("csv"), true};
+    QString filter = ExportDialogFilter;
+    if (!csvexport::CsvLayout::forLocale(locale).isDefault())
+        filter += u'|' +
+            QCoreApplication::translate(
+                "OperatorPrompts", "CSV для табличного редактора на этом ПК: «;» и «,» (*.csv)") +
+            QStringLiteral("|*.csv");
+    return {ExportDialogTitle, filter, QStringLiteral("csv"), true, fileName};
 }
 
-OperatorPrompts::SaveDialog reportDialog()
+OperatorPrompts::SaveDialog reportDialog(const QString &fileName)
 {
-    return {ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true};
+    return {ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true, fileName};
+}
+
+csvexport::CsvLayout exportLayout(int filterIndex, const QLocale &locale)
+{
+    return filterIndex == 1 ? csvexport::CsvLayout::forLocale(locale) : csvexport::CsvLayout{};
+}
+
+QString suggestedFileName(const QStringList &lines, const QString &suffix, const QDate &today, const QLocale &locale)
+{
+    const ResultsDocument header = readResultsDocument(lines.mid(0, 4), locale);
+    QString object = header.objectName.simplified();
+    for (QChar &c : object) {
+        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    }
+    // Not hidden, not a folder of its own: no leading point.
+    while (object.startsWith(u'.'))
+        object.remove(0, 1);
+    const QDate date = header.started ? header.started->date() : today;
+    const QString stamp = date.toString(Qt::ISODate);
+    return (object.isEmpty() ? stamp : object + u'_' + stamp) + u'.' + suffix;
 }
 
 } // namespace reportactions

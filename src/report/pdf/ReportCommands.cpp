@@ -73,7 +73,7 @@ int writeOutputs(const ExportedTest &record, const ReportOptions &options, QText
 {
     int result = Success;
     FileWriteError error;
-    if (options.csv && !csvexport::writeCsv(*options.csv, record, &error)) {
+    if (options.csv && !csvexport::writeCsv(*options.csv, record, {}, &error)) {
         printError(err, saveFailed(*options.csv, error));
         result = Failed;
     }
