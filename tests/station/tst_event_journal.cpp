@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -217,6 +220,36 @@ private slots:
         QCOMPARE(loaded.limits.maxBytes, maxBytes);
         QCOMPARE(loaded.limits.keepFiles, keepFiles);
         QCOMPARE(loaded.problems, problems);
+    }
+
+    // Station.ini that is a FIFO or a device is never opened for the journal's limits
+    // either: the defaults, at once (the other parts say why).
+    void limitsFromAStationIniThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : filenodes::refusedKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    void limitsFromAStationIniThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Station.ini");
+        const filenodes::Made made = filenodes::make(kind, ini);
+        if (made == filenodes::Made::NotHere)
+            QSKIP(qPrintable(filenodes::notHereReason(kind)));
+        QCOMPARE(made, filenodes::Made::Yes);
+        auto loading = std::async(std::launch::async, [&] { return JournalLimits::load(ini); });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            filenodes::releaseFifo(ini);
+            loading.wait();
+            QFAIL("Station.ini was waited for");
+        }
+        const JournalLimits::Loaded loaded = loading.get();
+        QCOMPARE(loaded.limits.maxBytes, JournalLimits::DefaultMaxBytes);
+        QCOMPARE(loaded.limits.keepFiles, JournalLimits::DefaultKeepFiles);
+        QVERIFY(loaded.problems.isEmpty());
     }
 
     // The default keeps at least a year at one measurement a minute, a line of the
