@@ -131,7 +131,7 @@ QByteArray contentDisposition(const QString &name)
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name);
 }
 
-LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind)
+LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind, const AnalysisSettings &settings)
 {
     StoreReader reader(location);
     QString error;
@@ -142,7 +142,7 @@ LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind)
         return missingOrUnreadable(error, id);
     // The lines the store makes of a test are read as a Russian station writes them.
     const QLocale locale(QLocale::Russian, QLocale::Russia);
-    const ExportedTest record = exportedStoredTest(*stored, locale, StationZone::system());
+    const ExportedTest record = exportedStoredTest(*stored, settings, locale, StationZone::system());
     const QString name = downloadName(stored->summary, kind);
     LabAnswer answer;
     answer.headers.append({QByteArrayLiteral("Content-Disposition"), contentDisposition(name)});
