@@ -108,12 +108,7 @@ bool StoreReader::open(QString *error)
         opened = m_connection.openArchive(m_location, true, &problem);
     }
     if (opened) {
-        const SchemaCheck schema = readSchemaVersion(m_connection.db(), m_connection.dialect());
-        if (schema.outcome == SchemaCheck::Outcome::Ready && schema.version == 0)
-            problem = QStringLiteral("В базе нет испытаний станций (нет схемы)");
-        else if (schema.outcome != SchemaCheck::Outcome::Ready)
-            problem = schema.error;
-        m_version = schema.version;
+        problem = schemaProblemForReading(m_connection.db(), m_connection.dialect(), &m_version);
         opened = problem.isEmpty();
     }
     if (!opened) {

@@ -517,6 +517,16 @@ SchemaCheck readSchemaVersion(QSqlDatabase &db, SqlDialect dialect)
     return {SchemaCheck::Outcome::Ready, *version, {}};
 }
 
+QString schemaProblemForReading(QSqlDatabase &db, SqlDialect dialect, int *version)
+{
+    const SchemaCheck schema = readSchemaVersion(db, dialect);
+    if (version)
+        *version = schema.version;
+    if (schema.outcome == SchemaCheck::Outcome::Ready && schema.version == 0)
+        return QStringLiteral("В базе нет испытаний станций (нет схемы)");
+    return schema.outcome == SchemaCheck::Outcome::Ready ? QString() : schema.error;
+}
+
 SchemaCheck ensureSchema(QSqlDatabase &db, SqlDialect dialect, int upTo)
 {
     QtSqlSession session(db);
