@@ -79,8 +79,15 @@ LabAnswer testDetail(const QString &location, const QUuid &id, const AnalysisSet
         measurements = reader->windowMeasurements(id, -1.0, &error);
     if (!stored || !events || !measurements)
         return unreadable(error);
-    const AnalysisFigures analysis = analysisFigures(std::move(*measurements), *test, settings);
+    AnalysisFigures analysis = analysisFigures(std::move(*measurements), *test, settings);
     const LabTestFigures figures = stored->fromStation ? *stored : labFigures(analysis, settings);
+    // The share of U₀ is of the rate the page shows: the station's k, not one of the
+    // window's measurements alone.
+    if (stored->fromStation) {
+        analysis.ratePercentPer30Days.reset();
+        if (figures.rate && analysis.startVolts > 0.0)
+            analysis.ratePercentPer30Days = *figures.rate * 30.0 / (analysis.startVolts * 1000.0) * 100.0;
+    }
     return LabAnswer::json(compact({
         {QStringLiteral("test"), labjson::testJson(*test)},
         {QStringLiteral("figures"), labjson::figuresJson(figures)},
