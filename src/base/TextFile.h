@@ -43,7 +43,8 @@ std::optional<QStringList> readLines(const QString &path, qint64 maxBytes = Defa
 // file but the file may be written, it is written in place instead: not atomic,
 // but the only way to save there.
 bool writeLines(const QString &path, const QStringList &lines);
-// The same for bytes already encoded.
-bool writeBytes(const QString &path, const QByteArray &bytes);
+// The same for bytes already encoded; `why`, when given, gets the system's reason of
+// a failure in the window's language.
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 
 } // namespace textfile

@@ -170,8 +170,9 @@ private slots:
         const SettingsBin changed = everyValueChanged();
         const QStringList changedLines = settingsbin::settingsLines(changed);
 
-        QTest::newRow("no file") << std::optional<QByteArray>() << QStringList{SettingsBinFile::OpenFailedMessage}
-                                 << defaults << std::optional<QByteArray>(crlf(NewWindowLines));
+        // A first start is no fault: no box, the defaults written.
+        QTest::newRow("no file") << std::optional<QByteArray>() << QStringList() << defaults
+                                 << std::optional<QByteArray>(crlf(NewWindowLines));
         QTest::newRow("every line read") << std::optional<QByteArray>(crlf(changedLines)) << QStringList() << changed
                                          << std::optional<QByteArray>();
 
@@ -238,9 +239,21 @@ private slots:
 
         QCOMPARE(prompts.messages, messages);
         QCOMPARE(loaded, expected);
+        QCOMPARE(settingsFile.firstStart(), !file);
         QFile in(settingsPath());
         QVERIFY(in.open(QIODevice::ReadOnly));
         QCOMPARE(in.readAll(), fileAfter ? *fileAfter : file.value_or(QByteArray()));
+    }
+
+    // Something stands under the name and cannot be read: the station's box, as ever.
+    void fileThatCannotBeReadIsAFault()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600) == 0);
+        FakePrompts prompts;
+        SettingsBinFile settingsFile(prompts);
+        QCOMPARE(settingsFile.load(SettingsBin{}), SettingsBin{});
+        QVERIFY(!settingsFile.firstStart());
+        QCOMPARE(prompts.messages.value(0), SettingsBinFile::OpenFailedMessage);
     }
 
     void savesToTheStartUpDirectoryAfterTheCurrentOneChanged()
