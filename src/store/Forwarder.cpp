@@ -331,7 +331,8 @@ bool Forwarder::readEnds(QSqlQuery &query, Batch &batch)
 bool Forwarder::readFigures(QSqlQuery &query, Batch &batch)
 {
     query.prepare(QStringLiteral("SELECT f.revision, t.local_id, f.test_id, f.pass_limit, f.warning_limit, f.rate,"
-                                 " f.rate_low, f.rate_high, f.verdict, f.final, f.final_at_days, f.computed_at"
+                                 " f.rate_low, f.rate_high, f.verdict, f.final, f.final_at_days, f.computed_at,"
+                                 " f.minimum_test_days, f.settling_days, f.resolution_volts, f.model_revision"
                                  " FROM test_figures f JOIN tests t ON t.id = f.test_id WHERE f.revision > ?"
                                  " ORDER BY f.revision LIMIT %1")
                       .arg(FiguresBatch));
@@ -340,7 +341,7 @@ bool Forwarder::readFigures(QSqlQuery &query, Batch &batch)
         return false;
     batch.figuresThrough = m_figuresThrough;
     while (query.next() && query.value(1).toLongLong() <= batch.testsThrough) {
-        batch.figures.append({query.value(0).toLongLong(), parameters(query, 2, 10)});
+        batch.figures.append({query.value(0).toLongLong(), parameters(query, 2, 14)});
         batch.figuresThrough = batch.figures.last().mark;
     }
     query.finish();
@@ -452,12 +453,18 @@ bool Forwarder::sendBatch(const Batch &batch)
     }
     for (const Batch::Row &figures : batch.figures) {
         if (!run(QStringLiteral("INSERT INTO test_figures (test_id, pass_limit, warning_limit, rate, rate_low,"
-                                " rate_high, verdict, final, final_at_days, computed_at)"
-                                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (test_id) DO UPDATE SET"
+                                " rate_high, verdict, final, final_at_days, computed_at, minimum_test_days,"
+                                " settling_days, resolution_volts, model_revision)"
+                                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)"
+                                " ON CONFLICT (test_id) DO UPDATE SET"
                                 " pass_limit = excluded.pass_limit, warning_limit = excluded.warning_limit,"
                                 " rate = excluded.rate, rate_low = excluded.rate_low, rate_high = excluded.rate_high,"
                                 " verdict = excluded.verdict, final = excluded.final,"
-                                " final_at_days = excluded.final_at_days, computed_at = excluded.computed_at"
+                                " final_at_days = excluded.final_at_days, computed_at = excluded.computed_at,"
+                                " minimum_test_days = excluded.minimum_test_days,"
+                                " settling_days = excluded.settling_days,"
+                                " resolution_volts = excluded.resolution_volts,"
+                                " model_revision = excluded.model_revision"
                                 " WHERE test_figures.computed_at <= excluded.computed_at"),
                 figures.values))
             return fail();
