@@ -42,6 +42,8 @@ public:
         quint64 bytesSkipped = 0; // station bytes that were not part of a control frame
     };
     const WireCounts &counts() const { return m_counts; }
+    // Every frame begun is on the wire: a split frame's rest goes out after its pause.
+    bool allSent() const { return m_outgoing.isEmpty(); }
 
     // The faults on demand: the connection closed now; telemetry held back (the
     // connection kept, the clock running) until resumed.

@@ -111,6 +111,7 @@ private slots:
         const InstrumentServer::WireCounts &counts = instrument.counts();
         QTRY_VERIFY_WITH_TIMEOUT(counts.validFramesSent >= 100, Timeout);
         instrument.setTelemetryPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.allSent(), Timeout);
         // Well before the watchdog would give the link up: every answer is in.
         QTRY_COMPARE_WITH_TIMEOUT(counts.controlFramesReceived, counts.validFramesSent, 2000);
         QVERIFY(counts.framesSent > counts.validFramesSent);
