@@ -143,6 +143,52 @@ private:
     double m_yy = 0.0;
 };
 
+// a = L·Lᵀ for a symmetric system of at most 4 × 4 (its lower half given), in extended
+// precision; refused when a column is (nearly) a combination of the others.
+class Cholesky {
+public:
+    bool factor(const long double (&a)[4][4], int size)
+    {
+        m_size = size;
+        for (int j = 0; j < size; ++j) {
+            for (int l = 0; l <= j; ++l) {
+                long double sum = a[j][l];
+                for (int p = 0; p < l; ++p)
+                    sum -= m_lower[j][p] * m_lower[l][p];
+                if (l == j) {
+                    if (!(a[j][j] > 0) || !(sum > 1e-13L * a[j][j]))
+                        return false;
+                    m_lower[j][j] = std::sqrt(sum);
+                } else {
+                    m_lower[j][l] = sum / m_lower[l][l];
+                }
+            }
+        }
+        return true;
+    }
+
+    void solve(const long double *rhs, long double *out) const
+    {
+        long double z[4];
+        for (int j = 0; j < m_size; ++j) {
+            long double sum = rhs[j];
+            for (int p = 0; p < j; ++p)
+                sum -= m_lower[j][p] * z[p];
+            z[j] = sum / m_lower[j][j];
+        }
+        for (int j = m_size - 1; j >= 0; --j) {
+            long double sum = z[j];
+            for (int p = j + 1; p < m_size; ++p)
+                sum -= m_lower[p][j] * out[p];
+            out[j] = sum / m_lower[j][j];
+        }
+    }
+
+private:
+    long double m_lower[4][4] = {};
+    int m_size = 0;
+};
+
 // The linear part's weighted least squares for one τ (or none), centred on the
 // weighted means; the system (at most 4 × 4) in extended precision.
 LinearFit solveLinear(const BinSet &set, const Design &design, double tau, std::vector<double> &relax)
@@ -206,41 +252,13 @@ LinearFit solveLinear(const BinSet &set, const Design &design, double tau, std::
         for (int l = 0; l <= j; ++l)
             a[j][l] = crossOf(j, l);
     }
-    // Cholesky: a = L·Lᵀ, refused when a column is (nearly) a combination of the others.
-    long double lower[4][4] = {};
-    for (int j = 0; j < m; ++j) {
-        for (int l = 0; l <= j; ++l) {
-            long double sum = a[j][l];
-            for (int p = 0; p < l; ++p)
-                sum -= lower[j][p] * lower[l][p];
-            if (l == j) {
-                if (!(a[j][j] > 0) || !(sum > 1e-13L * a[j][j]))
-                    return fit;
-                lower[j][j] = std::sqrt(sum);
-            } else {
-                lower[j][l] = sum / lower[l][l];
-            }
-        }
-    }
-    const auto solve = [&](const long double *rhs, long double *out) {
-        long double z[4];
-        for (int j = 0; j < m; ++j) {
-            long double sum = rhs[j];
-            for (int p = 0; p < j; ++p)
-                sum -= lower[j][p] * z[p];
-            z[j] = sum / lower[j][j];
-        }
-        for (int j = m - 1; j >= 0; --j) {
-            long double sum = z[j];
-            for (int p = j + 1; p < m; ++p)
-                sum -= lower[p][j] * out[p];
-            out[j] = sum / lower[j][j];
-        }
-    };
+    Cholesky normal;
+    if (!normal.factor(a, m))
+        return fit;
     long double coefficients[4] = {}, inverseRate[4] = {};
-    solve(v, coefficients);
+    normal.solve(v, coefficients);
     const long double unit[4] = {1, 0, 0, 0}; // k is the first active column
-    solve(unit, inverseRate);
+    normal.solve(unit, inverseRate);
     if (!(inverseRate[0] > 0))
         return fit;
     long double level = set.yMean();
