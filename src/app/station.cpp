@@ -1,3 +1,4 @@
+#include "OtherProgram.h"
 #include "station/StationCommandLine.h"
 #include "station/TerminationSignals.h"
 #include "window/StationApplication.h"
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <unistd.h>
-
 namespace {
 
 // The headless station is a program of its own, so that it runs without the window's
@@ -20,16 +19,17 @@ namespace {
 // not run by hand where installed (relative, so an unpacked package runs as well).
 int execHeadless(char *argv[], QTextStream &err)
 {
-    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString self = otherprogram::ownExecutable();
     const QDir dir = QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv[0]) : self).dir();
-    const QString name = QStringLiteral("station-headless");
+    const QString name = QStringLiteral(STATION_HEADLESS_NAME);
     const QStringList candidates{
         dir.filePath(name), QDir::cleanPath(dir.filePath(QStringLiteral(STATION_INSTALLED_HEADLESS_DIR "/") + name))};
     for (const QString &candidate : candidates) {
         if (!QFileInfo(candidate).isFile())
             continue;
-        const QByteArray program = QFile::encodeName(candidate);
-        ::execv(program.constData(), argv);
+        const int exitCode = otherprogram::runInstead(candidate, argv);
+        if (exitCode >= 0)
+            return exitCode; // Windows: the headless station ran as a child and ended
         err << "station: " << candidate << " не запускается" << Qt::endl;
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "EventJournal.h"
 
+#include "base/SystemFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,8 +169,7 @@ void EventJournal::writeBatch(std::deque<QByteArray> &batch)
 
 bool EventJournal::openFile()
 {
-    const QByteArray name = QFile::encodeName(m_path);
-    m_file = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    m_file = systemfile::openForAppend(m_path);
     if (m_file < 0) {
         report(true, systemError());
         return false;
@@ -183,9 +183,7 @@ bool EventJournal::openFile()
 // station may not write in) the file grows on: a line lost is worse than a file too long.
 void EventJournal::rotate()
 {
-    const QByteArray name = QFile::encodeName(m_path);
-    const QByteArray previous = QFile::encodeName(m_path + QStringLiteral(".1"));
-    if (::rename(name.constData(), previous.constData()) != 0) {
+    if (!systemfile::replaceWith(m_path, m_path + QStringLiteral(".1"))) {
         if (!m_rotationReported) {
             m_rotationReported = true;
             QMetaObject::invokeMethod(

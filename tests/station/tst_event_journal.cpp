@@ -1,4 +1,5 @@
 #include "station/EventJournal.h"
+#include "support/Pipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -155,7 +157,9 @@ private slots:
     {
         QTemporaryDir dir;
         int pipeEnds[2];
-        QVERIFY(::pipe(pipeEnds) == 0);
+        QVERIFY(openPipe(pipeEnds));
+        QByteArray drained;
+        std::thread reader;
         {
             EventJournal journal(dir.path(), pipeEnds[1]);
             QElapsedTimer clock;
@@ -164,27 +168,22 @@ private slots:
             for (int i = 0; i < total; ++i)
                 journal.record(QStringLiteral("строка %1 с текстом, который занимает место в канале").arg(i));
             qInfo("%d lines recorded in %lld ms with the writer blocked", total, clock.elapsed());
-            // Drain the pipe so the writer finishes.
-            ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-            QByteArray drained;
-            QElapsedTimer wait;
-            wait.start();
-            char buffer[65536];
-            while (wait.elapsed() < 20000) {
-                const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-                if (got > 0) {
-                    drained.append(buffer, got);
-                    if (drained.contains("пропущено строк"))
-                        break;
-                } else {
-                    QTest::qWait(5);
+            // Drain the pipe so the writer finishes; it ends when the journal is gone.
+            reader = std::thread([&] {
+                char buffer[65536];
+                for (;;) {
+                    const auto got = ::read(pipeEnds[0], buffer, sizeof buffer);
+                    if (got <= 0)
+                        return;
+                    drained.append(buffer, int(got));
                 }
-            }
-            QVERIFY(drained.contains("журнал не успевал: пропущено строк: "));
+            });
             journal.flush();
         }
-        ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
+        reader.join();
+        ::close(pipeEnds[0]);
+        QVERIFY(drained.contains("журнал не успевал: пропущено строк: "));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "store/store_fixture.h"
+#include "support/FullDisk.h"
 
 #include "store/PostgresUrl.h"
 #include "store/StationStore.h"
@@ -13,9 +14,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace storetest;
 
@@ -42,24 +40,6 @@ QList<TestSummary> listed(const QString &archive, const TestListFilter &filter =
         qWarning() << error;
     return reader.listTests(filter, &error).value_or(QList<TestSummary>{});
 }
-
-// Turns a writable file limit on and off: past it every write fails as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 } // namespace
 
@@ -582,6 +562,7 @@ private slots:
     // the disk takes them again; the session's calls go on meanwhile.
     void fullDiskIsReportedAndNothingLost()
     {
+        SKIP_WITHOUT_FULL_DISK();
         QTemporaryDir directory;
         const StoreSettings settings = stationSettings(directory.path());
         QUuid id;
@@ -593,7 +574,7 @@ private slots:
                 store.measurementTaken(measurement(i));
             QTRY_COMPARE_WITH_TIMEOUT(measurementsInArchive(settings.archivePath), 5, 10000);
 
-            FileSizeLimit full;
+            FullDisk full(0);
             for (int i = 5; i < 10; ++i)
                 store.measurementTaken(measurement(i));
             QTRY_COMPARE_WITH_TIMEOUT(watch.status.archive, StoreStatus::Archive::Failing, 10000);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The few calls on files where the platforms differ, for code that works on a
+// descriptor of its own (the journal). One implementation per platform:
+// SystemFile_posix.cpp, SystemFile_windows.cpp.
+namespace systemfile {
+
+// Opens `path` for appending, created if missing (rw-r--r--), and never handed to
+// a program the station starts. On Windows the file may be renamed while it is
+// open, as on POSIX. Returns a C runtime descriptor, or -1 with errno set.
+int openForAppend(const QString &path);
+
+// Renames `from` to `to`, replacing a file already there (POSIX rename; Windows
+// refuses that unless asked). Returns false with errno set.
+bool replaceWith(const QString &from, const QString &to);
+
+} // namespace systemfile
