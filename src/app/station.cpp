@@ -1,4 +1,5 @@
 #include "OtherProgram.h"
+#include "base/ConsoleText.h"
 #include "station/StationCommandLine.h"
 #include "station/TerminationSignals.h"
 #include "window/StationApplication.h"
@@ -42,6 +43,7 @@ int execHeadless(char *argv[], QTextStream &err)
 // Exit codes: 0 done, 1 the station could not start, 2 a bad command line.
 int main(int argc, char *argv[])
 {
+    consoletext::prepare();
     TerminationSignals::installEarly();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -1,3 +1,4 @@
+#include "base/ConsoleText.h"
 #include "station/HeadlessStation.h"
 #include "station/StationCommandLine.h"
 #include "station/TerminationSignals.h"
@@ -8,6 +9,7 @@
 // `station --headless`, also started as itself: no window, one line per event.
 int main(int argc, char *argv[])
 {
+    consoletext::prepare();
     TerminationSignals::installEarly();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -4,6 +4,7 @@
 // Runs on a machine without a display.
 
 #include "base/AtomicFile.h"
+#include "base/ConsoleText.h"
 #include "report/CsvExport.h"
 #include "report/ExportedTest.h"
 #include "report/MetadataJson.h"
@@ -117,6 +118,7 @@ bool openStore(StoreReader &reader, const QString &location)
 
 int main(int argc, char *argv[])
 {
+    consoletext::prepare();
     // A report needs fonts, not a display: unless a platform is named, the offscreen one.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -46,7 +46,7 @@ QString builtProgram(const QString &relativePath)
     const QString buildDir = qEnvironmentVariable("STATION_BINARY_DIR");
     if (buildDir.isEmpty())
         return {};
-    const QFileInfo file(QDir(buildDir).filePath(relativePath));
+    const QFileInfo file(QDir(buildDir).filePath(relativePath + QStringLiteral(STATION_EXECUTABLE_SUFFIX)));
     return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
 }
 

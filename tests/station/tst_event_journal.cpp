@@ -1,3 +1,4 @@
+#include "base/SystemFile.h"
 #include "station/EventJournal.h"
 #include "support/Pipe.h"
 
@@ -45,7 +46,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString echoPath = dir.filePath("stdout.txt");
-        const int echo = ::open(QFile::encodeName(echoPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int echo = systemfile::openForAppend(echoPath); // as standard output: bytes as they are
         QVERIFY(echo >= 0);
         QStringList recorded;
         {
@@ -125,7 +126,7 @@ private slots:
             folder = dir.filePath("gone");
         }
         const QString echoPath = dir.filePath("stdout.txt");
-        const int echo = ::open(QFile::encodeName(echoPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int echo = systemfile::openForAppend(echoPath); // as standard output: bytes as they are
         EventJournal journal(folder, echo, nullptr, EventJournal::DefaultSizeLimit, std::chrono::milliseconds(0));
         QSignalSpy problems(&journal, &EventJournal::problem);
         QSignalSpy recovered(&journal, &EventJournal::recovered);
