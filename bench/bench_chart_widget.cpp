@@ -2,7 +2,8 @@
 // appended to the log control, the results file saved, the chart brought up to
 // date with the grown log (its model and its series), and the chart painted once. Then one
 // zoom or pan step of the operator's: the new ranges, the series reduced for them,
-// and the chart painted once.
+// and the chart painted once; the same steps as wheel notches from the automatic axes,
+// where the voltage axis fits what is in view.
 // Options: --smoke (a short run for the test suite).
 #include "base/OperatorPrompts.h"
 #include "chart/ChartAppearance.h"
@@ -17,11 +18,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QValueAxis>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -104,7 +104,7 @@ void measureAt(int lines, bool markers, const QString &folder)
     std::printf("%7d lines%s  append %6.2f  save %6.2f  chart %6.2f  paint %6.2f  total %6.2f ms"
                 "  (series %lld of %lld points)\n",
         lines, markers ? " + points" : "         ", median(append), median(save), median(update), median(paint),
-        median(total), static_cast<long long>(chart.series()->count()),
+        median(total), static_cast<long long>(chart.shownPoints().size()),
         static_cast<long long>(chart.modelPoints().size()));
 }
 
@@ -127,7 +127,7 @@ void navigateAt(int lines, int rounds)
     const auto step = [&](const chart::AxisRange &time, std::vector<double> &into) {
         QElapsedTimer timer;
         timer.start();
-        chart.showRanges(time, {chart.leftAxis()->min(), chart.leftAxis()->max()});
+        chart.showRanges(time, chart.voltageAxis().range);
         QCoreApplication::processEvents();
         QPainter painter(&canvas);
         chart.render(&painter);
@@ -136,17 +136,17 @@ void navigateAt(int lines, int rounds)
     std::vector<double> zoomIn, pan, zoomOut;
     qsizetype deepest = 0;
     for (int round = 0; round < rounds; ++round) {
-        const chart::AxisRange time{chart.timeAxis()->min(), chart.timeAxis()->max()};
+        const chart::AxisRange time = chart.timeAxis().range;
         const double middle = (time.min + time.max) / 2;
         step({middle - 0.4 * time.span(), middle + 0.4 * time.span()}, zoomIn);
     }
-    deepest = chart.series()->count();
+    deepest = chart.shownPoints().size();
     for (int round = 0; round < rounds; ++round) {
-        const chart::AxisRange time{chart.timeAxis()->min(), chart.timeAxis()->max()};
+        const chart::AxisRange time = chart.timeAxis().range;
         step({time.min + 0.1 * time.span(), time.max + 0.1 * time.span()}, pan);
     }
     for (int round = 0; round < rounds; ++round) {
-        const chart::AxisRange time{chart.timeAxis()->min(), chart.timeAxis()->max()};
+        const chart::AxisRange time = chart.timeAxis().range;
         const double middle = (time.min + time.max) / 2;
         step({middle - 0.625 * time.span(), middle + 0.625 * time.span()}, zoomOut);
     }
@@ -155,6 +155,32 @@ void navigateAt(int lines, int rounds)
                 "  (series %lld points zoomed in)\n",
         lines, median(zoomIn), worst(zoomIn), median(pan), worst(pan), median(zoomOut), worst(zoomOut),
         static_cast<long long>(deepest));
+
+    // Wheel notches about the plot's middle from the automatic axes, the voltage axis
+    // fitting the measurements in view at each.
+    chart.followTest();
+    QCoreApplication::processEvents();
+    const auto notch = [&](int angle, std::vector<double> &into) {
+        const QPointF at = chart.plotArea().center();
+        QElapsedTimer timer;
+        timer.start();
+        QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&chart, &event);
+        QCoreApplication::processEvents();
+        QPainter painter(&canvas);
+        chart.render(&painter);
+        into.push_back(millisecondsOf(timer));
+    };
+    std::vector<double> wheelIn, wheelOut;
+    for (int round = 0; round < rounds; ++round)
+        notch(120, wheelIn);
+    for (int round = 0; round < rounds; ++round)
+        notch(-120, wheelOut);
+    std::printf(
+        "%8d lines  wheel in %6.2f (max %6.2f)  wheel out %6.2f (max %6.2f) ms, the voltage axis fitting the view"
+        "  (back to following: %s)\n",
+        lines, median(wheelIn), worst(wheelIn), median(wheelOut), worst(wheelOut), chart.followsTest() ? "yes" : "no");
 }
 
 } // namespace

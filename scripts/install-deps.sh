@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang-format
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgsl-dev
+  qt6-base-dev libgsl-dev
   xvfb xauth fonts-dejavu-core
   qt6-translations-l10n qt6-l10n-tools qt6-tools-dev
   tzdata poppler-utils python3

@@ -656,12 +656,6 @@ Shift+click: cursor A, Ctrl+click: cursor B, Delete: remove the cursors</transla
         <translation>Compare...</translation>
     </message>
     <message>
-        <source>Наложить на график другие тесты (файлы результатов) серыми кривыми,
-каждую от её первого измерения</source>
-        <translation>Lay other tests (results files) over the chart as grey curves,
-each from its first measurement</translation>
-    </message>
-    <message>
         <source>Убрать кривые сравнения</source>
         <translation>Remove the comparison curves</translation>
     </message>
@@ -675,7 +669,7 @@ each from its first measurement</translation>
     </message>
     <message>
         <source>Фон:</source>
-        <translation>Fill:</translation>
+        <translation>Background:</translation>
     </message>
     <message>
         <source>Выбор цвета фона области построения графиков</source>
@@ -688,6 +682,39 @@ each from its first measurement</translation>
     <message>
         <source>Выбор цвета координатной сетки области построения графиков</source>
         <translation>Colour of the chart&apos;s grid</translation>
+    </message>
+    <message>
+        <source>Открыть в отдельном окне</source>
+        <translation>Open in a separate window</translation>
+    </message>
+    <message>
+        <source>Тот же график в окне, которое можно растянуть на весь экран</source>
+        <translation>The same chart in a window that can be resized and maximised</translation>
+    </message>
+    <message>
+        <source>График открыт в отдельном окне</source>
+        <translation>The chart is open in a separate window</translation>
+    </message>
+    <message>
+        <source>Наложить на график другие тесты (файлы результатов) кривыми своих цветов,
+каждую от её первого измерения</source>
+        <translation>Lay other tests (results files) over the chart, each in a colour of its own,
+each from its first measurement</translation>
+    </message>
+</context>
+<context>
+    <name>ChartPicture</name>
+    <message>
+        <source>Объект: %1</source>
+        <translation>Object: %1</translation>
+    </message>
+    <message>
+        <source>Начало теста: %1</source>
+        <translation>Test start: %1</translation>
+    </message>
+    <message>
+        <source>Станция: %1</source>
+        <translation>Station: %1</translation>
     </message>
 </context>
 <context>
@@ -719,6 +746,13 @@ each from its first measurement</translation>
     <message>
         <source>мВ/сут</source>
         <translation>mV/d</translation>
+    </message>
+</context>
+<context>
+    <name>ChartWindow</name>
+    <message>
+        <source>График U</source>
+        <translation>Chart U</translation>
     </message>
 </context>
 <context>
@@ -827,6 +861,10 @@ each from its first measurement</translation>
         <source> Результаты </source>
         <translation> Results </translation>
     </message>
+    <message>
+        <source>Время,сут.   U,В</source>
+        <translation>Time,days    U,V</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -873,10 +911,6 @@ each from its first measurement</translation>
         <translation>Choose the file to save the charts in</translation>
     </message>
     <message>
-        <source>Рисунок (*.bmp)|*.bmp|Рисунок (*.png)|*.png</source>
-        <translation>Picture (*.bmp)|*.bmp|Picture (*.png)|*.png</translation>
-    </message>
-    <message>
         <source>  Изображение графиков не удалось сохранить!</source>
         <translation>  The chart picture could not be saved!</translation>
     </message>
@@ -919,6 +953,10 @@ each from its first measurement</translation>
     <message>
         <source>  Файл отчёта об испытании не удалось сохранить!</source>
         <translation>  The test report file could not be saved!</translation>
+    </message>
+    <message>
+        <source>Рисунок PNG (*.png)|*.png|Рисунок SVG (*.svg)|*.svg|Рисунок BMP (*.bmp)|*.bmp</source>
+        <translation>PNG picture (*.png)|*.png|SVG picture (*.svg)|*.svg|BMP picture (*.bmp)|*.bmp</translation>
     </message>
 </context>
 <context>
@@ -1149,10 +1187,6 @@ each from its first measurement</translation>
         <translation>Time, s</translation>
     </message>
     <message>
-        <source>Время, м</source>
-        <translation>Time, min</translation>
-    </message>
-    <message>
         <source>Время, ч</source>
         <translation>Time, h</translation>
     </message>
@@ -1169,10 +1203,6 @@ each from its first measurement</translation>
         <translation>U − U₀, mV</translation>
     </message>
     <message>
-        <source>Саморазряд</source>
-        <translation>Self-discharge</translation>
-    </message>
-    <message>
         <source>авто</source>
         <translation>auto</translation>
     </message>
@@ -1181,8 +1211,20 @@ each from its first measurement</translation>
         <translation>Down: the axes follow the test. Press: back to the automatic scale.</translation>
     </message>
     <message>
-        <source>Сравнение: %1</source>
-        <translation>Comparison: %1</translation>
+        <source>Время, мин</source>
+        <translation>Time, min</translation>
+    </message>
+    <message>
+        <source>Этот тест</source>
+        <translation>This test</translation>
+    </message>
+    <message>
+        <source>Аппроксимация</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Прогноз</source>
+        <translation>Projection</translation>
     </message>
 </context>
 <context>
@@ -1372,6 +1414,21 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>StartStopRow</name>
+    <message>
+        <source>Тестирование Объекта:</source>
+        <translation>Object test:</translation>
+    </message>
+    <message>
+        <source>Начать</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Прекратить</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
     <name>StationWindow</name>
     <message>
         <source>РЕГИСТРАТОР САМОРАЗРЯДА</source>
@@ -1482,21 +1539,6 @@ each from its first measurement</translation>
     <message>
         <source>: %1 изм. ждут в архиве станции</source>
         <translation>: %1 meas. wait in the station archive</translation>
-    </message>
-</context>
-<context>
-    <name>StartStopRow</name>
-    <message>
-        <source>Тестирование Объекта:</source>
-        <translation>Object test:</translation>
-    </message>
-    <message>
-        <source>Начать</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Прекратить</source>
-        <translation>Stop</translation>
     </message>
 </context>
 </TS>

@@ -75,7 +75,7 @@ TimeUnit timeUnitFor(double seconds)
     if (seconds < 600)
         return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, с")), 1, SecondsPerDay};
     if (seconds < 36000)
-        return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, м")), 60, 1440};
+        return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, мин")), 60, 1440};
     if (seconds < 2160000)
         return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, ч")), 3600, 24};
     return {QString::fromUtf8(QT_TRANSLATE_NOOP("SelfDischargeChart", "Время, сут")), SecondsPerDay, 1};

@@ -23,7 +23,7 @@ struct ChartContent {
     bool rebuild = false;
     // Empty log, or fewer than 5 lines: the series is emptied and the time axis keeps
     // its title and scale (timeTitle empty, scale empty).
-    QString timeTitle; // "Время, с", "Время, м", "Время, ч", "Время, сут"
+    QString timeTitle; // "Время, с", "Время, мин", "Время, ч", "Время, сут"
     std::optional<TimeAxisScale> scale; // empty: the axis keeps its scale
     QList<QPointF> points; // x in the chosen unit, y in volts, one per line from the fifth, in ascending x
 };

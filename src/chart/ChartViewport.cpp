@@ -68,6 +68,37 @@ int minorTicksForStep(double step)
     return std::abs(mantissa - 2.0) < 0.5 ? 3 : 4;
 }
 
+double labelStep(const AxisRange &range, int most)
+{
+    most = std::max(2, most);
+    const double span = range.span();
+    if (!(span > 0) || !std::isfinite(span))
+        return 1.0;
+    const auto labels = [&](double step) { return std::floor(range.max / step) - std::ceil(range.min / step) + 1; };
+    double decade = std::pow(10.0, std::floor(std::log10(span / most)) - 1);
+    for (int guard = 0; guard < 8; ++guard, decade *= 10.0) {
+        for (const double factor : {1.0, 2.0, 2.5, 5.0}) {
+            if (labels(factor * decade) <= most)
+                return factor * decade;
+        }
+    }
+    return span;
+}
+
+QList<double> ticksWithin(const AxisRange &range, double step, int most)
+{
+    QList<double> ticks;
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(range.min) || !std::isfinite(range.max))
+        return ticks;
+    // A hair of tolerance: a tick computed at the range's end still counts.
+    const double slack = 1e-9 * step;
+    const double first = std::ceil((range.min - slack) / step);
+    const double last = std::floor((range.max + slack) / step);
+    for (double k = first; k <= last && ticks.size() <= most; ++k)
+        ticks.append(k * step);
+    return ticks;
+}
+
 std::optional<qsizetype> nearestPoint(const QList<QPointF> &points, qsizetype from, qsizetype to, const QPointF &target,
     double xPixelsPerUnit, double yPixelsPerUnit)
 {

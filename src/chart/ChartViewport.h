@@ -38,6 +38,13 @@ double niceStep(double span, int maxSteps);
 // Minor ticks between two labels of that step: fifths for 1 and 5, quarters for 2.
 int minorTicksForStep(double step);
 
+// The label step of a zoomed axis: the smallest of 1, 2, 2.5 and 5 times a power of
+// ten that puts at most `most` labels on multiples of itself within the range, so a
+// view of any span shows `most` / 2 labels at least.
+double labelStep(const AxisRange &range, int most);
+// The multiples of `step` within the range, at most `most` + 1 of them.
+QList<double> ticksWithin(const AxisRange &range, double step, int most);
+
 // The point nearest to `target` as the screen shows them, x and y in pixels per unit;
 // `points` in ascending x, searched within [from, to). Empty without points there.
 std::optional<qsizetype> nearestPoint(const QList<QPointF> &points, qsizetype from, qsizetype to, const QPointF &target,

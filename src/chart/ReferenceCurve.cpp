@@ -1,5 +1,7 @@
 #include "ReferenceCurve.h"
 
+#include "ChartModel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,29 @@ std::optional<ReferenceCurve> referenceFromLog(const QStringList &lines, const Q
     const QString object = document.objectName.trimmed();
     return ReferenceCurve{
         object.isEmpty() ? source : object + QStringLiteral(" (") + source + u')', std::move(document.measurements)};
+}
+
+ReferenceCurve thinnedForChart(ReferenceCurve curve, qsizetype most)
+{
+    if (curve.measurements.size() <= most)
+        return curve;
+    QList<QPointF> points;
+    points.reserve(curve.measurements.size());
+    for (const Measurement &m : std::as_const(curve.measurements)) {
+        if (std::isfinite(m.days) && std::isfinite(m.volts))
+            points.append(QPointF(m.days, m.volts));
+    }
+    std::stable_sort(points.begin(), points.end(), earlierPoint);
+    curve.measurements.clear();
+    if (points.isEmpty())
+        return curve;
+    const int columns = int(std::max<qsizetype>(1, most / 4));
+    const double span = points.constLast().x() - points.constFirst().x();
+    // Just under `columns` per span, so the last measurement stays in the last column.
+    const PixelAxis axis{points.constFirst().x(), span > 0 ? (columns - 1e-6) / span : 0.0, 0.0, columns};
+    for (const QPointF &p : reduceToColumns(points, axis))
+        curve.measurements.append({p.x(), p.y()});
+    return curve;
 }
 
 QList<QPointF> alignedAtStart(const QList<Measurement> &measurements)

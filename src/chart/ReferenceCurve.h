@@ -24,6 +24,12 @@ struct ReferenceCurve {
 std::optional<ReferenceCurve> referenceFromLog(
     const QStringList &lines, const QString &source, const QLocale &locale = QLocale());
 
+// A comparison curve keeps at most what the chart can draw: beyond `most` measurements,
+// per column of time (most / 4 across the test) the first, lowest, highest and last, in
+// time order; measurements that are not finite numbers are left out.
+inline constexpr qsizetype MostReferencePoints = 8192;
+ReferenceCurve thinnedForChart(ReferenceCurve curve, qsizetype most = MostReferencePoints);
+
 // The curve as the chart aligns it: in time order, x the days since its own first
 // measurement, y the voltage. Measurements that are not finite numbers are left out.
 QList<QPointF> alignedAtStart(const QList<Measurement> &measurements);

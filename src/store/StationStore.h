@@ -46,6 +46,8 @@ public:
     void resumed(const TestStart &running, const QList<Measurement> &logged = {});
 
     StoreStatus status() const { return m_status; }
+    // Station.ini's store part as it was read: the station's id and name among it.
+    const StoreSettings &settings() const { return m_settings; }
 
 signals:
     void statusChanged(const StoreStatus &status);

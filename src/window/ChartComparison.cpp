@@ -41,8 +41,12 @@ void ChartComparison::read(const QStringList &paths)
     m_worker.setFuture(QtConcurrent::run([paths, locale] {
         Curves curves;
         for (const QString &path : paths) {
+            // Only a regular file within the results file's cap is read; the curve keeps
+            // what the chart can draw, not the whole file.
             const auto lines = textfile::readLines(path, ResultsFile::MaxFileBytes);
-            curves.append(lines ? chart::referenceFromLog(*lines, QFileInfo(path).fileName(), locale) : std::nullopt);
+            std::optional<chart::ReferenceCurve> curve =
+                lines ? chart::referenceFromLog(*lines, QFileInfo(path).fileName(), locale) : std::nullopt;
+            curves.append(curve ? std::optional(chart::thinnedForChart(std::move(*curve))) : std::nullopt);
         }
         return curves;
     }));

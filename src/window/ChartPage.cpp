@@ -1,5 +1,6 @@
 #include "ChartPage.h"
 
+#include "ChartWindow.h"
 #include "ColourSwatch.h"
 #include "Controls.h"
 #include "SelfDischargeChart.h"
@@ -7,7 +8,12 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace controls;
 
@@ -15,7 +21,19 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
     QGroupBox *charts = group(this, "GroupBox28", tr(" Графики заряда/разряда Объекта "), QRect(4, -1, 599, 450));
-    m_chart = named(new SelfDischargeChart(charts), "ChartCHDCH", QRect(5, 13, 590, 432));
+    const QRect chartPlace(5, 13, 590, 432);
+    m_chart = named(new SelfDischargeChart(charts), "ChartCHDCH", chartPlace);
+    // In the group's title row, right of its title.
+    auto *ownWindow = named(new QToolButton(charts), "ButtonChartWindow", QRect(430, 0, 165, 14));
+    ownWindow->setText(tr("Открыть в отдельном окне"));
+    ownWindow->setAutoRaise(true);
+    ownWindow->setToolTip(tr("Тот же график в окне, которое можно растянуть на весь экран"));
+    m_inWindow = named(new QLabel(tr("График открыт в отдельном окне"), charts), "LabelChartInWindow", chartPlace);
+    m_inWindow->setAlignment(Qt::AlignCenter);
+    m_inWindow->hide();
+    m_window = new ChartWindow(*m_chart, *charts, chartPlace, this);
+    connect(ownWindow, &QToolButton::clicked, this, &ChartPage::openChartWindow);
+    connect(m_window, &ChartWindow::chartMoved, m_inWindow, &QLabel::setVisible);
 
     QGroupBox *startStop = group(this, "GroupBox19", tr(" Управление "), QRect(4, 449, 257, 59));
     m_startStop = new StartStopRow(startStop,
@@ -25,7 +43,7 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
     QGroupBox *options = group(this, "GroupBox29", tr(" График "), QRect(267, 449, 336, 59));
     m_points = named(new QCheckBox(tr("Точки"), options), "CheckBoxChartCHDCHPoins", QRect(8, 14, 60, 17));
     m_compare = button(options, "ButtonChartCompare", tr("Сравнить..."), QRect(182, 10, 80, 21));
-    m_compare->setToolTip(tr("Наложить на график другие тесты (файлы результатов) серыми кривыми,\n"
+    m_compare->setToolTip(tr("Наложить на график другие тесты (файлы результатов) кривыми своих цветов,\n"
                              "каждую от её первого измерения"));
     m_clearComparison = button(options, "ButtonChartCompareClear", QStringLiteral("×"), QRect(264, 10, 21, 21));
     m_clearComparison->setToolTip(tr("Убрать кривые сравнения"));
@@ -40,13 +58,31 @@ ChartPage::ChartPage(QWidget *parent) : QWidget(parent)
         result->setToolTip(hint);
         return result;
     };
-    label(options, "Label234", QStringLiteral("U:"), 182, 36);
+    QLabel *curveLabel = label(options, "Label234", QStringLiteral("U:"), 182, 36);
     m_curveColour = swatch("PanelColorLineSeriesCHDCHU", 197, QString());
-    label(options, "Label230", tr("Фон:"), 222, 36);
+    QLabel *backgroundLabel = label(options, "Label230", tr("Фон:"), 222, 36);
     m_backgroundColour = swatch("PanelColor_ChartBackGround", 250, tr("Выбор цвета фона области построения графиков"));
-    label(options, "Label233", tr("Сетка:"), 274, 36);
+    QLabel *gridLabel = label(options, "Label233", tr("Сетка:"), 274, 36);
     m_gridColour =
         swatch("PanelColor_ChartGrid", 312, tr("Выбор цвета координатной сетки области построения графиков"));
+    // A translation longer than its place: the row goes right to left from the group's
+    // edge, each label before its swatch, and the picture button gives up the room.
+    const std::pair<QLabel *, ColourSwatch *> row[] = {
+        {curveLabel, m_curveColour}, {backgroundLabel, m_backgroundColour}, {gridLabel, m_gridColour}};
+    bool overlaps = false;
+    for (const auto &[text, panel] : row)
+        overlaps = overlaps || text->x() + text->sizeHint().width() > panel->x();
+    if (overlaps) {
+        int right = options->width() - 4;
+        for (auto it = std::rbegin(row); it != std::rend(row); ++it) {
+            auto [text, panel] = *it;
+            panel->move(right - ColourSwatch::Side, panel->y());
+            const int width = text->sizeHint().width();
+            text->setGeometry(panel->x() - 2 - width, text->y(), width, text->height());
+            right = text->x() - 6;
+        }
+        savePicture->resize(std::min(savePicture->width(), right - savePicture->x()), savePicture->height());
+    }
 
     connect(m_startStop, &StartStopRow::startRequested, this, &ChartPage::startRequested);
     connect(m_startStop, &StartStopRow::stopRequested, this, &ChartPage::stopRequested);
@@ -76,6 +112,18 @@ bool ChartPage::pointsShown() const
 void ChartPage::setPointsShown(bool shown)
 {
     m_points->setChecked(shown);
+}
+
+void ChartPage::openChartWindow()
+{
+    m_window->open();
+}
+
+void ChartPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_window->holdsChart())
+        m_chart->setFocus(Qt::OtherFocusReason);
 }
 
 void ChartPage::setComparisonBusy(bool busy)

@@ -5,7 +5,9 @@
 
 #include <QWidget>
 
+class ChartWindow;
 class ColourSwatch;
+class QLabel;
 class QCheckBox;
 class QPushButton;
 class SelfDischargeChart;
@@ -27,6 +29,9 @@ public:
     void showPanel(const ChartPageView &view, const StartStopView &startStop);
     // While files for comparison are read, another choice waits.
     void setComparisonBusy(bool busy);
+    // "Открыть в отдельном окне": the chart in a resizable window of its own.
+    void openChartWindow();
+    ChartWindow &chartWindow() const { return *m_window; }
 
 signals:
     void startRequested();
@@ -37,8 +42,14 @@ signals:
     void compareRequested();
     void colourClicked(chart::ColourPanel panel);
 
+protected:
+    // The chart takes the keys as soon as its page shows.
+    void showEvent(QShowEvent *event) override;
+
 private:
     SelfDischargeChart *m_chart = nullptr;
+    ChartWindow *m_window = nullptr;
+    QLabel *m_inWindow = nullptr;
     StartStopRow *m_startStop = nullptr;
     QCheckBox *m_points = nullptr;
     QPushButton *m_compare = nullptr;

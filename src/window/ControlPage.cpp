@@ -96,7 +96,8 @@ void ControlPage::buildTestRun()
 void ControlPage::buildResults()
 {
     QGroupBox *results = group(this, "GroupBox30", tr(" Результаты "), QRect(250, -1, 353, 290));
-    const QString heading = columnHeader();
+    // The file's column header, in the window's language (the file keeps it in Russian).
+    const QString heading = tr("Время,сут.   U,В");
     QLabel *above = label(results, "Label2", heading, 8, 18);
     m_resultsBox = named(new QPlainTextEdit(results), "MemoSelfRez", QRect(8, 34, 337, 234));
     m_resultsBox->setFont(monospaceFont());

@@ -1,40 +1,28 @@
 #include "SelfDischargeChart.h"
 
-#include "ChartOverlay.h"
-#include "analysis/LossBetween.h"
-#include "chart/ChartReadout.h"
 #include "link/StationState.h"
+#include "results/MeasurementGaps.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsLayout>
-#include <QImage>
 #include <QKeyEvent>
-#include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
 const char *const VoltageTitle = QT_TRANSLATE_NOOP("SelfDischargeChart", "Напряжение, В");
 const char *const ChangeTitle = QT_TRANSLATE_NOOP("SelfDischargeChart", "U − U₀, мВ");
-// Fifteen significant digits hide the noise of summed tick values and drop
-// trailing zeros, so labels read "0,5", "1", "1 000" like "#,##0.#" does.
-const QString LabelFormat = QStringLiteral("%.15g");
-// Used before the chart has been laid out; the series is reduced again once the
+// Used before the chart has been laid out; the curves are reduced again once the
 // plot's real size is known.
 const QRectF UnknownPlotPixels(0, 0, 2048, 1024);
-
-// Days of 10 characters reach 1e10, times 86400 seconds; voltages far beyond any cell.
-const chart::RangeLimits TimeLimits{1e-9, 1e15};
-const chart::RangeLimits VoltageLimits{1e-9, 1e15};
+const QColor FitColour(255, 140, 0);
 
 // The finest automatic voltage step: 0.01 V as the axis always had, 0.1 mV for changes.
 double minimumVoltageStep(chart::VoltageView view)
@@ -42,149 +30,39 @@ double minimumVoltageStep(chart::VoltageView view)
     return view == chart::VoltageView::Volts ? 0.01 : 0.1;
 }
 
-const QColor ReferenceColour(150, 150, 150);
-const QColor FitColour(255, 140, 0);
-
 QColor toQColor(const Rgb &c)
 {
     return QColor(c.red, c.green, c.blue);
 }
 
-void styleAxis(QValueAxis *axis, const QString &title, int minorTicks)
+// Decimals that show every multiple of `step` exactly (0.5: one, 0.25: two).
+int decimalsOf(double step)
 {
-    axis->setTitleText(title);
-    axis->setLabelFormat(LabelFormat);
-    axis->setMinorTickCount(minorTicks);
-    axis->setGridLineVisible(true);
-    axis->setMinorGridLineVisible(true);
-    axis->setLabelsBrush(Qt::black);
-    axis->setTitleBrush(Qt::black);
-}
-
-// A small circle outlined in the curve's colour and filled with the back wall's,
-// drawn large and scaled down by the series for smooth edges.
-QImage markerImage(const QColor &outline, const QColor &fill)
-{
-    constexpr int Scale = 4;
-    const int side = int(SelfDischargeChart::MarkerDiameter) * Scale;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(outline, Scale));
-    painter.setBrush(fill);
-    painter.drawEllipse(QRectF(image.rect()).adjusted(Scale / 2.0, Scale / 2.0, -Scale / 2.0, -Scale / 2.0));
-    return image;
-}
-
-// Qt lays out one tick per interval across the range at each change, so the wider
-// interval goes first: no step between holds more ticks than the start or the end.
-void setDynamicAxis(QValueAxis *axis, double min, double max, double interval)
-{
-    if (axis->tickType() != QValueAxis::TicksDynamic) {
-        axis->setRange(min, max);
-        axis->setTickAnchor(0.0);
-        axis->setTickInterval(interval);
-        axis->setTickType(QValueAxis::TicksDynamic);
-    } else if (interval >= axis->tickInterval()) {
-        axis->setTickInterval(interval);
-        axis->setRange(min, max);
-    } else {
-        axis->setRange(min, max);
-        axis->setTickInterval(interval);
+    if (!(step > 0) || !std::isfinite(step))
+        return 2;
+    for (int decimals = 0; decimals < 15; ++decimals) {
+        const double scaled = step * std::pow(10.0, decimals);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * scaled)
+            return decimals;
     }
+    return 15;
 }
 
 } // namespace
 
-// Another test laid over this one: its points aligned at its own start (days, volts).
-struct SelfDischargeChart::Reference {
-    QString caption;
-    QList<QPointF> aligned;
-    double startVolts = 0;
-    double lowest = 0;
-    double highest = 0;
-    chart::ScreenPoints screen;
-};
-
-SelfDischargeChart::SelfDischargeChart(QWidget *parent)
-    : QChartView(parent),
-      m_series(new QLineSeries),
-      m_time(new QValueAxis),
-      m_left(new QValueAxis),
-      m_right(new QValueAxis),
-      m_fitSeries(new QLineSeries),
-      m_projectionSeries(new QLineSeries),
-      m_followButton(new QToolButton(this))
+SelfDischargeChart::SelfDischargeChart(QWidget *parent) : QWidget(parent), m_followButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("ChartCHDCH"));
-    setFrameShape(QFrame::NoFrame);
-    setRubberBand(QChartView::NoRubberBand);
-    setDragMode(QGraphicsView::NoDrag);
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->setMouseTracking(true);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
-    auto *c = new QChart;
-    c->setTitle(tr("Саморазряд"));
-    QFont titleFont = c->titleFont();
-    titleFont.setPixelSize(1);
-    c->setTitleFont(titleFont);
-    c->legend()->hide();
-    c->setMargins(QMargins());
-    c->layout()->setContentsMargins(0, 0, 0, 0);
-    c->setBackgroundRoundness(0);
-    c->setLocalizeNumbers(true);
-    c->setLocale(QLocale());
-    c->setPlotAreaBackgroundVisible(true);
-    c->setPlotAreaBackgroundPen(QPen(Qt::black, 2));
-
-    styleAxis(m_time, tr(chart::InitialTimeTitle), chart::TimeAxisScale().minorTickCount);
-    m_time->setTickType(QValueAxis::TicksDynamic);
-    m_time->setTickAnchor(0.0);
-    m_time->setTickInterval(chart::TimeAxisScale().desiredIncrement);
-    m_time->setRange(0.0, chart::TimeAxisScale().maximum);
-    c->addAxis(m_time, Qt::AlignBottom);
-    const chart::VoltageScale start;
-    for (auto [axis, side] : {std::pair{m_left, Qt::AlignLeft}, std::pair{m_right, Qt::AlignRight}}) {
-        styleAxis(axis, tr(VoltageTitle), 1);
-        axis->setTickType(QValueAxis::TicksFixed);
-        axis->setRange(start.minimum, start.maximum);
-        axis->setTickCount(start.intervals + 1);
-        c->addAxis(axis, side);
-    }
-
-    // Series draw in the order they were added: comparison curves under the test's
-    // curve, the fit over it.
-    for (int i = 0; i < MaxReferences; ++i) {
-        auto *reference = m_referenceSeries[size_t(i)] = new QLineSeries;
-        reference->setObjectName(QStringLiteral("ReferenceSeries%1").arg(i + 1));
-        reference->setPen(QPen(ReferenceColour, 1));
-        c->addSeries(reference);
-        reference->attachAxis(m_time);
-        reference->attachAxis(m_left);
-    }
-    m_series->setObjectName(QStringLiteral("LineSeriesCHDCHU"));
-    m_series->setName(QStringLiteral("U"));
-    m_series->setMarkerSize(MarkerDiameter);
-    c->addSeries(m_series);
-    // The series is bound to both vertical axes, so both always show one scale.
-    for (QValueAxis *axis : {m_time, m_left, m_right})
-        m_series->attachAxis(axis);
-    m_fitSeries->setObjectName(QStringLiteral("FitSeries"));
-    m_fitSeries->setPen(QPen(FitColour, 1.5));
-    m_projectionSeries->setObjectName(QStringLiteral("ProjectionSeries"));
-    m_projectionSeries->setPen(QPen(FitColour, 1.5, Qt::DashLine));
-    for (QLineSeries *fit : {m_fitSeries, m_projectionSeries}) {
-        c->addSeries(fit);
-        fit->attachAxis(m_time);
-        fit->attachAxis(m_left);
-    }
-
-    // The view releases the chart it started with instead of deleting it.
-    QChart *initial = chart();
-    setChart(c);
-    delete initial;
-    m_overlay = std::make_unique<ChartOverlay>(c);
+    const chart::TimeAxisScale startTime;
+    m_timeAxis = {{0.0, startTime.maximum}, startTime.desiredIncrement, startTime.minorTickCount,
+        tr(chart::InitialTimeTitle), decimalsOf(startTime.desiredIncrement)};
+    const chart::VoltageScale startVolts;
+    m_voltageAxis = {
+        {startVolts.minimum, startVolts.maximum}, startVolts.step, 1, tr(VoltageTitle), decimalsOf(startVolts.step)};
     applyAppearance(chart::chartAppearance(StationState(), false));
 
     m_followButton->setObjectName(QStringLiteral("ButtonChartAuto"));
@@ -193,19 +71,11 @@ SelfDischargeChart::SelfDischargeChart(QWidget *parent)
     m_followButton->setChecked(true);
     m_followButton->setFocusPolicy(Qt::NoFocus);
     m_followButton->setToolTip(tr("Нажато: оси следуют за тестом. Нажать: вернуть автоматический масштаб.") +
-        QStringLiteral("\n\n") + ChartOverlay::helpText());
+        QStringLiteral("\n\n") + ChartCursors::helpText());
     m_followButton->resize(36, 17);
     connect(m_followButton, &QToolButton::clicked, this, [this] { followTest(); });
-
-    connect(c, &QChart::plotAreaChanged, this, [this] {
-        fitTimeLabels();
-        if (voltageLabelRoom() != m_scaledFor)
-            layoutAxes();
-        if (plotInPixels() != m_shownFor)
-            redrawAll();
-        else
-            showOverlay();
-    });
+    setToolTip(ChartCursors::helpText());
+    layoutAxes();
 }
 
 SelfDischargeChart::~SelfDischargeChart() = default;
@@ -231,38 +101,45 @@ void SelfDischargeChart::apply(const chart::ChartContent &content)
 
 void SelfDischargeChart::modelChanged(const chart::ChartLogModel::Change &change, double unitsPerDayBefore)
 {
-    if (chart()->locale() != QLocale())
-        chart()->setLocale(QLocale());
     if (!m_model.timeTitle().isEmpty())
-        m_time->setTitleText(tr(m_model.timeTitle().toUtf8().constData()));
+        m_timeAxis.title = tr(m_model.timeTitle().toUtf8().constData());
     if (m_model.scale())
         m_ladder = *m_model.scale();
     const bool appended = change.kind == chart::ChartLogModel::Change::Kind::Appended;
-    if (!appended) {
-        // Another log: what the cursors stood on may be gone.
-        m_cursors = {};
-        m_span.reset();
-        m_hover.reset();
-    } else if (m_span && change.firstInserted < qsizetype(m_model.days().size()) &&
-        m_model.days()[size_t(change.firstInserted)] <= std::max(m_cursors[0]->days, m_cursors[1]->days)) {
-        // A measurement came in between the cursors (a time that went back).
-        measureSpan();
-    }
+    if (!appended)
+        m_cursors.forgetAll();
+    else if (change.firstInserted < qsizetype(m_model.days().size()))
+        m_cursors.measurementsAdded(m_model.days()[size_t(change.firstInserted)], m_model.days(), m_model.points());
     const double unitRatio = m_model.unitsPerDay() / unitsPerDayBefore;
     if (!m_following && unitRatio != 1.0)
-        m_viewTime = chart::withinLimits({m_viewTime.min * unitRatio, m_viewTime.max * unitRatio}, TimeLimits);
+        m_viewTime = chart::withinLimits({m_viewTime.min * unitRatio, m_viewTime.max * unitRatio}, chart::TimeLimits);
+    measureGaps(!appended);
 
     const bool axesMoved = layoutAxes();
     const bool startMoved = m_voltageView == chart::VoltageView::ChangeFromStart && change.firstInserted == 0;
-    if (appended && !axesMoved && !change.unitChanged && !startMoved && unitRatio == 1.0) {
+    if (appended && !axesMoved && !change.unitChanged && !startMoved && unitRatio == 1.0 &&
+        plotInPixels() == m_shownFor) {
         m_screen.grow(m_model.points(), frameFor({}, mainVoltage()), change.firstInserted);
-        m_series->replace(m_screen.shown());
-        if (!m_cursors[0] && !m_cursors[1] && !m_hover)
-            return;
-        showOverlay();
+        update();
         return;
     }
     redrawAll();
+}
+
+void SelfDischargeChart::measureGaps(bool whole)
+{
+    // The median step moves slowly as a test grows: it is looked at again once the
+    // test has a hundredth more measurements.
+    const std::vector<double> &days = m_model.days();
+    if (whole || days.size() < 64 || double(days.size()) >= 1.01 * double(m_gapsCountedAt)) {
+        m_longestStepDays = gaps::longestLine(days);
+        m_gapsCountedAt = days.size();
+    }
+}
+
+double SelfDischargeChart::longestStep() const
+{
+    return m_longestStepDays * m_model.unitsPerDay();
 }
 
 void SelfDischargeChart::applyAppearance(const chart::ChartAppearance &a)
@@ -272,49 +149,14 @@ void SelfDischargeChart::applyAppearance(const chart::ChartAppearance &a)
     const bool markersChanged = !m_appearanceApplied || a.markersShown != m_appearance.markersShown;
     m_appearance = a;
     m_appearanceApplied = true;
-
-    const QColor grid = toQColor(a.grid);
-    chart()->setPlotAreaBackgroundBrush(toQColor(a.backWall));
-    for (QValueAxis *axis : {m_left, m_right, m_time}) {
-        axis->setMinorGridLinePen(QPen(grid, 1, Qt::DotLine));
-        axis->setGridLinePen(QPen(grid, 1, Qt::SolidLine));
-    }
-    m_series->setPen(QPen(toQColor(a.curve), 1));
-    setMarkers(a.markersShown);
-    m_overlay->setBackground(toQColor(a.backWall));
     if (markersChanged)
         redrawMain();
-}
-
-void SelfDischargeChart::setMarkers(bool shown)
-{
-    // Qt fills a line series' own markers with the line colour; an image marker
-    // gives them the back wall's fill.
-    m_series->setLightMarker(
-        shown ? markerImage(toQColor(m_appearance.markerOutline), toQColor(m_appearance.markerFill)) : QImage());
-    m_series->setPointsVisible(shown);
+    update();
 }
 
 void SelfDischargeChart::addReferences(const QList<chart::ReferenceCurve> &references)
 {
-    bool anyAdded = false;
-    for (const chart::ReferenceCurve &reference : references) {
-        auto added = std::make_unique<Reference>();
-        added->caption = reference.caption;
-        added->aligned = chart::alignedAtStart(reference.measurements);
-        if (added->aligned.isEmpty())
-            continue;
-        added->startVolts = added->aligned.constFirst().y();
-        const auto [lowest, highest] = std::minmax_element(added->aligned.cbegin(), added->aligned.cend(),
-            [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
-        added->lowest = lowest->y();
-        added->highest = highest->y();
-        if (int(m_references.size()) == MaxReferences)
-            m_references.erase(m_references.begin());
-        m_references.push_back(std::move(added));
-        anyAdded = true;
-    }
-    if (!anyAdded)
+    if (!m_references.add(references))
         return;
     layoutAxes();
     redrawAll();
@@ -323,25 +165,24 @@ void SelfDischargeChart::addReferences(const QList<chart::ReferenceCurve> &refer
 
 void SelfDischargeChart::clearReferences()
 {
-    if (m_references.empty())
+    if (!m_references.clear())
         return;
-    m_references.clear();
     layoutAxes();
     redrawAll();
     emit referencesChanged(0);
 }
 
-QStringList SelfDischargeChart::referenceCaptions() const
+QList<QList<QPointF>> SelfDischargeChart::referencePoints() const
 {
-    QStringList captions;
-    for (const auto &reference : m_references)
-        captions.append(reference->caption);
-    return captions;
+    QList<QList<QPointF>> result;
+    for (const auto &curve : m_references.curves())
+        result.append(curve->screen.shown());
+    return result;
 }
 
-QList<QLineSeries *> SelfDischargeChart::referenceSeries() const
+QColor SelfDischargeChart::referenceColour(int index) const
 {
-    return QList<QLineSeries *>(m_referenceSeries.cbegin(), m_referenceSeries.cend());
+    return m_references.curves().at(size_t(index))->colour;
 }
 
 void SelfDischargeChart::setVoltageView(chart::VoltageView view)
@@ -353,9 +194,8 @@ void SelfDischargeChart::setVoltageView(chart::VoltageView view)
     m_voltageView = view;
     const chart::Affine after = mainVoltage();
     m_viewVoltage = chart::withinLimits(
-        {after(before.inverse(m_viewVoltage.min)), after(before.inverse(m_viewVoltage.max))}, VoltageLimits);
-    for (QValueAxis *axis : {m_left, m_right})
-        axis->setTitleText(tr(view == chart::VoltageView::Volts ? VoltageTitle : ChangeTitle));
+        {after(before.inverse(m_viewVoltage.min)), after(before.inverse(m_viewVoltage.max))}, chart::VoltageLimits);
+    m_voltageAxis.title = tr(view == chart::VoltageView::Volts ? VoltageTitle : ChangeTitle);
     layoutAxes();
     redrawAll();
 }
@@ -363,25 +203,37 @@ void SelfDischargeChart::setVoltageView(chart::VoltageView view)
 void SelfDischargeChart::setFitCurve(const FitCurve &curve)
 {
     m_fit = curve;
-    redrawFit();
+    update();
+}
+
+QList<QPointF> SelfDischargeChart::fitPoints() const
+{
+    QList<QPointF> result;
+    const chart::Affine toY = mainVoltage();
+    for (const QPointF &p : m_fit.fitted) {
+        if (std::isfinite(p.x()) && std::isfinite(p.y()))
+            result.append(QPointF(p.x() * m_model.unitsPerDay(), toY(p.y())));
+    }
+    return result;
+}
+
+QList<QPointF> SelfDischargeChart::projectionPoints() const
+{
+    QList<QPointF> result;
+    const chart::Affine toY = mainVoltage();
+    for (const QPointF &p : m_fit.projection) {
+        if (std::isfinite(p.x()) && std::isfinite(p.y()))
+            result.append(QPointF(p.x() * m_model.unitsPerDay(), toY(p.y())));
+    }
+    return result;
 }
 
 double SelfDischargeChart::timeAxisEndDays() const
 {
-    return m_time->max() / m_model.unitsPerDay();
+    return m_timeAxis.range.max / m_model.unitsPerDay();
 }
 
 // --- Axes ------------------------------------------------------------------------------
-
-chart::AxisRange SelfDischargeChart::timeRange() const
-{
-    return {m_time->min(), m_time->max()};
-}
-
-chart::AxisRange SelfDischargeChart::voltageRange() const
-{
-    return {m_left->min(), m_left->max()};
-}
 
 chart::Affine SelfDischargeChart::mainVoltage() const
 {
@@ -391,20 +243,35 @@ chart::Affine SelfDischargeChart::mainVoltage() const
 
 std::optional<chart::AxisRange> SelfDischargeChart::automaticVoltageRange() const
 {
-    std::optional<chart::AxisRange> range;
-    const auto widen = [&range](double lowest, double highest) {
-        if (!range)
-            range = chart::AxisRange{lowest, highest};
-        range->min = std::min(range->min, lowest);
-        range->max = std::max(range->max, highest);
-    };
+    std::optional<chart::AxisRange> range = m_references.voltageRange(m_voltageView);
     if (const auto volts = m_model.voltageRange()) {
         const chart::Affine drawn = mainVoltage();
-        widen(drawn(volts->first), drawn(volts->second));
+        const chart::AxisRange own{drawn(volts->first), drawn(volts->second)};
+        range = range ? chart::AxisRange{std::min(range->min, own.min), std::max(range->max, own.max)} : own;
     }
-    for (const auto &reference : m_references) {
-        const chart::Affine drawn = chart::drawnVoltage(m_voltageView, reference->startVolts);
-        widen(drawn(reference->lowest), drawn(reference->highest));
+    return range;
+}
+
+std::optional<chart::AxisRange> SelfDischargeChart::voltageRangeInView(const chart::AxisRange &time) const
+{
+    const double unitsPerDay = m_model.unitsPerDay();
+    std::optional<chart::AxisRange> range =
+        m_references.voltageRange(m_voltageView, time.min / unitsPerDay, time.max / unitsPerDay);
+    const QList<QPointF> &points = m_model.points();
+    const auto before = [](const QPointF &p, double x) { return p.x() < x; };
+    auto from = std::lower_bound(points.cbegin(), points.cend(), time.min, before);
+    double lowest = INFINITY;
+    double highest = -INFINITY;
+    for (; from != points.cend() && from->x() <= time.max; ++from) {
+        if (!std::isfinite(from->y()))
+            continue;
+        lowest = std::min(lowest, from->y());
+        highest = std::max(highest, from->y());
+    }
+    if (lowest <= highest) {
+        const chart::Affine drawn = mainVoltage();
+        const chart::AxisRange own{drawn(lowest), drawn(highest)};
+        range = range ? chart::AxisRange{std::min(range->min, own.min), std::max(range->max, own.max)} : own;
     }
     return range;
 }
@@ -414,99 +281,187 @@ bool SelfDischargeChart::layoutAxes()
     const chart::AxisRange timeBefore = timeRange();
     const chart::AxisRange voltageBefore = voltageRange();
     m_scaledFor = voltageLabelRoom();
+    const auto automaticScale = [this](const chart::AxisRange &range) {
+        const chart::VoltageScale scale =
+            chart::automaticVoltageScale(range.min, range.max, m_scaledFor, minimumVoltageStep(m_voltageView));
+        m_voltageAxis.range = {scale.minimum, scale.maximum};
+        m_voltageAxis.interval = scale.step;
+    };
     if (m_following) {
         m_desiredIncrement = m_ladder.desiredIncrement;
-        m_time->setMinorTickCount(m_ladder.minorTickCount);
-        setTimeAxis(0.0, m_ladder.maximum);
-        if (const auto range = automaticVoltageRange()) {
-            const chart::VoltageScale scale =
-                chart::automaticVoltageScale(range->min, range->max, m_scaledFor, minimumVoltageStep(m_voltageView));
-            setVoltageAxes({scale.minimum, scale.maximum}, scale.intervals, scale.step);
-        }
+        m_timeAxis.minorTicks = m_ladder.minorTickCount;
+        m_timeAxis.range = {0.0, m_ladder.maximum};
+        if (const auto range = automaticVoltageRange())
+            automaticScale(*range);
     } else {
-        m_desiredIncrement = chart::niceStep(m_viewTime.span(), 10);
-        m_time->setMinorTickCount(chart::minorTicksForStep(m_desiredIncrement));
-        setTimeAxis(m_viewTime.min, m_viewTime.max);
-        setVoltageAxes(m_viewVoltage, std::nullopt, chart::niceStep(m_viewVoltage.span(), m_scaledFor));
+        m_desiredIncrement = chart::labelStep(m_viewTime, MostZoomedTimeLabels);
+        m_timeAxis.minorTicks = chart::minorTicksForStep(m_desiredIncrement);
+        m_timeAxis.range = m_viewTime;
+        const std::optional<chart::AxisRange> inView = m_voltageByHand ? std::nullopt : voltageRangeInView(m_viewTime);
+        if (inView) {
+            automaticScale(*inView);
+            m_viewVoltage = m_voltageAxis.range;
+        } else {
+            m_voltageAxis.range = m_viewVoltage;
+            m_voltageAxis.interval = chart::niceStep(m_viewVoltage.span(), m_scaledFor);
+        }
     }
+    m_voltageAxis.decimals = decimalsOf(m_voltageAxis.interval);
+    layoutPlot();
+    m_timeAxis.interval = timeLabelInterval(m_timeAxis.range, m_desiredIncrement);
+    m_timeAxis.decimals = decimalsOf(m_timeAxis.interval);
+    update();
     return timeRange() != timeBefore || voltageRange() != voltageBefore;
 }
 
-double SelfDischargeChart::timeLabelInterval(double min, double max) const
+void SelfDischargeChart::layoutPlot()
 {
-    const double range = max - min;
-    const qreal width = chart()->plotArea().width();
-    double interval = m_desiredIncrement;
-    if (width >= 1 && range > 0 && interval > 0) {
+    plot::Frame axes;
+    axes.time = m_timeAxis;
+    axes.voltage = m_voltageAxis;
+    m_plot = plot::plotArea(QRectF(rect()), axes, style());
+}
+
+double SelfDischargeChart::timeLabelInterval(const chart::AxisRange &range, double desired) const
+{
+    const double span = range.span();
+    const double width = m_plot.width();
+    double interval = desired;
+    if (width >= 1 && span > 0 && interval > 0) {
         // The widest label is the maximum or the one before it ("9,5" beside "10").
-        const QFontMetricsF metrics(m_time->labelsFont());
-        const QLocale locale = chart()->locale();
-        const qreal label = std::max(metrics.horizontalAdvance(locale.toString(max, 'g', 15)),
-            metrics.horizontalAdvance(locale.toString(max - interval, 'g', 15)));
+        const QFontMetricsF metrics(font());
+        const QLocale locale;
+        const int decimals = decimalsOf(desired);
+        const double last = std::floor(range.max / interval) * interval;
+        const qreal label = std::max(metrics.horizontalAdvance(plot::axisLabel(last, decimals, locale)),
+            metrics.horizontalAdvance(plot::axisLabel(last - interval, decimals, locale)));
         const qreal needed = label + metrics.averageCharWidth();
         // Like the desired increment but wider where its labels would not fit: 2, 5, 10, 20 ... times.
-        for (double decade = 1.0; width * interval / range < needed && interval < range; decade *= 10.0) {
+        for (double decade = 1.0; width * interval / span < needed && interval < span; decade *= 10.0) {
             for (const double factor : {2.0, 5.0, 10.0}) {
-                interval = m_desiredIncrement * factor * decade;
-                if (width * interval / range >= needed)
+                interval = desired * factor * decade;
+                if (width * interval / span >= needed)
                     break;
             }
         }
     }
-    // Qt makes an item for every tick: their number stays bounded whatever the range.
-    if (!(interval >= range / MaxTimeTicks))
-        interval = range > 0 ? range / MaxTimeTicks : 1.0;
+    // The labels stay bounded whatever the range.
+    if (!(interval >= span / MaxTimeTicks))
+        interval = span > 0 ? span / MaxTimeTicks : 1.0;
     return interval;
-}
-
-void SelfDischargeChart::setTimeAxis(double min, double max)
-{
-    setDynamicAxis(m_time, min, max, timeLabelInterval(min, max));
-}
-
-void SelfDischargeChart::fitTimeLabels()
-{
-    const double interval = timeLabelInterval(m_time->min(), m_time->max());
-    if (m_time->tickInterval() != interval)
-        m_time->setTickInterval(interval);
-}
-
-void SelfDischargeChart::setVoltageAxes(
-    const chart::AxisRange &range, std::optional<int> fixedIntervals, double interval)
-{
-    for (QValueAxis *axis : {m_left, m_right}) {
-        if (fixedIntervals) {
-            // Ticks by count: the range may change in any order.
-            if (axis->tickType() != QValueAxis::TicksFixed)
-                axis->setTickType(QValueAxis::TicksFixed);
-            axis->setRange(range.min, range.max);
-            axis->setTickCount(*fixedIntervals + 1);
-        } else {
-            setDynamicAxis(axis, range.min, range.max, interval);
-        }
-    }
 }
 
 int SelfDischargeChart::voltageLabelRoom() const
 {
-    const qreal height = chart()->plotArea().height();
+    const qreal height = m_plot.height();
     if (height < 1)
         return chart::VoltageScale().intervals;
     // A label and a blank line's worth of room between labels.
-    const qreal perLabel = 2.0 * QFontMetricsF(m_left->labelsFont()).height();
+    const qreal perLabel = 2.0 * QFontMetricsF(font()).height();
     return std::clamp(int(height / perLabel), 2, 20);
 }
 
 // --- Drawing ---------------------------------------------------------------------------
 
+plot::Style SelfDischargeChart::style() const
+{
+    plot::Style s;
+    s.labels = font();
+    s.titles = font();
+    s.titles.setBold(true);
+    return s;
+}
+
+plot::Frame SelfDischargeChart::frame() const
+{
+    plot::Frame f;
+    f.time = m_timeAxis;
+    f.voltage = m_voltageAxis;
+    f.background = toQColor(m_appearance.backWall);
+    f.grid = toQColor(m_appearance.grid);
+    f.legend = referenceCount() > 0 || !m_fit.fitted.isEmpty();
+    const double unitsPerDay = m_model.unitsPerDay();
+    for (const auto &reference : m_references.curves()) {
+        plot::Curve curve;
+        curve.points = reference->screen.shown();
+        curve.colour = reference->colour;
+        curve.longestStep = reference->longestStep * unitsPerDay;
+        curve.legend = reference->caption;
+        f.curves.push_back(curve);
+    }
+    plot::Curve test;
+    test.name = CurveName;
+    test.points = m_screen.shown();
+    test.colour = toQColor(m_appearance.curve);
+    test.markers = m_appearance.markersShown;
+    test.markerFill = toQColor(m_appearance.markerFill);
+    test.longestStep = longestStep();
+    test.legend = tr("Этот тест");
+    f.curves.push_back(test);
+    const auto fit = [&](const QList<QPointF> &points, Qt::PenStyle pen, const QString &legend) {
+        plot::Curve curve;
+        curve.points = points;
+        curve.colour = FitColour;
+        curve.width = 1.5;
+        curve.style = pen;
+        curve.legend = legend;
+        f.curves.push_back(curve);
+    };
+    if (!m_fit.fitted.isEmpty())
+        fit(fitPoints(), Qt::SolidLine, tr("Аппроксимация"));
+    if (!m_fit.projection.isEmpty())
+        fit(projectionPoints(), Qt::DashLine, tr("Прогноз"));
+    const chart::Affine drawn = mainVoltage();
+    if (const auto &hover = m_cursors.hover())
+        f.hover = QPointF(hover->days * unitsPerDay, drawn(hover->volts));
+    for (int i : {0, 1}) {
+        if (const auto &placed = m_cursors.cursor(i))
+            f.cursors[size_t(i)] = placed->days * unitsPerDay;
+    }
+    f.readout = readout();
+    return f;
+}
+
+QStringList SelfDischargeChart::readout() const
+{
+    return m_cursors.readout(
+        m_model.unitsPerDay(), mainVoltage(), m_voltageView == chart::VoltageView::ChangeFromStart);
+}
+
+QStringList SelfDischargeChart::legend() const
+{
+    const plot::Frame f = frame();
+    QStringList lines;
+    if (!f.legend)
+        return lines;
+    for (const plot::Curve &curve : f.curves) {
+        if (!curve.legend.isEmpty())
+            lines.append(curve.legend);
+    }
+    return lines;
+}
+
+void SelfDischargeChart::paintChart(QPainter &painter, const QPointF &at) const
+{
+    painter.save();
+    painter.translate(at);
+    painter.fillRect(rect(), Qt::white);
+    plot::drawPlot(painter, m_plot, frame(), style());
+    painter.restore();
+}
+
+void SelfDischargeChart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintChart(painter);
+}
+
 QRectF SelfDischargeChart::plotInPixels() const
 {
-    const QRectF area = chart()->plotArea();
-    if (area.width() < 1 || area.height() < 1)
+    if (m_plot.width() < 1 || m_plot.height() < 1)
         return UnknownPlotPixels;
-    // The chart fills the view, so scene and view coordinates are the same.
     const qreal ratio = devicePixelRatioF();
-    return QRectF(area.topLeft() * ratio, area.size() * ratio);
+    return QRectF(m_plot.topLeft() * ratio, m_plot.size() * ratio);
 }
 
 chart::ScreenFrame SelfDischargeChart::frameFor(const chart::Affine &toX, const chart::Affine &toY) const
@@ -518,9 +473,11 @@ chart::ScreenFrame SelfDischargeChart::frameFor(const chart::Affine &toX, const 
         return chart::PixelAxis{
             upwards ? high : low, upwards ? -perUnit : perUnit, origin, int(std::ceil(origin + length))};
     };
-    return {pixelAxis(m_time->min(), m_time->max(), plot.left(), plot.width(), false),
-        pixelAxis(m_left->min(), m_left->max(), plot.top(), plot.height(), true), toX, toY, m_appearance.markersShown,
-        m_time->min(), m_time->max()};
+    const chart::AxisRange time = timeRange();
+    const chart::AxisRange volts = voltageRange();
+    return {pixelAxis(time.min, time.max, plot.left(), plot.width(), false),
+        pixelAxis(volts.min, volts.max, plot.top(), plot.height(), true), toX, toY, m_appearance.markersShown, time.min,
+        time.max};
 }
 
 void SelfDischargeChart::redrawAll()
@@ -528,99 +485,32 @@ void SelfDischargeChart::redrawAll()
     m_shownFor = plotInPixels();
     redrawMain();
     redrawReferences();
-    redrawFit();
-    showOverlay();
+    update();
 }
 
 void SelfDischargeChart::redrawMain()
 {
     m_screen.show(m_model.points(), frameFor({}, mainVoltage()));
-    m_series->replace(m_screen.shown());
 }
 
 void SelfDischargeChart::redrawReferences()
 {
-    const QList<QLineSeries *> shown = referenceSeries();
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (i >= qsizetype(m_references.size())) {
-            if (shown[i]->count() > 0)
-                shown[i]->clear();
-            continue;
-        }
-        Reference &reference = *m_references[size_t(i)];
+    for (const auto &reference : m_references.curves()) {
         chart::ScreenFrame frame =
-            frameFor({0.0, m_model.unitsPerDay()}, chart::drawnVoltage(m_voltageView, reference.startVolts));
+            frameFor({0.0, m_model.unitsPerDay()}, chart::drawnVoltage(m_voltageView, reference->startVolts));
         frame.markers = false;
-        reference.screen.show(reference.aligned, frame);
-        shown[i]->replace(reference.screen.shown());
+        reference->screen.show(reference->aligned, frame);
     }
 }
 
-void SelfDischargeChart::redrawFit()
+chart::PlotPixels SelfDischargeChart::pixels() const
 {
-    const chart::Affine toY = mainVoltage();
-    const double unitsPerDay = m_model.unitsPerDay();
-    const auto drawn = [&](const QList<QPointF> &points) {
-        QList<QPointF> result;
-        result.reserve(points.size());
-        for (const QPointF &p : points) {
-            if (std::isfinite(p.x()) && std::isfinite(p.y()))
-                result.append(QPointF(p.x() * unitsPerDay, toY(p.y())));
-        }
-        return result;
-    };
-    m_fitSeries->replace(drawn(m_fit.fitted));
-    m_projectionSeries->replace(drawn(m_fit.projection));
+    return {m_plot, {timeRange(), voltageRange()}};
 }
 
 QPointF SelfDischargeChart::positionOf(const QPointF &value) const
 {
-    const QRectF plot = chart()->plotArea();
-    const chart::AxisRange time = timeRange();
-    const chart::AxisRange volts = voltageRange();
-    return {plot.left() + (value.x() - time.min) / time.span() * plot.width(),
-        plot.bottom() - (value.y() - volts.min) / volts.span() * plot.height()};
-}
-
-void SelfDischargeChart::showOverlay()
-{
-    const QRectF plot = chart()->plotArea();
-    const double unitsPerDay = m_model.unitsPerDay();
-    const chart::Affine drawn = mainVoltage();
-    const auto at = [&](const Measurement &m) { return positionOf({m.days * unitsPerDay, drawn(m.volts)}); };
-    const auto change = [&](const Measurement &m) -> std::optional<double> {
-        if (m_voltageView == chart::VoltageView::Volts)
-            return std::nullopt;
-        return drawn(m.volts);
-    };
-    const auto reading = [&](const Measurement &m) {
-        return chart::pointReadout(m.days, unitsPerDay, m.volts, change(m));
-    };
-
-    QStringList lines;
-    std::optional<QPointF> hover;
-    if (m_hover) {
-        hover = at(*m_hover);
-        lines.append(reading(*m_hover));
-    }
-    m_overlay->showHover(hover && plot.adjusted(-1, -1, 1, 1).contains(*hover) ? hover : std::nullopt);
-    for (int i : {0, 1}) {
-        const std::optional<Measurement> &placed = m_cursors[size_t(i)];
-        m_overlay->showCursor(ChartOverlay::Cursor(i), placed ? std::optional(at(*placed).x()) : std::nullopt, plot);
-        if (placed)
-            lines.append((i == 0 ? QStringLiteral("A: ") : QStringLiteral("B: ")) + reading(*placed));
-    }
-    if (m_span)
-        lines.append(
-            chart::spanReadout(m_span->days, unitsPerDay, m_span->lossMillivolts, m_span->rateMillivoltsPerDay));
-    for (const auto &reference : m_references)
-        lines.append(tr("Сравнение: %1").arg(reference->caption));
-    m_overlay->showReadout(lines, plot);
-}
-
-QStringList SelfDischargeChart::readout() const
-{
-    return m_overlay->readout();
+    return pixels().positionOf(value.x(), value.y());
 }
 
 // --- The operator's view -------------------------------------------------------------------
@@ -629,31 +519,44 @@ void SelfDischargeChart::leaveAutomatic()
 {
     if (!m_following)
         return;
-    m_viewTime = chart::withinLimits(timeRange(), TimeLimits);
-    m_viewVoltage = chart::withinLimits(voltageRange(), VoltageLimits);
+    m_viewTime = chart::withinLimits(timeRange(), chart::TimeLimits);
+    m_viewVoltage = chart::withinLimits(voltageRange(), chart::VoltageLimits);
     m_following = false;
     m_followButton->setChecked(false);
     emit followingChanged(false);
 }
 
-void SelfDischargeChart::changeView(const chart::AxisRange &time, const chart::AxisRange &voltage)
+void SelfDischargeChart::take(const chart::NavigationStep &step)
 {
+    switch (step.kind) {
+    case chart::NavigationStep::Kind::Follow: followTest(); return;
+    case chart::NavigationStep::Kind::ClearCursors: clearCursors(); return;
+    case chart::NavigationStep::Kind::View: break;
+    }
+    const bool voltageByHand = m_voltageByHand || step.voltageByHand;
+    // Zoomed back out to the whole test: it is followed again as it grows.
+    if (!voltageByHand && chart::showsWholeTest(step.view.time, m_ladder.maximum)) {
+        followTest();
+        return;
+    }
     leaveAutomatic();
-    m_viewTime = chart::withinLimits(time, TimeLimits);
-    m_viewVoltage = chart::withinLimits(voltage, VoltageLimits);
+    m_voltageByHand = voltageByHand;
+    m_viewTime = chart::withinLimits(step.view.time, chart::TimeLimits);
+    m_viewVoltage = chart::withinLimits(step.view.voltage, chart::VoltageLimits);
     layoutAxes();
     redrawAll();
 }
 
 void SelfDischargeChart::showRanges(const chart::AxisRange &time, const chart::AxisRange &voltage)
 {
-    changeView(time, voltage);
+    take({chart::NavigationStep::Kind::View, {time, voltage}, true});
 }
 
 void SelfDischargeChart::followTest()
 {
     const bool changed = !m_following;
     m_following = true;
+    m_voltageByHand = false;
     m_followButton->setChecked(true);
     layoutAxes();
     redrawAll();
@@ -663,56 +566,19 @@ void SelfDischargeChart::followTest()
 
 void SelfDischargeChart::placeCursor(int which, const Measurement &at)
 {
-    m_cursors[size_t(which)] = at;
-    measureSpan();
-    showOverlay();
+    m_cursors.place(which, at, m_model.days(), m_model.points());
+    update();
 }
 
 void SelfDischargeChart::clearCursors()
 {
-    m_cursors = {};
-    m_span.reset();
-    showOverlay();
-}
-
-void SelfDischargeChart::measureSpan()
-{
-    m_span.reset();
-    if (!m_cursors[0] || !m_cursors[1])
-        return;
-    const Measurement &a = *m_cursors[0];
-    const Measurement &b = *m_cursors[1];
-    // Every measurement from the earlier cursor to the later, fitted as the analysis
-    // fits its window.
-    const std::vector<double> &days = m_model.days();
-    const QList<QPointF> &points = m_model.points();
-    const auto from = std::lower_bound(days.cbegin(), days.cend(), std::min(a.days, b.days));
-    const auto to = std::upper_bound(from, days.cend(), std::max(a.days, b.days));
-    RunningLineSums sums;
-    sums.rebase(a.days, a.volts);
-    for (auto day = from; day != to; ++day)
-        sums.add(*day, points.at(day - days.cbegin()).y());
-    m_span = lossBetween(a, b, sums);
-}
-
-double SelfDischargeChart::timeAt(qreal x) const
-{
-    const QRectF plot = chart()->plotArea();
-    const chart::AxisRange time = timeRange();
-    return time.min + (std::clamp(x, plot.left(), plot.right()) - plot.left()) / plot.width() * time.span();
-}
-
-double SelfDischargeChart::voltageAt(qreal y) const
-{
-    const QRectF plot = chart()->plotArea();
-    const chart::AxisRange volts = voltageRange();
-    return volts.max - (std::clamp(y, plot.top(), plot.bottom()) - plot.top()) / plot.height() * volts.span();
+    m_cursors.clearCursors();
+    update();
 }
 
 std::optional<qsizetype> SelfDischargeChart::measurementNear(const QPointF &position) const
 {
-    const QRectF plot = chart()->plotArea();
-    if (plot.width() < 1 || plot.height() < 1)
+    if (m_plot.width() < 1 || m_plot.height() < 1)
         return std::nullopt;
     const QList<QPointF> &points = m_model.points();
     const chart::AxisRange time = timeRange();
@@ -721,8 +587,10 @@ std::optional<qsizetype> SelfDischargeChart::measurementNear(const QPointF &posi
     const qsizetype from = std::lower_bound(points.cbegin(), points.cend(), time.min, before) - points.cbegin();
     const qsizetype to = std::upper_bound(points.cbegin(), points.cend(), time.max, after) - points.cbegin();
     const chart::Affine drawn = mainVoltage();
-    return chart::nearestPoint(points, from, to, {timeAt(position.x()), drawn.inverse(voltageAt(position.y()))},
-        plot.width() / time.span(), plot.height() / voltageRange().span() * drawn.scale);
+    const chart::PlotPixels plot = pixels();
+    return chart::nearestPoint(points, from, to,
+        {plot.timeAt(position.x()), drawn.inverse(plot.voltageAt(position.y()))}, m_plot.width() / time.span(),
+        m_plot.height() / voltageRange().span() * drawn.scale);
 }
 
 Measurement SelfDischargeChart::measurementAt(qsizetype index) const
@@ -733,14 +601,12 @@ Measurement SelfDischargeChart::measurementAt(qsizetype index) const
 void SelfDischargeChart::hoverAt(std::optional<QPointF> position)
 {
     std::optional<Measurement> found;
-    if (position && chart()->plotArea().contains(*position)) {
+    if (position && m_plot.contains(*position)) {
         if (const auto index = measurementNear(*position))
             found = measurementAt(*index);
     }
-    if (found == m_hover)
-        return;
-    m_hover = found;
-    showOverlay();
+    if (m_cursors.hoverOn(found))
+        update();
 }
 
 void SelfDischargeChart::wheelEvent(QWheelEvent *event)
@@ -750,12 +616,7 @@ void SelfDischargeChart::wheelEvent(QWheelEvent *event)
     event->accept();
     if (notches == 0)
         return;
-    const QPointF at = mapToScene(event->position().toPoint());
-    const double factor = std::pow(ZoomStep, notches);
-    if (event->modifiers() & Qt::ControlModifier)
-        changeView(timeRange(), chart::zoomedAbout(voltageRange(), voltageAt(at.y()), factor, VoltageLimits));
-    else
-        changeView(chart::zoomedAbout(timeRange(), timeAt(at.x()), factor, TimeLimits), voltageRange());
+    take(chart::wheelStep(pixels(), event->position(), notches, event->modifiers() & Qt::ControlModifier));
 }
 
 void SelfDischargeChart::mousePressEvent(QMouseEvent *event)
@@ -767,17 +628,16 @@ void SelfDischargeChart::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const Qt::KeyboardModifiers modifiers = event->modifiers();
         if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
-            if (const auto index = measurementNear(mapToScene(m_pressedAt)))
+            if (const auto index = measurementNear(m_pressedAt))
                 placeCursor(modifiers & Qt::ShiftModifier ? 0 : 1, measurementAt(*index));
             return;
         }
         m_drag = Drag::Pan;
-        m_pressedTime = timeRange();
-        m_pressedVoltage = voltageRange();
+        m_pressed = pixels();
     } else if (event->button() == Qt::RightButton) {
         m_drag = Drag::Box;
         if (!m_rubberBand)
-            m_rubberBand = new QRubberBand(QRubberBand::Rectangle, viewport());
+            m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
         m_rubberBand->setGeometry(QRect(m_pressedAt, QSize()));
         m_rubberBand->show();
     }
@@ -792,16 +652,14 @@ void SelfDischargeChart::mouseMoveEvent(QMouseEvent *event)
         if (!m_dragged && moved.manhattanLength() < 3)
             return;
         if (!m_dragged)
-            viewport()->setCursor(Qt::ClosedHandCursor);
+            setCursor(Qt::ClosedHandCursor);
         m_dragged = true;
         hoverAt(std::nullopt);
-        const QRectF plot = chart()->plotArea();
-        changeView(chart::pannedBy(m_pressedTime, -moved.x() * m_pressedTime.span() / plot.width(), TimeLimits),
-            chart::pannedBy(m_pressedVoltage, moved.y() * m_pressedVoltage.span() / plot.height(), VoltageLimits));
+        take(chart::dragStep(m_pressed, moved));
     } else if (m_drag == Drag::Box) {
         m_rubberBand->setGeometry(QRect(m_pressedAt, position).normalized());
     } else {
-        hoverAt(mapToScene(position));
+        hoverAt(event->position());
     }
 }
 
@@ -810,15 +668,11 @@ void SelfDischargeChart::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (m_drag == Drag::Box && event->button() == Qt::RightButton) {
         m_rubberBand->hide();
-        const QRectF box = QRectF(mapToScene(m_pressedAt), mapToScene(event->position().toPoint()))
-                               .normalized()
-                               .intersected(chart()->plotArea());
-        // A click or a line is no box.
-        if (box.width() >= 4 && box.height() >= 4)
-            changeView({timeAt(box.left()), timeAt(box.right())}, {voltageAt(box.bottom()), voltageAt(box.top())});
+        if (const auto step = chart::boxStep(pixels(), QRectF(m_pressedAt, event->position())))
+            take(*step);
     }
     if (m_dragged)
-        viewport()->unsetCursor();
+        unsetCursor();
     m_drag = Drag::None;
     m_dragged = false;
 }
@@ -832,39 +686,37 @@ void SelfDischargeChart::mouseDoubleClickEvent(QMouseEvent *event)
 
 void SelfDischargeChart::keyPressEvent(QKeyEvent *event)
 {
-    const bool voltage = event->modifiers() & Qt::ControlModifier;
-    const chart::AxisRange time = timeRange();
-    const chart::AxisRange volts = voltageRange();
-    const auto zoom = [&](double factor) {
-        if (voltage)
-            changeView(time, chart::zoomedAbout(volts, volts.middle(), factor, VoltageLimits));
-        else
-            changeView(chart::zoomedAbout(time, time.middle(), factor, TimeLimits), volts);
-    };
-    switch (event->key()) {
-    case Qt::Key_Left: changeView(chart::pannedBy(time, -PanStep * time.span(), TimeLimits), volts); break;
-    case Qt::Key_Right: changeView(chart::pannedBy(time, PanStep * time.span(), TimeLimits), volts); break;
-    case Qt::Key_Up: changeView(time, chart::pannedBy(volts, PanStep * volts.span(), VoltageLimits)); break;
-    case Qt::Key_Down: changeView(time, chart::pannedBy(volts, -PanStep * volts.span(), VoltageLimits)); break;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: zoom(ZoomStep); break;
-    case Qt::Key_Minus: zoom(1 / ZoomStep); break;
-    case Qt::Key_Home: followTest(); break;
-    case Qt::Key_Delete: clearCursors(); break;
-    default: QChartView::keyPressEvent(event); return;
+    const auto step =
+        chart::keyStep({timeRange(), voltageRange()}, event->key(), event->modifiers() & Qt::ControlModifier);
+    if (!step) {
+        QWidget::keyPressEvent(event);
+        return;
     }
+    take(*step);
     event->accept();
 }
 
 void SelfDischargeChart::leaveEvent(QEvent *event)
 {
     hoverAt(std::nullopt);
-    QChartView::leaveEvent(event);
+    QWidget::leaveEvent(event);
 }
 
 void SelfDischargeChart::resizeEvent(QResizeEvent *event)
 {
-    QChartView::resizeEvent(event);
+    QWidget::resizeEvent(event);
     // In the corner below the voltage labels, beside the time axis's first label.
     m_followButton->move(2, height() - m_followButton->height() - 2);
+    layoutAxes();
+    if (plotInPixels() != m_shownFor)
+        redrawAll();
+}
+
+void SelfDischargeChart::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        layoutAxes();
+        redrawAll();
+    }
 }

@@ -25,6 +25,7 @@
 #include "base/OperatorPrompts.h"
 #include "chart/ChartModel.h"
 #include "link/StationState.h"
+#include "results/ResultsDocument.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -261,7 +262,15 @@ void StationWindow::chooseColour(chart::ColourPanel panel)
 
 void StationWindow::saveChartPicture()
 {
-    chartpicture::saveChartPicture(m_chartPage->chart(), m_prompts);
+    // The Object and the start from the log's header, the station's name from Station.ini.
+    const QStringList &lines = m_resultsLog->lines();
+    const ResultsDocument header = readResultsDocument(lines.mid(0, 4));
+    chartpicture::Caption caption;
+    caption.objectName = header.objectName.trimmed();
+    if (header.started)
+        caption.started = header.started->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    caption.station = m_storeFeed->store().settings().station.name;
+    chartpicture::saveChartPicture(m_chartPage->chart(), caption, m_prompts);
 }
 
 void StationWindow::rebuildChart()

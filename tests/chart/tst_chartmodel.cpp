@@ -72,8 +72,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<double>("unitsPerDay");
         QTest::newRow("599.99 s") << 599.99 << "Время, с" << 86400.0;
-        QTest::newRow("exactly 600 s") << 600.0 << "Время, м" << 1440.0;
-        QTest::newRow("35999 s") << 35999.0 << "Время, м" << 1440.0;
+        QTest::newRow("exactly 600 s") << 600.0 << "Время, мин" << 1440.0;
+        QTest::newRow("35999 s") << 35999.0 << "Время, мин" << 1440.0;
         QTest::newRow("exactly 10 h") << 36000.0 << "Время, ч" << 24.0;
         QTest::newRow("exactly 25 days") << 2160000.0 << "Время, сут" << 1.0;
     }

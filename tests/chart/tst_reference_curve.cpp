@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,6 +93,32 @@ private slots:
             QCOMPARE(reference->caption, caption);
             QCOMPARE(reference->measurements.size(), measurements);
         }
+    }
+
+    // A long test keeps what the chart can draw: per column of time its first, lowest,
+    // highest and last measurement, the whole test's ends and extremes among them.
+    void aLongCurveIsThinnedForTheChart()
+    {
+        chart::ReferenceCurve curve{QStringLiteral("АКБ"), {}};
+        const int count = 1000000;
+        curve.measurements.reserve(count);
+        for (int i = count - 1; i >= 0; --i) // in any order
+            curve.measurements.append({i / 1440.0, 12.6 - 1e-6 * i + 0.01 * std::sin(i * 0.37)});
+        curve.measurements[123456].volts = 20; // a spike
+        const chart::ReferenceCurve thinned = chart::thinnedForChart(curve);
+        QCOMPARE(thinned.caption, curve.caption);
+        QVERIFY(thinned.measurements.size() <= chart::MostReferencePoints);
+        QVERIFY(thinned.measurements.size() > chart::MostReferencePoints / 2);
+        QCOMPARE(thinned.measurements.constFirst().days, 0.0);
+        QCOMPARE(thinned.measurements.constLast().days, (count - 1) / 1440.0);
+        const auto highest = std::max_element(thinned.measurements.cbegin(), thinned.measurements.cend(),
+            [](const Measurement &a, const Measurement &b) { return a.volts < b.volts; });
+        QCOMPARE(highest->volts, 20.0);
+        QVERIFY(std::is_sorted(thinned.measurements.cbegin(), thinned.measurements.cend(),
+            [](const Measurement &a, const Measurement &b) { return a.days < b.days; }));
+        // A short one stays whole.
+        chart::ReferenceCurve shortOne{QStringLiteral("А"), {{0, 1}, {1, 2}}};
+        QCOMPARE(chart::thinnedForChart(shortOne).measurements, shortOne.measurements);
     }
 };
 

@@ -28,7 +28,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QValueAxis>
 
 #include <memory>
 
@@ -152,10 +151,10 @@ private slots:
     {
         SelfDischargeChart chart;
         chart.apply({true, QStringLiteral("Время, ч"), chart::TimeAxisScale{100, 5, 3}, {{0, 12.0}, {50, 11.9}}});
-        QCOMPARE(chart.timeAxis()->titleText(), QString("Time, h"));
-        QCOMPARE(chart.leftAxis()->titleText(), QString("Voltage, V"));
+        QCOMPARE(chart.timeAxis().title, QString("Time, h"));
+        QCOMPARE(chart.voltageAxis().title, QString("Voltage, V"));
         chart.setVoltageView(chart::VoltageView::ChangeFromStart);
-        QCOMPARE(chart.leftAxis()->titleText(), QString("U − U₀, mV"));
+        QCOMPARE(chart.voltageAxis().title, QString("U − U₀, mV"));
     }
 
     // A report made from an English window reads English; station-report, with no

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -222,7 +221,7 @@ private slots:
         QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
         for (const double volts : reading.volts)
             QVERIFY2(volts > 12.5 && volts < 12.7, qPrintable(QString::number(volts)));
-        QCOMPARE(m_window->findChild<SelfDischargeChart *>("ChartCHDCH")->series()->count(), reading.days.size());
+        QCOMPARE(m_window->findChild<SelfDischargeChart *>("ChartCHDCH")->shownPoints().size(), reading.days.size());
 
         QVERIFY(clickWhenEnabled("ButtonSTOP2"));
         const QStringList stopped = m_window->session().log().lines();

@@ -188,6 +188,7 @@ private slots:
         QTest::newRow("volts") << 12.55 << 2 << "12,55";
         QTest::newRow("volts, one decimal") << 12.5 << 2 << "12,5";
         QTest::newRow("never minus zero") << -1e-12 << 2 << "0";
+        QTest::newRow("far beyond any test, short") << 1e300 << 2 << QStringLiteral("1E+300");
     }
 
     void axisLabels()

@@ -9,16 +9,20 @@
 #include "results/ResultsFile.h"
 #include "support/FakePrompts.h"
 
+#include "window/ChartReferences.h"
+
 #include <QDir>
-#include <QLineSeries>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QWheelEvent>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using chart::AxisRange;
 using chart::ChartContent;
@@ -80,28 +84,29 @@ class ChartNavigationTest : public QObject {
     std::unique_ptr<SelfDischargeChart> m_view;
 
     SelfDischargeChart &view() { return *m_view; }
-    AxisRange time() const { return {m_view->timeAxis()->min(), m_view->timeAxis()->max()}; }
-    AxisRange volts() const { return {m_view->leftAxis()->min(), m_view->leftAxis()->max()}; }
-    QRectF plot() const { return m_view->chart()->plotArea(); }
-    // The viewport's pixel of a value pair (time in the axis unit, voltage as drawn).
-    QPoint pixelOf(double t, double u) const { return m_view->mapFromScene(m_view->positionOf({t, u})); }
+    AxisRange time() const { return m_view->timeAxis().range; }
+    AxisRange volts() const { return m_view->voltageAxis().range; }
+    QRectF plot() const { return m_view->plotArea(); }
+    // The widget's pixel of a value pair (time in the axis unit, voltage as drawn).
+    QPoint pixelOf(double t, double u) const { return m_view->positionOf({t, u}).toPoint(); }
     QPoint plotPoint(double xShare, double yShare) const
     {
-        return m_view->mapFromScene(
-            QPointF(plot().left() + xShare * plot().width(), plot().top() + yShare * plot().height()));
+        return QPointF(plot().left() + xShare * plot().width(), plot().top() + yShare * plot().height()).toPoint();
     }
+    // The operator's own view of what is shown: both ranges fixed.
+    void holdView() { m_view->showRanges(time(), volts()); }
 
     void wheel(const QPoint &at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWheelEvent event(at, m_view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
-            Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(m_view->viewport(), &event);
+        QWheelEvent event(
+            at, m_view->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_view.get(), &event);
     }
     void mouse(QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons buttons,
         Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QMouseEvent event(type, at, m_view->viewport()->mapToGlobal(at), button, buttons, modifiers);
-        QCoreApplication::sendEvent(m_view->viewport(), &event);
+        QMouseEvent event(type, at, m_view->mapToGlobal(at), button, buttons, modifiers);
+        QCoreApplication::sendEvent(m_view.get(), &event);
     }
     void drag(Qt::MouseButton button, const QPoint &from, const QPoint &to)
     {
@@ -144,10 +149,11 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, angle);
         QFETCH(double, factor);
+        holdView();
         const AxisRange timeBefore = time();
         const AxisRange voltsBefore = volts();
         const QPoint at = plotPoint(0.25, 0.75);
-        const QPointF scene = m_view->mapToScene(at);
+        const QPointF scene = at;
         const double t = timeBefore.min + (scene.x() - plot().left()) / plot().width() * timeBefore.span();
         const double u = voltsBefore.max - (scene.y() - plot().top()) / plot().height() * voltsBefore.span();
         wheel(at, angle, Qt::KeyboardModifiers(modifiers));
@@ -166,6 +172,73 @@ private slots:
             qPrintable(rangeText(volts())));
         QVERIFY(!view().followsTest());
         QVERIFY(!view().followButton()->isChecked());
+    }
+
+    // From the automatic axes, zooming time fits the voltage axis to the measurements in
+    // view; once the operator set the voltage range himself it stays.
+    void zoomingTimeFitsTheVoltageToWhatIsInView()
+    {
+        const AxisRange wholeVolts = volts();
+        QVERIFY(view().voltageFitsView());
+        for (int notch = 0; notch < 6; ++notch)
+            wheel(plotPoint(0.8, 0.5), 120);
+        QVERIFY(!view().followsTest());
+        QVERIFY(view().voltageFitsView());
+        const AxisRange t = time();
+        double lowest = 1e9;
+        double highest = -1e9;
+        for (const QPointF &p : view().modelPoints()) {
+            if (p.x() >= t.min && p.x() <= t.max) {
+                lowest = std::min(lowest, p.y());
+                highest = std::max(highest, p.y());
+            }
+        }
+        QVERIFY2(volts().min <= lowest && volts().max >= highest, qPrintable(rangeText(volts())));
+        QVERIFY2(volts().span() < wholeVolts.span() / 2, qPrintable(rangeText(volts())));
+
+        // Moved along the time axis, it fits again.
+        QTest::keyClick(&view(), Qt::Key_Left);
+        QTest::keyClick(&view(), Qt::Key_Left);
+        QVERIFY(view().voltageFitsView());
+        const AxisRange moved = volts();
+        QVERIFY(moved != AxisRange{});
+
+        // A voltage zoom of the operator's holds the voltage range.
+        wheel(plotPoint(0.5, 0.5), 120, Qt::ControlModifier);
+        QVERIFY(!view().voltageFitsView());
+        const AxisRange held = volts();
+        wheel(plotPoint(0.5, 0.5), -120);
+        QCOMPARE(volts(), held);
+        QTest::keyClick(&view(), Qt::Key_Home);
+        QVERIFY(view().voltageFitsView());
+    }
+
+    // Zoomed in and back out to the whole test, the view follows the test again as it grows.
+    void zoomedBackOutTheViewFollowsAgain()
+    {
+        QSignalSpy following(&view(), &SelfDischargeChart::followingChanged);
+        wheel(plotPoint(0.3, 0.5), 240);
+        QVERIFY(!view().followsTest());
+        wheel(plotPoint(0.3, 0.5), -240);
+        QVERIFY(view().followsTest());
+        QVERIFY(view().followButton()->isChecked());
+        QCOMPARE(following.size(), 2);
+        QCOMPARE(time(), (AxisRange{0, 110}));
+        view().showLog(Header + measurementLines(1000, 0.1 / 24) + measurementLines(30, 1, 5), true);
+        QCOMPARE(time(), (AxisRange{0, 36}));
+    }
+
+    // However far the time axis is zoomed, it keeps a readable number of labels.
+    void zoomedTimeAxisKeepsFourToEightLabels()
+    {
+        for (int notch = 0; notch < 40; ++notch) {
+            wheel(plotPoint(0.37, 0.5), 120);
+            const AxisRange t = time();
+            const double step = view().timeAxis().interval;
+            const double labels = std::floor(t.max / step) - std::ceil(t.min / step) + 1;
+            QVERIFY2(labels >= 4 && labels <= SelfDischargeChart::MostZoomedTimeLabels,
+                qPrintable(QString("%1 labels on %2").arg(labels).arg(rangeText(t))));
+        }
     }
 
     void dragPansBothAxes()
@@ -226,6 +299,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(AxisRange, timeShare);
         QFETCH(AxisRange, voltShare);
+        holdView();
         const AxisRange t = time();
         const AxisRange u = volts();
         QTest::keyClick(&view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -248,20 +322,19 @@ private slots:
     {
         QFETCH(bool, doubleClick);
         const AxisRange automaticVolts = volts();
-        const int automaticTicks = view().leftAxis()->tickCount();
+        const double automaticStep = view().voltageAxis().interval;
         wheel(plotPoint(0.5, 0.5), 360);
         wheel(plotPoint(0.5, 0.5), 240, Qt::ControlModifier);
         QVERIFY(time().span() < 60);
-        QCOMPARE(view().leftAxis()->tickType(), QValueAxis::TicksDynamic);
+        QVERIFY(view().voltageAxis().interval != automaticStep);
         QSignalSpy following(&view(), &SelfDischargeChart::followingChanged);
         if (doubleClick)
-            QTest::mouseDClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, plotPoint(0.5, 0.5));
+            QTest::mouseDClick(&view(), Qt::LeftButton, Qt::NoModifier, plotPoint(0.5, 0.5));
         else
             QTest::keyClick(&view(), Qt::Key_Home);
         QCOMPARE(time(), (AxisRange{0, 110}));
         QCOMPARE(volts(), automaticVolts);
-        QCOMPARE(view().leftAxis()->tickType(), QValueAxis::TicksFixed);
-        QCOMPARE(view().leftAxis()->tickCount(), automaticTicks);
+        QCOMPARE(view().voltageAxis().interval, automaticStep);
         QCOMPARE(view().desiredTimeIncrement(), 10.0);
         QVERIFY(view().followsTest());
         QVERIFY(view().followButton()->isChecked());
@@ -286,7 +359,7 @@ private slots:
         const AxisRange u = volts();
         // Into the next unit and down: the automatic axes would move.
         view().showLog(Header + measurementLines(1000, 0.1 / 24) + measurementLines(30, 1, 5), true);
-        QCOMPARE(view().timeAxis()->titleText(), QStringLiteral("Время, сут"));
+        QCOMPARE(view().timeAxis().title, QStringLiteral("Время, сут"));
         // Hours became days: the same part of the test stays in view.
         QVERIFY2(near(time().min, t.min / 24, t.span()) && near(time().max, t.max / 24, t.span()),
             qPrintable(rangeText(time())));
@@ -300,14 +373,14 @@ private slots:
     void zoomedInEveryMeasurementInViewIsDrawn()
     {
         view().showLog(Header + measurementLines(60000, 0.1 / 24 / 60), true);
-        QVERIFY(view().series()->count() < 4 * int(plot().width() + 2));
+        QVERIFY(view().shownPoints().size() < 4 * int(plot().width() + 2));
         view().showRanges({50, 51}, volts());
         const QList<QPointF> &all = view().modelPoints();
         qsizetype inView = 0;
         for (const QPointF &p : all)
             inView += p.x() >= 50 && p.x() <= 51;
-        QCOMPARE(view().series()->count(), inView + 2); // and one either side, to the plot's edges
-        QCOMPARE(view().series()->at(1),
+        QCOMPARE(view().shownPoints().size(), inView + 2); // and one either side, to the plot's edges
+        QCOMPARE(view().shownPoints().at(1),
             *std::lower_bound(all.cbegin(), all.cend(), QPointF(50, 0),
                 [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); }));
     }
@@ -322,10 +395,10 @@ private slots:
             log.append(line);
             view().showLog(log, true);
         }
-        const QList<QPointF> grown = view().series()->points();
+        const QList<QPointF> grown = view().shownPoints();
         QVERIFY(grown.size() < 3500 / 2);
         view().apply(chart::buildChart(log, true));
-        QCOMPARE(grown, view().series()->points());
+        QCOMPARE(grown, view().shownPoints());
     }
 
     void hoverMarksTheNearestMeasurement()
@@ -345,8 +418,7 @@ private slots:
         QVERIFY(view().readout().constFirst().contains(QStringLiteral(" ч (")));
 
         // Beside the plot nothing is under the pointer.
-        mouse(QEvent::MouseMove, m_view->mapFromScene(QPointF(plot().left() - 5, plot().center().y())), Qt::NoButton,
-            Qt::NoButton);
+        mouse(QEvent::MouseMove, QPointF(plot().left() - 5, plot().center().y()).toPoint(), Qt::NoButton, Qt::NoButton);
         QVERIFY(view().readout().isEmpty());
         mouse(QEvent::MouseMove, pixelOf(target.x(), target.y()), Qt::NoButton, Qt::NoButton);
         QEvent leave(QEvent::Leave);
@@ -404,7 +476,8 @@ private slots:
         QVERIFY(view().readout().isEmpty());
     }
 
-    // Other tests' results files: grey, from their own start, never in this test's log.
+    // Other tests' results files: each in a colour of its own and named in the legend,
+    // from their own start, never in this test's log.
     void comparedFilesAreLaidOverFromTheirStart()
     {
         QTemporaryDir folder;
@@ -426,13 +499,13 @@ private slots:
         QCOMPARE(prompts.messages, QStringList{ResultsFile::LoadFailedMessage});
         QCOMPARE(view().modelPoints(), before);
         QCOMPARE(view().referenceCaptions(), QStringList{"АКБ-7 (akb7.txt)"});
-        QVERIFY(view().readout().contains(QStringLiteral("Сравнение: АКБ-7 (akb7.txt)")));
+        QCOMPARE(view().legend(), (QStringList{"АКБ-7 (akb7.txt)", "Этот тест"}));
 
-        QLineSeries *reference = view().referenceSeries().constFirst();
-        QCOMPARE(reference->pen().color(), QColor(150, 150, 150));
-        QVERIFY(reference->count() > 100);
-        QCOMPARE(reference->at(0).x(), 0.0);
-        QVERIFY(std::abs(reference->at(1).x() - 0.2) < 1e-5); // 0.2 h, in the file's 8 decimals of a day
+        const auto reference = [&] { return view().referencePoints().constFirst(); };
+        QCOMPARE(view().referenceColour(0), ChartReferences::colourFor(0));
+        QVERIFY(reference().size() > 100);
+        QCOMPARE(reference().at(0).x(), 0.0);
+        QVERIFY(std::abs(reference().at(1).x() - 0.2) < 1e-5); // 0.2 h, in the file's 8 decimals of a day
 
         // Cursors beside the comparison; STATION_SHOTS names a folder for the picture.
         const QPointF a = before[100];
@@ -442,21 +515,73 @@ private slots:
             mouse(QEvent::MouseButtonRelease, pixelOf(at.x(), at.y()), Qt::LeftButton, Qt::NoButton, modifier);
         }
         QVERIFY(view().cursor(0) && view().cursor(1));
-        QVERIFY(view().readout().contains(QStringLiteral("Сравнение: АКБ-7 (akb7.txt)")));
+        QVERIFY(view().legend().contains(QStringLiteral("АКБ-7 (akb7.txt)")));
         if (const QString shots = qEnvironmentVariable("STATION_SHOTS"); !shots.isEmpty())
             view().grab().save(QDir(shots).filePath(QStringLiteral("chart-cursors.png")));
 
         // Every curve as its change from its own start.
         view().setVoltageView(chart::VoltageView::ChangeFromStart);
-        QCOMPARE(view().leftAxis()->titleText(), QStringLiteral("U − U₀, мВ"));
-        QCOMPARE(view().series()->at(0).y(), 0.0);
-        QCOMPARE(reference->at(0).y(), 0.0);
-        QVERIFY(view().series()->at(view().series()->count() - 1).y() < -10);
+        QCOMPARE(view().voltageAxis().title, QStringLiteral("U − U₀, мВ"));
+        QCOMPARE(view().shownPoints().at(0).y(), 0.0);
+        QCOMPARE(reference().at(0).y(), 0.0);
+        QVERIFY(view().shownPoints().constLast().y() < -10);
         QVERIFY(volts().min < -10 && volts().max >= 0);
 
         view().clearReferences();
-        QCOMPARE(reference->count(), 0);
+        QVERIFY(view().referencePoints().isEmpty());
         QCOMPARE(view().referenceCount(), 0);
+        QVERIFY(view().legend().isEmpty());
+    }
+
+    // Several comparison files: a colour each, all named in the legend.
+    void comparedCurvesTakeDistinctColours()
+    {
+        QList<chart::ReferenceCurve> others;
+        for (int i = 0; i < 3; ++i) {
+            chart::ReferenceCurve other{QStringLiteral("АКБ-%1 (%1.txt)").arg(i), {}};
+            for (int k = 0; k < 50; ++k)
+                other.measurements.append({k * 0.01, 4.1 - 0.001 * k - 0.01 * i});
+            others.append(other);
+        }
+        view().addReferences(others);
+        QCOMPARE(view().referenceCount(), 3);
+        QSet<QRgb> colours;
+        for (int i = 0; i < 3; ++i)
+            colours.insert(view().referenceColour(i).rgb());
+        colours.insert(QColor(Qt::green).rgb()); // the test's own curve
+        QCOMPARE(colours.size(), 4);
+        QCOMPARE(view().legend(), (QStringList{"АКБ-0 (0.txt)", "АКБ-1 (1.txt)", "АКБ-2 (2.txt)", "Этот тест"}));
+    }
+
+    // A comparison path that names a FIFO (or anything but a regular file) is refused at
+    // once with the usual message, and a large file keeps what the chart can draw.
+    void comparisonReadsRegularFilesAndKeepsWhatTheChartDraws()
+    {
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString large = folder.filePath("large.txt");
+        QStringList lines = Header;
+        lines += measurementLines(200000, 0.001 / 24);
+        QVERIFY(textfile::writeLines(large, lines));
+
+        FakePrompts prompts;
+        ChartComparison comparison(view(), prompts);
+        QElapsedTimer waited;
+        waited.start();
+        comparison.read({fifo});
+        QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 5000);
+        QCOMPARE(prompts.messages, QStringList{ResultsFile::LoadFailedMessage});
+        QCOMPARE(view().referenceCount(), 0);
+
+        comparison.read({large});
+        QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 20000);
+        QCOMPARE(view().referenceCount(), 1);
+        const auto &kept = view().references().curves().front()->aligned;
+        QVERIFY2(kept.size() <= chart::MostReferencePoints, qPrintable(QString::number(kept.size())));
+        QVERIFY(kept.size() > 1000);
+        // From its first measurement to its last, in the file's 8 decimals of a day.
+        QVERIFY(std::abs(kept.constLast().x() - 199999 * 0.001 / 24) < 2e-8);
     }
 
     void cancelledComparisonChangesNothing()
@@ -475,14 +600,20 @@ private slots:
         fit.fitted = {{0.1, 4.15}, {2.0, 4.12}, {4.1, 4.10}};
         fit.projection = {{4.1, 4.10}, {4.5, 4.09}};
         view().setFitCurve(fit);
-        QCOMPARE(view().fitSeries()->points(), (QList<QPointF>{{2.4, 4.15}, {48, 4.12}, {98.4, 4.10}}));
-        QCOMPARE(view().projectionSeries()->count(), 2);
-        QCOMPARE(view().projectionSeries()->pen().style(), Qt::DashLine);
-        QCOMPARE(view().fitSeries()->pen().style(), Qt::SolidLine);
+        QCOMPARE(view().fitPoints(), (QList<QPointF>{{2.4, 4.15}, {48, 4.12}, {98.4, 4.10}}));
+        QCOMPARE(view().projectionPoints().size(), 2);
+        const plot::Frame frame = view().frame();
+        QCOMPARE(frame.curves.size(), size_t(3));
+        QCOMPARE(frame.curves[1].points, view().fitPoints());
+        QCOMPARE(frame.curves[1].style, Qt::SolidLine);
+        QCOMPARE(frame.curves[2].points, view().projectionPoints());
+        QCOMPARE(frame.curves[2].style, Qt::DashLine);
+        QCOMPARE(view().legend(), (QStringList{"Этот тест", "Аппроксимация", "Прогноз"}));
         QCOMPARE(view().timeAxisEndDays(), 110.0 / 24);
         view().setFitCurve({});
-        QCOMPARE(view().fitSeries()->count(), 0);
-        QCOMPARE(view().projectionSeries()->count(), 0);
+        QVERIFY(view().fitPoints().isEmpty());
+        QVERIFY(view().projectionPoints().isEmpty());
+        QVERIFY(view().legend().isEmpty());
     }
 
     // The picture holds what the screen shows: the zoom, the cursors, the comparison.
@@ -504,8 +635,22 @@ private slots:
         const QImage picture = chartpicture::drawChart(view());
         const QImage screen = view().grab().toImage().convertToFormat(picture.format());
         QCOMPARE(picture.size(), screen.size());
-        QCOMPARE(picture, screen);
-        QVERIFY(pixelsOf(picture, QColor(150, 150, 150)) > 50); // the comparison curve
+        // The same pixels, but for the "авто" button, which the picture leaves out.
+        const QRect button = view().followButton()->geometry();
+        int differing = 0;
+        int differingOnButton = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixel(x, y) == screen.pixel(x, y))
+                    continue;
+                ++(button.contains(x, y) ? differingOnButton : differing);
+            }
+        QCOMPARE(differing, 0);
+        QVERIFY(differingOnButton > 20);
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x)
+                QCOMPARE(picture.pixelColor(x, y), QColor(Qt::white));
+        QVERIFY(pixelsOf(picture, ChartReferences::colourFor(0)) > 50); // the comparison curve
         QVERIFY(pixelsOf(picture, QColor(255, 64, 64)) > 50); // cursor A
         QVERIFY(pixelsOf(picture, QColor(64, 160, 255)) > 50); // cursor B
     }

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -21,6 +22,9 @@ bool holdsColour(const QImage &image, const QColor &colour)
                 return true;
     return false;
 }
+
+const chartpicture::Caption caption{
+    QStringLiteral("АКБ-12"), QStringLiteral("05.03.2024 09:07:05"), QStringLiteral("Лаб-3 <север>")};
 
 } // namespace
 
@@ -42,7 +46,7 @@ private slots:
         m_chart->applyAppearance(chart::chartAppearance(state, true));
         m_chart->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_chart));
-        m_chart->apply({true, QStringLiteral("Время, м"), chart::TimeAxisScale{20, 1, 3},
+        m_chart->apply({true, QStringLiteral("Время, мин"), chart::TimeAxisScale{20, 1, 3},
             {{0, 4.2}, {5, 4.1}, {10, 4.05}, {15, 4.0}}});
         QCoreApplication::processEvents();
     }
@@ -55,13 +59,15 @@ private slots:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("png under the png entry") << "u.png" << 1 << "u.png" << QByteArray("png");
-        QTest::newRow("png under the bmp entry") << "u.png" << 0 << "u.png" << QByteArray("png");
-        QTest::newRow("capital PNG") << "u.PNG" << 0 << "u.PNG" << QByteArray("png");
-        QTest::newRow("bmp under the png entry") << "u.bmp" << 1 << "u.bmp" << QByteArray("bmp");
-        QTest::newRow("no extension, bmp entry") << "u" << 0 << "u.bmp" << QByteArray("bmp");
-        QTest::newRow("no extension, png entry") << "u" << 1 << "u.png" << QByteArray("png");
-        QTest::newRow("another extension stays") << "u.pic" << 1 << "u.pic" << QByteArray("bmp");
+        QTest::newRow("png under the png entry") << "u.png" << 0 << "u.png" << QByteArray("png");
+        QTest::newRow("png under the bmp entry") << "u.png" << 2 << "u.png" << QByteArray("png");
+        QTest::newRow("capital PNG") << "u.PNG" << 2 << "u.PNG" << QByteArray("png");
+        QTest::newRow("bmp under the png entry") << "u.bmp" << 0 << "u.bmp" << QByteArray("bmp");
+        QTest::newRow("svg under the png entry") << "u.svg" << 0 << "u.svg" << QByteArray("svg");
+        QTest::newRow("no extension, png entry") << "u" << 0 << "u.png" << QByteArray("png");
+        QTest::newRow("no extension, svg entry") << "u" << 1 << "u.svg" << QByteArray("svg");
+        QTest::newRow("no extension, bmp entry") << "u" << 2 << "u.bmp" << QByteArray("bmp");
+        QTest::newRow("another extension takes the entry's") << "u.pic" << 2 << "u.pic" << QByteArray("bmp");
     }
 
     void nameAndFormat()
@@ -72,22 +78,69 @@ private slots:
         QFETCH(QByteArray, format);
         FakePrompts prompts;
         prompts.saveAnswers = {{m_dir.filePath(chosen), filter}};
-        chartpicture::saveChartPicture(*m_chart, prompts);
+        chartpicture::saveChartPicture(*m_chart, caption, prompts);
 
         QCOMPARE(prompts.saveDialogs.size(), 1);
         QCOMPARE(prompts.saveDialogs[0].title, QStringLiteral("Выбор файла для сохранения графиков"));
-        QCOMPARE(prompts.saveDialogs[0].filter, QStringLiteral("Рисунок (*.bmp)|*.bmp|Рисунок (*.png)|*.png"));
+        QCOMPARE(prompts.saveDialogs[0].filter,
+            QStringLiteral("Рисунок PNG (*.png)|*.png|Рисунок SVG (*.svg)|*.svg|Рисунок BMP (*.bmp)|*.bmp"));
         QVERIFY(!prompts.saveDialogs[0].confirmOverwrite);
         QVERIFY(prompts.messages.isEmpty());
 
-        QImageReader reader(m_dir.filePath(written));
+        const QString path = m_dir.filePath(written);
+        if (format == "svg") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray svg = file.readAll();
+            QCOMPARE(svg, chartpicture::drawChartSvg(*m_chart, caption));
+            QFile::remove(path);
+            return;
+        }
+        QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
         QCOMPARE(reader.format(), format);
         const QImage picture = reader.read();
-        QCOMPARE(picture.size(), m_chart->size());
+        // The chart at its size under the caption's band.
+        QCOMPARE(picture.width(), m_chart->width());
+        QVERIFY(picture.height() > m_chart->height() + 10 && picture.height() < m_chart->height() + 60);
+        QCOMPARE(picture, chartpicture::drawChart(*m_chart, caption).convertToFormat(picture.format()));
         QVERIFY(holdsColour(picture, QColor(0, 0, 255)));
         QVERIFY(holdsColour(picture, QColor(255, 255, 224)));
-        QFile::remove(m_dir.filePath(written));
+        QFile::remove(path);
+    }
+
+    // The SVG picture is a well-formed document of the chart's drawing: the caption, the
+    // axes' texts and the curve in its colour, with text that needs escaping escaped.
+    void svgHoldsTheDrawing()
+    {
+        const QByteArray svg = chartpicture::drawChartSvg(*m_chart, caption);
+        QXmlStreamReader xml(svg);
+        QStringList texts;
+        bool curveColour = false;
+        QSize size;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("svg"))
+                size = QSize(xml.attributes().value("width").toInt(), xml.attributes().value("height").toInt());
+            if (xml.name() == QLatin1String("text"))
+                texts.append(xml.readElementText());
+            else if (xml.attributes().value("stroke") == QLatin1String("#0000ff"))
+                curveColour = true;
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(size, chartpicture::drawChart(*m_chart, caption).size());
+        QVERIFY(curveColour);
+        QVERIFY(texts.contains(QStringLiteral("Напряжение, В")));
+        QVERIFY(texts.contains(QStringLiteral("Время, мин")));
+        const QString all = texts.join(u' ');
+        QVERIFY2(all.contains(QStringLiteral("Объект: АКБ-12")), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("Начало теста: 05.03.2024 09:07:05")));
+        QVERIFY(all.contains(QStringLiteral("Станция: Лаб-3 <север>")));
+        QCOMPARE(chartpicture::captionText({QStringLiteral("АКБ-12"), QString(), QString()}),
+            QStringLiteral("Объект: АКБ-12"));
+        // Without a caption, no band.
+        QCOMPARE(chartpicture::drawChart(*m_chart).size(), m_chart->size());
     }
 
     void existingFileIsReplacedWithoutAsking()
@@ -99,7 +152,7 @@ private slots:
         old.close();
         FakePrompts prompts;
         prompts.saveAnswers = {{path, 0}};
-        chartpicture::saveChartPicture(*m_chart, prompts);
+        chartpicture::saveChartPicture(*m_chart, caption, prompts);
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(QImageReader(path).format(), QByteArray("bmp"));
     }
@@ -109,7 +162,7 @@ private slots:
         const QDir dir(m_dir.path());
         const QStringList before = dir.entryList(QDir::Files);
         FakePrompts prompts; // no answer: cancelled
-        chartpicture::saveChartPicture(*m_chart, prompts);
+        chartpicture::saveChartPicture(*m_chart, caption, prompts);
         QCOMPARE(dir.entryList(QDir::Files), before);
         QVERIFY(prompts.messages.isEmpty());
     }
@@ -117,8 +170,8 @@ private slots:
     void failureShowsOneMessage()
     {
         FakePrompts prompts;
-        prompts.saveAnswers = {{m_dir.filePath(QStringLiteral("missing/folder/u.png")), 1}};
-        chartpicture::saveChartPicture(*m_chart, prompts);
+        prompts.saveAnswers = {{m_dir.filePath(QStringLiteral("missing/folder/u.png")), 0}};
+        chartpicture::saveChartPicture(*m_chart, caption, prompts);
         QCOMPARE(prompts.messages, QStringList{QStringLiteral("  Изображение графиков не удалось сохранить!")});
     }
 };

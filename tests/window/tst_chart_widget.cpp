@@ -1,14 +1,13 @@
 #include "chart/ChartAppearance.h"
+#include "chart/plot/PlotFrame.h"
 #include "link/StationState.h"
+#include "window/ChartPicture.h"
 #include "window/SelfDischargeChart.h"
 
-#include <QGraphicsScene>
-#include <QGraphicsTextItem>
-#include <QLegend>
-#include <QLineSeries>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
-#include <QValueAxis>
+#include <QToolButton>
 
 #include <cmath>
 #include <map>
@@ -42,14 +41,27 @@ ChartContent contentWith(const QList<QPointF> &points, double maximum = 100)
     return {true, QStringLiteral("Время, ч"), TimeAxisScale{maximum, 5, 3}, points};
 }
 
-QStringList sceneTexts(const SelfDischargeChart &view)
+// The texts the chart draws, read back from its SVG picture.
+QStringList drawnTexts(const SelfDischargeChart &view)
 {
+    const QString svg = QString::fromUtf8(chartpicture::drawChartSvg(view));
     QStringList texts;
-    for (const QGraphicsItem *item : view.scene()->items()) {
-        if (const auto *text = dynamic_cast<const QGraphicsTextItem *>(item); text && text->isVisible())
-            texts.append(text->toPlainText());
+    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (auto match = text.globalMatch(svg); match.hasNext();) {
+        QString found = match.next().captured(1);
+        found.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        texts.append(found);
     }
     return texts;
+}
+
+const plot::Curve &testCurve(const plot::Frame &frame)
+{
+    for (const plot::Curve &curve : frame.curves) {
+        if (curve.name == SelfDischargeChart::CurveName)
+            return curve;
+    }
+    qFatal("no test curve");
 }
 
 // Lets the chart finish the layouts its last change asked for.
@@ -62,11 +74,7 @@ void settle()
 QImage rendered(SelfDischargeChart &view)
 {
     settle();
-    QImage image(view.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    view.render(&painter);
-    return image;
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 int pixelsOf(const QImage &image, const QColor &colour)
@@ -90,25 +98,20 @@ private slots:
     {
         SelfDischargeChart view;
         QCOMPARE(view.objectName(), QStringLiteral("ChartCHDCH"));
-        QCOMPARE(view.series()->objectName(), QStringLiteral("LineSeriesCHDCHU"));
-        QCOMPARE(view.series()->name(), QStringLiteral("U"));
-        QCOMPARE(view.chart()->title(), QStringLiteral("Саморазряд"));
-        QVERIFY(!view.chart()->legend()->isVisible());
-        QCOMPARE(view.rubberBand(), QChartView::NoRubberBand);
-        QVERIFY(view.chart()->localizeNumbers());
-        QCOMPARE(view.series()->count(), 0);
+        const plot::Frame frame = view.frame();
+        QCOMPARE(testCurve(frame).name, QStringLiteral("LineSeriesCHDCHU"));
+        QVERIFY(!frame.legend);
+        QVERIFY(view.legend().isEmpty());
+        QVERIFY(view.shownPoints().isEmpty());
 
-        QCOMPARE(view.timeAxis()->min(), 0.0);
-        QCOMPARE(view.timeAxis()->max(), 10.0);
-        QCOMPARE(view.timeAxis()->tickInterval(), 0.5);
-        QCOMPARE(view.timeAxis()->minorTickCount(), 3);
-        QCOMPARE(view.timeAxis()->titleText(), QStringLiteral("Время, с"));
-        for (QValueAxis *axis : {view.leftAxis(), view.rightAxis()}) {
-            QCOMPARE(axis->titleText(), QStringLiteral("Напряжение, В"));
-            QCOMPARE(axis->minorTickCount(), 1);
-        }
-        QCOMPARE(view.chart()->axes(Qt::Vertical, view.series()).size(), 2);
-        QCOMPARE(view.chart()->axes(Qt::Horizontal, view.series()).size(), 1);
+        QCOMPARE(view.timeAxis().range, (chart::AxisRange{0, 10}));
+        QCOMPARE(view.timeAxis().interval, 0.5);
+        QCOMPARE(view.timeAxis().minorTicks, 3);
+        QCOMPARE(view.timeAxis().title, QStringLiteral("Время, с"));
+        QCOMPARE(view.voltageAxis().title, QStringLiteral("Напряжение, В"));
+        QCOMPARE(view.voltageAxis().minorTicks, 1);
+        // The voltage axis on both sides, one scale.
+        QVERIFY(frame.rightAxis);
     }
 
     void rebuildSetsWhatTheModelGives_data()
@@ -152,28 +155,31 @@ private slots:
             given.append({i * 1.5, 4.0 - i * 0.01});
         view.apply({rebuild, title, scale, given});
 
-        QCOMPARE(view.timeAxis()->titleText(), expectedTitle);
-        QCOMPARE(view.timeAxis()->min(), 0.0);
-        QCOMPARE(view.timeAxis()->max(), expectedScale.maximum);
+        QCOMPARE(view.timeAxis().title, expectedTitle);
+        QCOMPARE(view.timeAxis().range.min, 0.0);
+        QCOMPARE(view.timeAxis().range.max, expectedScale.maximum);
         QCOMPARE(view.desiredTimeIncrement(), expectedScale.desiredIncrement);
-        QCOMPARE(view.timeAxis()->minorTickCount(), expectedScale.minorTickCount);
-        QCOMPARE(view.series()->count(), expectedPoints);
+        QCOMPARE(view.timeAxis().minorTicks, expectedScale.minorTickCount);
+        QCOMPARE(view.shownPoints().size(), expectedPoints);
         if (rebuild)
-            QCOMPARE(view.series()->points(), given);
+            QCOMPARE(view.shownPoints(), given);
     }
 
     void bothVoltageAxesShowOneAutomaticScale()
     {
         SelfDischargeChart view;
+        view.resize(600, 400);
         view.apply(contentWith({{0, 3.912}, {10, 4.187}, {20, 4.05}}));
-        QValueAxis *left = view.leftAxis();
-        QValueAxis *right = view.rightAxis();
-        QCOMPARE(right->min(), left->min());
-        QCOMPARE(right->max(), left->max());
-        QCOMPARE(right->tickCount(), left->tickCount());
-        QVERIFY(left->min() < 3.912 && left->max() > 4.187);
-        const double stepInHundredths = (left->max() - left->min()) / (left->tickCount() - 1) * 100;
+        const chart::AxisRange volts = view.voltageAxis().range;
+        QVERIFY(volts.min < 3.912 && volts.max > 4.187);
+        const double stepInHundredths = view.voltageAxis().interval * 100;
         QCOMPARE(stepInHundredths, std::round(stepInHundredths));
+        // The scale ends on labelled ticks, and each label stands on both sides.
+        const double intervals = volts.span() / view.voltageAxis().interval;
+        QVERIFY(std::abs(intervals - std::round(intervals)) < 1e-6);
+        const QStringList texts = drawnTexts(view);
+        const QString top = plot::axisLabel(volts.max, view.voltageAxis().decimals, QLocale());
+        QCOMPARE(texts.count(top), 2);
     }
 
     void automaticVoltageScale_data()
@@ -227,8 +233,8 @@ private slots:
         view.show();
         view.apply({true, QStringLiteral("Время, с"), TimeAxisScale{10, 0.5, 3}, {{0, 3.5}, {9, 4.5}}});
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY(sceneTexts(view).contains(half));
-        const QStringList texts = sceneTexts(view);
+        QTRY_VERIFY(drawnTexts(view).contains(half));
+        const QStringList texts = drawnTexts(view);
         QVERIFY(texts.contains(whole));
         QVERIFY(!texts.contains(whole + locale.decimalPoint() + u'0'));
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -237,35 +243,35 @@ private slots:
     void appearanceReachesWallGridsCurveAndMarkers()
     {
         SelfDischargeChart view;
+        view.resize(400, 300);
         StationState state;
         state.chartBackColour = 0x0000FF; // red
         state.chartGridColour = 0x00FFFF; // yellow
         state.chartLineColour = 0xFF0000; // blue
         view.applyAppearance(chart::chartAppearance(state, true));
+        view.apply(contentWith({{10, 4}, {50, 3.5}, {90, 3}}));
 
-        QCOMPARE(view.chart()->plotAreaBackgroundBrush().color(), QColor(Qt::red));
-        QCOMPARE(view.chart()->plotAreaBackgroundBrush().style(), Qt::SolidPattern);
-        for (QValueAxis *axis : {view.leftAxis(), view.rightAxis(), view.timeAxis()}) {
-            QCOMPARE(axis->gridLinePen().color(), QColor(Qt::yellow));
-            QCOMPARE(axis->gridLinePen().style(), Qt::SolidLine);
-            QCOMPARE(axis->minorGridLinePen().color(), QColor(Qt::yellow));
-            QVERIFY(axis->isMinorGridLineVisible());
-            QCOMPARE(axis->labelsBrush().color(), QColor(Qt::black));
-        }
-        QCOMPARE(view.series()->pen().color(), QColor(Qt::blue));
-        QVERIFY(view.series()->pointsVisible());
+        const plot::Frame frame = view.frame();
+        QCOMPARE(frame.background, QColor(Qt::red));
+        QCOMPARE(frame.grid, QColor(Qt::yellow));
+        QCOMPARE(view.style().text, QColor(Qt::black));
+        const plot::Curve &curve = testCurve(frame);
+        QCOMPARE(curve.colour, QColor(Qt::blue));
+        QVERIFY(curve.markers);
+        QCOMPARE(curve.markerFill, QColor(Qt::red));
 
         // A circle outlined in the curve's colour, filled with the back wall's.
-        const QImage marker = view.series()->lightMarker();
-        QVERIFY(!marker.isNull());
-        const int mid = marker.height() / 2;
-        QCOMPARE(marker.pixelColor(mid, mid), QColor(Qt::red));
-        QCOMPARE(marker.pixelColor(2, mid), QColor(Qt::blue));
-        QCOMPARE(marker.pixelColor(0, 0).alpha(), 0);
+        const QImage image = rendered(view);
+        const QPoint marker = view.positionOf({50, 3.5}).toPoint();
+        QCOMPARE(image.pixelColor(marker), QColor(Qt::red));
+        bool outlined = false;
+        for (int dx = 1; dx <= 3; ++dx)
+            outlined = outlined || image.pixelColor(marker + QPoint(dx, -3)) == QColor(Qt::blue) ||
+                image.pixelColor(marker + QPoint(0, -dx)) == QColor(Qt::blue);
+        QVERIFY(outlined);
 
         view.applyAppearance(chart::chartAppearance(state, false));
-        QVERIFY(!view.series()->pointsVisible());
-        QVERIFY(view.series()->lightMarker().isNull());
+        QVERIFY(!testCurve(view.frame()).markers);
     }
 
     void drawnChartShowsTheChosenColours()
@@ -339,12 +345,12 @@ private slots:
         view.apply(contentWith({{0, 4}, {99, 3}}, 100));
         settle();
         QCOMPARE(view.desiredTimeIncrement(), 5.0);
-        QVERIFY(view.timeAxis()->tickInterval() > 5.0);
-        for (const QString &text : sceneTexts(view))
+        QVERIFY(view.timeAxis().interval > 5.0);
+        for (const QString &text : drawnTexts(view))
             QVERIFY2(!text.endsWith(QStringLiteral("...")) && !text.endsWith(QChar(0x2026)), qPrintable(text));
 
         view.resize(1600, 250);
-        QTRY_COMPARE(view.timeAxis()->tickInterval(), 5.0);
+        QTRY_COMPARE(view.timeAxis().interval, 5.0);
     }
 
     void manyPointsDrawTheSameCurveReduced_data()
@@ -369,12 +375,28 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QList<QPointF> all = noisyDischarge(60000, 100);
         view.apply(contentWith(all));
-        QTRY_VERIFY(view.series()->count() < pointsKeptBelow);
+        QTRY_VERIFY(view.shownPoints().size() < pointsKeptBelow);
         QCOMPARE(view.modelPoints().size(), all.size());
-        const QImage reduced = rendered(view);
+        settle();
+        const auto drawn = [&view](const plot::Frame &frame) {
+            QImage image(view.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            plot::drawPlot(painter, view.plotArea(), frame, view.style());
+            return image;
+        };
+        const QImage reduced = drawn(view.frame());
+        // What the widget paints, above its "авто" button.
+        const QRect above(0, 0, view.width(), view.followButton()->y());
+        QCOMPARE(rendered(view).copy(above), reduced.copy(above));
 
-        view.series()->replace(all);
-        const QImage full = rendered(view);
+        // The same drawing with every point.
+        plot::Frame frame = view.frame();
+        for (plot::Curve &curve : frame.curves) {
+            if (curve.name == SelfDischargeChart::CurveName)
+                curve.points = all;
+        }
+        const QImage full = drawn(frame);
         const int curve = pixelsOf(full, Qt::green);
         QVERIFY(curve > 500);
         int differing = 0;
@@ -384,8 +406,7 @@ private slots:
         QVERIFY2(differing <= curve * differingPercent / 100, qPrintable(QString::number(differing)));
     }
 
-    // Qt makes one tick item per step across the range as it stands at each change: the
-    // time axis never holds more than a bounded number of steps, also between two settings.
+    // The time axis never holds more than a bounded number of steps, whatever the range.
     void timeAxisStepsStayBoundedAtEveryChange_data()
     {
         QTest::addColumn<QList<TimeAxisScale>>("scales");
@@ -403,15 +424,12 @@ private slots:
         view.resize(600, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QValueAxis *time = view.timeAxis();
         double mostSteps = 0;
-        const auto count = [&] { mostSteps = std::max(mostSteps, (time->max() - time->min()) / time->tickInterval()); };
-        connect(time, &QValueAxis::rangeChanged, this, count);
-        connect(time, &QValueAxis::tickIntervalChanged, this, count);
         for (const TimeAxisScale &scale : scales) {
             view.apply(contentWith({{0, 3.0}, {scale.maximum * 0.9, 2.9}}, scale.maximum));
             settle();
-            QCOMPARE(time->max(), scale.maximum);
+            QCOMPARE(view.timeAxis().range.max, scale.maximum);
+            mostSteps = std::max(mostSteps, view.timeAxis().range.span() / view.timeAxis().interval);
         }
         QVERIFY2(mostSteps <= SelfDischargeChart::MaxTimeTicks, qPrintable(QString::number(mostSteps)));
         QVERIFY(!rendered(view).isNull());
@@ -424,10 +442,10 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.apply(contentWith(noisyDischarge(60000, 100)));
-        QTRY_VERIFY(view.series()->count() < 4 * 420);
-        const qsizetype narrow = view.series()->count();
+        QTRY_VERIFY(view.shownPoints().size() < 4 * 420);
+        const qsizetype narrow = view.shownPoints().size();
         view.resize(1200, 300);
-        QTRY_VERIFY(view.series()->count() > 2 * narrow);
+        QTRY_VERIFY(view.shownPoints().size() > 2 * narrow);
     }
 };
 

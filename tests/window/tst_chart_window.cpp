@@ -8,14 +8,12 @@
 #include "support/FakePrompts.h"
 
 #include <QDir>
-#include <QLineSeries>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QValueAxis>
 
 #include <memory>
 
@@ -65,7 +63,7 @@ const QStringList Header{
 // The time axis's steps across its range.
 double timeSteps(const SelfDischargeChart &chart)
 {
-    return (chart.timeAxis()->max() - chart.timeAxis()->min()) / chart.timeAxis()->tickInterval();
+    return chart.timeAxis().range.span() / chart.timeAxis().interval;
 }
 
 } // namespace
@@ -109,8 +107,8 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto *chart = window->findChild<SelfDischargeChart *>("ChartCHDCH");
-        QCOMPARE(chart->timeAxis()->max(), 22000.0);
-        QCOMPARE(chart->series()->count(), 2);
+        QCOMPARE(chart->timeAxis().range.max, 22000.0);
+        QCOMPARE(chart->shownPoints().size(), 2);
         QVERIFY(timeSteps(*chart) <= SelfDischargeChart::MaxTimeTicks);
         QVERIFY(prompts.messages.isEmpty());
     }
@@ -142,8 +140,8 @@ private slots:
         instrument.send(frame::Bytes{});
         QTRY_COMPARE_WITH_TIMEOUT(instrument.received.size(), qsizetype(2 * frame::Size), Timeout);
         auto *chart = window->findChild<SelfDischargeChart *>("ChartCHDCH");
-        QCOMPARE(chart->timeAxis()->max(), 420000.0);
-        QCOMPARE(chart->series()->count(), 1);
+        QCOMPARE(chart->timeAxis().range.max, 420000.0);
+        QCOMPARE(chart->shownPoints().size(), 1);
         QVERIFY(timeSteps(*chart) <= SelfDischargeChart::MaxTimeTicks);
         QLocale::setDefault(QLocale::c());
     }

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
@@ -218,9 +217,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->session().log().lineCount(), 5, Timeout);
         QCOMPARE(window->session().log().lines().last(), QString("1.00000000 10.000"));
         QCOMPARE(textfile::readLines(results), window->session().log().lines());
-        auto *curve = window->findChild<SelfDischargeChart *>("ChartCHDCH")->series();
-        QCOMPARE(curve->count(), 1);
-        QCOMPARE(curve->at(0).y(), 10.0);
+        const QList<QPointF> curve = window->findChild<SelfDischargeChart *>("ChartCHDCH")->shownPoints();
+        QCOMPARE(curve.size(), 1);
+        QCOMPARE(curve.at(0).y(), 10.0);
         QVERIFY(prompts.messages.isEmpty());
         QLocale::setDefault(QLocale::system());
     }

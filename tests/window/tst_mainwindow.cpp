@@ -18,7 +18,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -588,7 +587,9 @@ private slots:
     void windowAndSeriesNames()
     {
         QCOMPARE(m_window->objectName(), QString("MF"));
-        QCOMPARE(control<SelfDischargeChart>("ChartCHDCH")->series()->objectName(), QString("LineSeriesCHDCHU"));
+        const plot::Frame frame = control<SelfDischargeChart>("ChartCHDCH")->frame();
+        QVERIFY(std::any_of(frame.curves.cbegin(), frame.curves.cend(),
+            [](const plot::Curve &curve) { return curve.name == QString("LineSeriesCHDCHU"); }));
     }
 
     // A whole pass on the window: manual mode, then the code leaves the password field.

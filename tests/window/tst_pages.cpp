@@ -1,8 +1,10 @@
 #include "link/StationState.h"
 #include "window/ChartPage.h"
+#include "window/ChartWindow.h"
 #include "window/ColourSwatch.h"
 #include "window/ControlPage.h"
 #include "window/MakerMarkOrnament.h"
+#include "window/SelfDischargeChart.h"
 #include "window/SettingsPage.h"
 #include "window/StatusLine.h"
 
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace panelcolour;
 
@@ -151,6 +154,48 @@ private slots:
         QCOMPARE(named<ColourSwatch>(page, "PanelColorLineSeriesCHDCHU")->colour(), QColor(255, 0, 0));
         QCOMPARE(named<ColourSwatch>(page, "PanelColor_ChartBackGround")->colour(), QColor(0, 0, 255));
         QCOMPARE(named<ColourSwatch>(page, "PanelColor_ChartGrid")->colour(), QColor(0, 128, 0));
+    }
+
+    // The page gives its chart the keys as soon as it shows, and "Открыть в отдельном
+    // окне" takes the same chart, navigation and all, into a resizable window; closing
+    // it puts the chart back in its place.
+    void chartPageFocusAndItsOwnWindow()
+    {
+        QWidget window;
+        window.setFixedSize(620, 560);
+        auto *page = new ChartPage(&window);
+        page->resize(610, 520);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SelfDischargeChart &chart = page->chart();
+        QCOMPARE(window.focusWidget(), &chart);
+        const QRect home = chart.geometry();
+        QWidget *homeParent = chart.parentWidget();
+
+        auto *open = named<QToolButton>(*page, "ButtonChartWindow");
+        QCOMPARE(open->text(), QStringLiteral("Открыть в отдельном окне"));
+        open->click();
+        ChartWindow &own = page->chartWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QCOMPARE(chart.window(), &own);
+        QVERIFY(named<QLabel>(*page, "LabelChartInWindow")->isVisible());
+        QVERIFY(own.windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(own.minimumSize() != own.maximumSize());
+        own.resize(1000, 700);
+        QTRY_COMPARE(chart.size(), QSize(1000, 700));
+        QVERIFY(chart.plotArea().width() > 800);
+        // The same navigation there.
+        QTest::keyClick(&chart, Qt::Key_Plus);
+        QVERIFY(!chart.followsTest());
+        QCOMPARE(window.findChildren<SelfDischargeChart *>("ChartCHDCH").size(), 1);
+
+        own.close();
+        QCOMPARE(chart.parentWidget(), homeParent);
+        QCOMPARE(chart.geometry(), home);
+        QVERIFY(chart.isVisible());
+        QVERIFY(!named<QLabel>(*page, "LabelChartInWindow")->isVisible());
+        QVERIFY(!chart.followsTest()); // the operator's view went along
+        QCOMPARE(window.size(), QSize(620, 560));
     }
 
     void statusLineShowsItsPartAndReadsTheMode()

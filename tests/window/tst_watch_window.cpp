@@ -25,7 +25,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -174,13 +173,13 @@ private slots:
     void fitCurveFollowsItsCheckBox()
     {
         openWithLog(3);
-        QLineSeries *fitted = m_window->chartPage().chart().fitSeries();
-        QCOMPARE(fitted->count(), 0);
+        const SelfDischargeChart &chart = m_window->chartPage().chart();
+        QCOMPARE(chart.fitPoints().size(), 0);
         auto *show = control<QCheckBox>("CheckBoxAnalysisShowFit");
         show->click();
-        QTRY_VERIFY_WITH_TIMEOUT(fitted->count() > 1, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(chart.fitPoints().size() > 1, Timeout);
         show->click();
-        QTRY_COMPARE_WITH_TIMEOUT(fitted->count(), 0, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(chart.fitPoints().size(), 0, Timeout);
     }
 
     // "Экспорт..." and "Отчёт PDF..." on page "Управление": the dialog first, the

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPolygonF>
 
 #include <cmath>
 
@@ -30,22 +29,6 @@ double thinnedStep(double step, double range, int most)
 
 } // namespace
 
-QString axisLabel(double value, int maximumDecimals, const QLocale &locale)
-{
-    // Exact zero, not "-0", for a grid line computed just below it.
-    if (std::abs(value) < 0.5 * std::pow(10.0, -maximumDecimals))
-        value = 0;
-    QString text = locale.toString(value, 'f', maximumDecimals);
-    const QString point = locale.decimalPoint();
-    if (maximumDecimals > 0 && text.contains(point)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
-    return text;
-}
-
 void drawReportChart(QPainter &painter, const QRectF &area, const std::optional<ReportChartData> &data,
     const QLocale &locale, double dotsPerMillimetre)
 {
@@ -54,16 +37,15 @@ void drawReportChart(QPainter &painter, const QRectF &area, const std::optional<
     QFont font = painter.font();
     font.setPointSizeF(8);
     painter.setFont(font);
-    const QFontMetricsF metrics(font, painter.device());
 
-    const QRectF plot = area.adjusted(mm(18), mm(3), -mm(4), -mm(13));
+    const QRectF inside = area.adjusted(mm(18), mm(3), -mm(4), -mm(13));
     const QPen framePen(FrameColour, mm(0.3));
 
     if (!data) {
         painter.setPen(framePen);
-        painter.drawRect(plot);
+        painter.drawRect(inside);
         painter.setPen(TextColour);
-        painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
+        painter.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap,
             QCoreApplication::translate("Report", "График не построен: нужно не меньше двух измерений."));
         painter.restore();
         return;
@@ -74,79 +56,42 @@ void drawReportChart(QPainter &painter, const QRectF &area, const std::optional<
     const double timeStep = thinnedStep(data->timeScale.desiredIncrement, timeMax - timeMin, 30);
     const int timeMinor = timeStep == data->timeScale.desiredIncrement ? data->timeScale.minorTickCount : 1;
     const chart::VoltageScale volts =
-        chart::automaticVoltageScale(data->points, std::max(2, int(plot.height() / mm(8))));
+        chart::automaticVoltageScale(data->points, std::max(2, int(inside.height() / mm(8))));
 
-    const double xPerUnit = plot.width() / (timeMax - timeMin);
-    const double yPerUnit = plot.height() / (volts.maximum - volts.minimum);
-    const auto xOf = [&](double t) { return plot.left() + (t - timeMin) * xPerUnit; };
-    const auto yOf = [&](double v) { return plot.bottom() - (v - volts.minimum) * yPerUnit; };
-
-    // Grid: minor lines dotted, major lines solid, as on the window's chart.
-    QPen minorPen(GridColour, mm(0.1), Qt::DotLine);
-    QPen majorPen(GridColour, mm(0.15));
-    const double timeMinorStep = timeStep / (timeMinor + 1);
-    for (qint64 k = qint64(std::ceil(timeMin / timeMinorStep)); k * timeMinorStep <= timeMax + 1e-9 * timeStep; ++k) {
-        const bool major = k % (timeMinor + 1) == 0;
-        painter.setPen(major ? majorPen : minorPen);
-        const double x = xOf(k * timeMinorStep);
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-    }
-    const double voltMinorStep = volts.step / 2;
-    for (int k = 0; k <= 2 * volts.intervals; ++k) {
-        painter.setPen(k % 2 == 0 ? majorPen : minorPen);
-        const double y = yOf(volts.minimum + k * voltMinorStep);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-    }
-
-    // Labels.
-    painter.setPen(TextColour);
-    const double labelGap = mm(1.2);
-    for (qint64 k = qint64(std::ceil(timeMin / timeStep)); k * timeStep <= timeMax + 1e-9 * timeStep; ++k) {
-        const QString text = axisLabel(k * timeStep, 1, locale);
-        const double width = metrics.horizontalAdvance(text);
-        painter.drawText(QPointF(xOf(k * timeStep) - width / 2, plot.bottom() + labelGap + metrics.ascent()), text);
-    }
-    for (int k = 0; k <= volts.intervals; ++k) {
-        const QString text = axisLabel(volts.minimum + k * volts.step, 2, locale);
-        const double width = metrics.horizontalAdvance(text);
-        painter.drawText(
-            QPointF(plot.left() - labelGap - width, yOf(volts.minimum + k * volts.step) + metrics.capHeight() / 2),
-            text);
-    }
-    const double timeTitleWidth = metrics.horizontalAdvance(data->unit.title);
-    painter.drawText(QPointF(plot.center().x() - timeTitleWidth / 2,
-                         plot.bottom() + 2 * labelGap + metrics.height() + metrics.ascent()),
-        data->unit.title);
-    const QString voltageTitle = QCoreApplication::translate("Report", "Напряжение, В");
-    painter.save();
-    painter.translate(area.left() + metrics.ascent(), plot.center().y() + metrics.horizontalAdvance(voltageTitle) / 2);
-    painter.rotate(-90);
-    painter.drawText(QPointF(0, 0), voltageTitle);
-    painter.restore();
-
+    // The window's drawing on the page's own frame: one look, sized for print.
+    plot::Frame frame;
+    frame.time = {{timeMin, timeMax}, timeStep, timeMinor,
+        QCoreApplication::translate("SelfDischargeChart", data->unit.title.toUtf8().constData()), 1};
+    frame.voltage = {
+        {volts.minimum, volts.maximum}, volts.step, 1, QCoreApplication::translate("Report", "Напряжение, В"), 2};
+    frame.rightAxis = false;
+    frame.background = Qt::white;
+    frame.grid = GridColour;
+    frame.locale = locale;
+    plot::Curve curve;
     // The curve: per device pixel column the first, lowest, highest and last point
     // cover the same pixels as all of them.
     chart::PixelAxis columns;
     columns.low = timeMin;
-    columns.perUnit = xPerUnit;
-    columns.origin = plot.left() - std::floor(plot.left());
-    columns.count = std::max(1, int(std::ceil(plot.width())));
-    const QList<QPointF> kept = chart::reduceToColumns(data->points, columns);
-    QPolygonF line;
-    line.reserve(kept.size());
-    for (const QPointF &p : kept)
-        line.append(QPointF(xOf(p.x()), yOf(p.y())));
-    painter.setClipRect(plot.adjusted(-mm(0.2), -mm(0.2), mm(0.2), mm(0.2)));
-    QPen curvePen(CurveColour, mm(0.35));
-    curvePen.setJoinStyle(Qt::RoundJoin);
-    curvePen.setCapStyle(Qt::RoundCap);
-    painter.setPen(curvePen);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPolyline(line);
-    painter.setClipping(false);
+    columns.perUnit = inside.width() / (timeMax - timeMin);
+    columns.origin = inside.left() - std::floor(inside.left());
+    columns.count = std::max(1, int(std::ceil(inside.width())));
+    curve.points = chart::reduceToColumns(data->points, columns);
+    curve.colour = CurveColour;
+    frame.curves.push_back(curve);
 
-    painter.setPen(framePen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
+    plot::Style style;
+    style.labels = font;
+    style.titles = font;
+    style.unit = mm(0.35);
+    style.frameWidth = mm(0.3);
+    style.gridWidth = mm(0.15);
+    style.minorGridWidth = mm(0.1);
+    style.labelGap = mm(1.2);
+    style.frameColour = FrameColour;
+    style.text = TextColour;
+    style.smoothCurves = true;
+    style.device = painter.device();
+    plot::drawPlot(painter, inside, frame, style);
     painter.restore();
 }

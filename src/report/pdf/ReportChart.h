@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/plot/PlotFrame.h"
 #include "report/ReportContent.h"
 
 #include <QLocale>
@@ -17,4 +18,4 @@ void drawReportChart(QPainter &painter, const QRectF &area, const std::optional<
     const QLocale &locale, double dotsPerMillimetre);
 
 // An axis label: "#,##0.#" (time) and "#,##0.##" (voltage), the locale's separators.
-QString axisLabel(double value, int maximumDecimals, const QLocale &locale);
+using plot::axisLabel;
