@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Cross-builds for 64-bit Windows on Debian 12 with Debian's MinGW-w64.
 #
-#   scripts/build-windows.sh            # installs what is missing, builds the cache once
-#   scripts/build-windows.sh --prefix   # the same, then prints only the cache folder
+#   scripts/build-windows.sh            # installs what is missing, builds the cache once,
+#                                       # then the station, its folder and its installer
+#   scripts/build-windows.sh --prefix   # only the cache, then prints its folder
 #
 # Qt (qtbase), GSL, SQLite and libpq are built from Debian's source packages into
 # /var/cache/station-windows/<versions>/ (STATION_WINDOWS_CACHE sets another root);
 # scripts/windows/cache.sh describes the layout. The first run takes about 28 minutes
-# on 2 cores (qtbase 23 of them), a run that finds the cache two seconds. The station is then built with
-# cmake/toolchain-mingw-w64-x86_64.cmake and -DSTATION_WINDOWS_PREFIX=<that folder>.
+# on 2 cores (qtbase 23 of them), a run that finds the cache two seconds. The station
+# is built with cmake/toolchain-mingw-w64-x86_64.cmake in build-windows/ (programs and
+# tests), deployed into build-windows/deploy/ and packed into
+# build-windows/station-<version>-win64-setup.exe (scripts/windows/station.sh).
+# scripts/test-windows.sh runs the tests and the installer under Wine.
 #
+# STATION_WINDOWS_BUILD_DIR   the station's build folder (default: build-windows)
 # STATION_WINDOWS_JOBS   parallel jobs of the build (default: the cores, at most 8)
 # STATION_WINDOWS_KEEP_WORK=1   keeps the unpacked sources and build folders
 set -euo pipefail
@@ -32,7 +37,9 @@ esac
 source scripts/windows/common.sh
 source scripts/windows/deps.sh
 source scripts/windows/cache.sh
+source scripts/windows/station.sh
 WIN_TOOLCHAIN=$PWD/cmake/toolchain-mingw-w64-x86_64.cmake
+WIN_BUILD=$(realpath -m "${STATION_WINDOWS_BUILD_DIR:-build-windows}")
 
 win_install_deps
 
@@ -45,10 +52,15 @@ exec 9>"$WIN_CACHE_ROOT/.lock"
 flock 9
 
 win_cache_ensure
+exec 9>&-
 
 if [[ $print_prefix ]]; then
   echo "$WIN_PREFIX"
-else
-  echo "Windows libraries: $WIN_PREFIX"
-  echo "cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=$WIN_TOOLCHAIN -DSTATION_WINDOWS_PREFIX=$WIN_PREFIX"
+  exit 0
 fi
+win_load_manifest
+start=$(date +%s)
+win_build_station
+win_deploy
+win_make_installer
+win_log "station built, deployed and packed in $(($(date +%s) - start)) s"

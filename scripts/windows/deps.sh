@@ -7,6 +7,7 @@ WIN_PACKAGES=(
   cmake ninja-build make pkg-config perl python3 tcl dpkg-dev xz-utils
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools
   qt6-translations-l10n fonts-dejavu-core
+  librsvg2-bin icoutils ccache
 )
 
 # Our own file, so the machine's debian.sources stays as it came.

@@ -3,9 +3,11 @@
 #include <QDir>
 
 #include <process.h>
-#include <shellapi.h>
 #include <vector>
+
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 namespace otherprogram {
 

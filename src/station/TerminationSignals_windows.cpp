@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <string>
 #include <windows.h>
 
 namespace {
@@ -12,6 +13,10 @@ namespace {
 // Set by the console's handler thread, read on the event loop's.
 std::atomic<int> pending{0};
 HANDLE requested = nullptr; // auto-reset: a request is waiting
+// What `kill <pid>` is on POSIX: a program of the same user asks this station to
+// stop by setting the event Local\station-stop-<pid> (a console-less station has
+// no other polite way in).
+HANDLE stopEvent = nullptr;
 HANDLE ended = nullptr; // manual-reset: the listening station has closed
 bool listening = false;
 bool handling = false;
@@ -55,6 +60,10 @@ void TerminationSignals::installEarly()
             return;
         }
     }
+    if (!stopEvent) {
+        const std::wstring name = L"Local\\station-stop-" + std::to_wstring(GetCurrentProcessId());
+        stopEvent = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
+    }
     if (!handling)
         handling = SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
@@ -71,6 +80,16 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     auto *notifier = new QWinEventNotifier(requested, this);
     m_notifier = notifier;
     connect(notifier, &QWinEventNotifier::activated, this, &TerminationSignals::drain);
+    if (stopEvent) {
+        auto *stop = new QWinEventNotifier(stopEvent, notifier);
+        connect(stop, &QWinEventNotifier::activated, this, [this] {
+            pending = SIGTERM;
+            drain();
+        });
+        // A stop asked for before anyone listened is waiting in the event.
+        if (WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0)
+            pending = SIGTERM;
+    }
     // A request that came before anyone listened is waiting already.
     QTimer::singleShot(0, this, &TerminationSignals::drain);
 }

@@ -9,9 +9,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace e2e {
 
@@ -132,14 +129,6 @@ StationProcess::~StationProcess()
     }
 }
 
-void StationProcess::limitFileSize(qint64 bytes)
-{
-    m_process.setChildProcessModifier([bytes] {
-        const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
-}
-
 bool StationProcess::start(const QStringList &arguments)
 {
     const QString program = stationExecutable();
@@ -148,39 +137,6 @@ bool StationProcess::start(const QStringList &arguments)
     m_sinceStart.start();
     m_process.start(program, arguments);
     return m_process.waitForStarted(10000);
-}
-
-bool StationProcess::catches(int signalNumber) const
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask >> (signalNumber - 1)) & 1u;
-        }
-    }
-    return false;
-}
-
-qint64 StationProcess::memoryKb(const char *field) const
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-void StationProcess::send(int signalNumber) const
-{
-    if (pid() > 0)
-        ::kill(pid_t(pid()), signalNumber);
 }
 
 } // namespace e2e

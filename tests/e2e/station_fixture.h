@@ -43,6 +43,14 @@ ResultsReading readResults(const QString &path);
 // The indexes (days / period) of the measurement lines, or -1 for a time that is no multiple of the period.
 QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds);
 
+// How a station is asked to stop here: the signals on POSIX, the station's stop
+// event on Windows (station_fixture_posix.cpp, station_fixture_windows.cpp).
+struct StopRequest {
+    const char *name;
+    int signalNumber;
+};
+QList<StopRequest> stopRequests();
+
 // The station executable in a working directory of its own, offscreen, with a C
 // locale so numbers carry a point.
 class StationProcess {
@@ -51,15 +59,19 @@ public:
     ~StationProcess();
 
     // Files the station writes may grow no further than this, as on a nearly full
-    // disk (RLIMIT_FSIZE); set before start().
+    // disk (RLIMIT_FSIZE); set before start(). Windows has no such limit.
     void limitFileSize(qint64 bytes);
+    static QString fileSizeLimitUnavailableReason();
     // `arguments` such as {"--headless"}: the station without a window.
     bool start(const QStringList &arguments = {});
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     // Whether the process catches the signal yet (its handlers are installed).
+    // On Windows a signal number stands for the station's stop event (SIGTERM).
     bool catches(int signalNumber) const;
     void send(int signalNumber) const;
+    // Ends it at once (SIGKILL, TerminateProcess).
+    void kill();
     qint64 sinceStartMs() const { return m_sinceStart.elapsed(); }
     // A field of /proc/<pid>/status in kB ("VmRSS:", "VmHWM:" for the peak), or -1.
     qint64 memoryKb(const char *field) const;

@@ -1,4 +1,6 @@
 #include "e2e/station_fixture.h"
+#include "support/FullDisk.h"
+#include "support/PermissionOverride.h"
 
 #include "InstrumentServer.h"
 
@@ -24,12 +26,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <memory>
 #include <numeric>
@@ -40,58 +36,6 @@ namespace {
 
 constexpr int Timeout = 15000;
 
-// Root passes every permission check; for a test of a read-only folder it does
-// without that for a while. Nothing to do for anyone else.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        if (geteuid() != 0)
-            return;
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (m_dropped)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool holds() const { return geteuid() != 0 || m_dropped; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_dropped = false;
-};
-
-// Files may grow no further than `bytes` while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{bytes, m_saved.rlim_max};
-        m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    bool holds() const { return m_set; }
-
-private:
-    rlimit m_saved{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_set = false;
-};
-
-// Every message box stays open for a while, its own event loop running, as
-// QMessageBox::exec does until the operator presses OK.
 class SlowOperatorPrompts : public FakePrompts {
 public:
     int boxMs = 4000;
@@ -303,6 +247,7 @@ private slots:
     // is in the file once.
     void messageBoxNeverStopsTheLink()
     {
+        SKIP_WITHOUT_FULL_DISK();
         const QString folder = m_dir->filePath("results");
         QVERIFY(QDir().mkpath(folder));
         const QString results = folder + "/cell.txt";
@@ -321,8 +266,7 @@ private slots:
         ResultsLog &log = m_window->session().log();
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
         {
-            FileSizeLimit limit(rlim_t(QFileInfo(results).size()));
-            QVERIFY(limit.holds());
+            const FullDisk limit(QFileInfo(results).size());
             // Two boxes in turn, failures going on all the while.
             QTRY_VERIFY_WITH_TIMEOUT(prompts.messages.size() >= 2, 3 * Timeout);
             QCOMPARE(m_state.linkAlive, 1);
@@ -388,11 +332,11 @@ private slots:
         file.close();
         const qsizetype linesBefore = log.lineCount();
         {
-            std::unique_ptr<FileSizeLimit> limit;
+            std::unique_ptr<FullDisk> limit;
             std::unique_ptr<WithoutPermissionOverride> noOverride;
             if (fullDisk) {
-                limit = std::make_unique<FileSizeLimit>(rlim_t(before.size()));
-                QVERIFY(limit->holds());
+                SKIP_WITHOUT_FULL_DISK();
+                limit = std::make_unique<FullDisk>(before.size());
             } else {
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
                 QVERIFY(QFile::setPermissions(results, QFile::ReadOwner));
@@ -400,7 +344,7 @@ private slots:
                 if (!noOverride->holds()) {
                     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                     QFile::setPermissions(results, QFile::ReadOwner | QFile::WriteOwner);
-                    QSKIP("running as root without a way to give up the permission override");
+                    QSKIP(qPrintable(WithoutPermissionOverride::failureReason()));
                 }
             }
             QTRY_VERIFY_WITH_TIMEOUT(m_prompts.messages.count(ResultsFile::SaveFailedMessage) >= 2, Timeout);
