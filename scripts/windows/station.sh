@@ -47,24 +47,24 @@ win_build_station() {
 # The DLLs a PE file imports that are not Windows' own, found in the cache and the
 # MinGW runtime; printed as paths, each once, with what they import in turn.
 win_imports_of() {
-  local -A seen=()
-  local queue=("$@") file name dir found
+  local -A seen=() available=()
+  local queue=("$@") file name found
   local dirs=("$WIN_PREFIX/qt/bin" "$WIN_PREFIX/gsl/bin" "$WIN_PREFIX/pq/bin")
   for file in "${WIN_RUNTIME_DLLS[@]}"; do dirs+=("$(dirname "$file")"); done
+  # Windows matches names without regard to case (qsqlpsql.dll imports LIBPQ.dll).
+  while read -r file; do
+    name=$(basename "$file")
+    [[ -n ${available[${name,,}]:-} ]] || available[${name,,}]=$file
+  done < <(find "${dirs[@]}" -maxdepth 1 -iname '*.dll')
   while [[ ${#queue[@]} -gt 0 ]]; do
     file=${queue[0]}
     queue=("${queue[@]:1}")
     while read -r name; do
-      [[ -n ${seen[${name,,}]:-} ]] && continue
-      seen[${name,,}]=1
-      found=
-      for dir in "${dirs[@]}"; do
-        if [[ -f $dir/$name ]]; then
-          found=$dir/$name
-          break
-        fi
-      done
-      # Not found: one of Windows' own (KERNEL32, USER32, ...).
+      name=${name,,}
+      [[ -n ${seen[$name]:-} ]] && continue
+      seen[$name]=1
+      # Not there: one of Windows' own (KERNEL32, USER32, ...).
+      found=${available[$name]:-}
       [[ $found ]] || continue
       echo "$found"
       queue+=("$found")

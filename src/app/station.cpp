@@ -1,5 +1,6 @@
 #include "OtherProgram.h"
 #include "base/ConsoleText.h"
+#include "base/ProgramArguments.h"
 #include "station/StationCommandLine.h"
 #include "station/TerminationSignals.h"
 #include "window/StationApplication.h"
@@ -45,9 +46,7 @@ int main(int argc, char *argv[])
 {
     consoletext::prepare();
     TerminationSignals::installEarly();
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = programArguments(argc, argv);
     const StationOptions options = parseStationCommandLine(arguments);
     QTextStream out(stdout);
     QTextStream err(stderr);
