@@ -42,8 +42,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(QT_HOST_PATH /usr CACHE PATH "Qt of the build machine, for its tools")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
 
-# Programs a build runs on this machine (tests, generators) go through Wine.
+# Programs a build runs on this machine (tests, generators) go through Wine, or the
+# emulator named (scripts/build-windows.sh names scripts/windows/wine-test.sh).
 find_program(_station_wine NAMES wine)
-if(_station_wine)
+if(_station_wine AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${_station_wine})
 endif()

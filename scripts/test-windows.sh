@@ -30,7 +30,11 @@ export WINEPATH
 WINEPATH=$(win_dll_path)
 # Wine hands a Windows program QT_* variables only under these names.
 export WINEQT_FORCE_STDERR_LOGGING=1 WINEQT_QPA_PLATFORM=offscreen
-export WINEQT_QPA_FONTDIR=/usr/share/fonts/truetype/dejavu
+# The fonts the installed station has, as Windows sees the folder (a test may change
+# the current drive's folder). A Russian Windows, as the labs': Qt's system locale and
+# the ANSI code page (1251) follow.
+export WINEQT_QPA_FONTDIR="Z:$WIN_BUILD/deploy/lib/fonts"
+wine_locale=ru_RU.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
 # A prefix made once: without a display the graphics driver is the null one, or
@@ -45,7 +49,7 @@ if [[ ! -f $WINEPREFIX/.station-ready ]]; then
 fi
 # One wineserver for the whole run: a server the first test started would hold
 # ctest's output pipe, and finished tests would wait on it.
-wineserver -p
+wineserver -p 2>/dev/null || true # one already running serves as well
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot >/dev/null 2>&1
 
@@ -53,8 +57,8 @@ jobs=${STATION_WINDOWS_TEST_JOBS:-$(($(nproc) < 4 ? $(nproc) : 4))}
 status=0
 if [[ ${STATION_WINDOWS_CTEST_ARGS:-} != none ]]; then
   # shellcheck disable=SC2086 # the extra arguments are words
-  (cd "$WIN_BUILD" && ctest --output-on-failure --timeout 300 --parallel "$jobs" ${STATION_WINDOWS_CTEST_ARGS:-}) ||
-    status=1
+  (cd "$WIN_BUILD" && LC_ALL=$wine_locale ctest --output-on-failure --timeout 300 --parallel "$jobs" \
+    ${STATION_WINDOWS_CTEST_ARGS:-}) || status=1
 fi
 suite_seconds=$(($(date +%s) - started))
 
@@ -121,7 +125,7 @@ wait_for 60 grep -q 'измерение записано' "$work/headless.log" |
 kill "$headless" 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 wait "$headless" 2>/dev/null || true
-wineserver -p
+wineserver -p 2>/dev/null || true # one already running serves as well
 grep -q 'связь с прибором есть' "$data_unix/station.log" || fail "no journal in $data_unix"
 [[ -s $data_unix/results.txt ]] || fail "no results file in $data_unix"
 

@@ -40,7 +40,8 @@ win_build_station() {
   mkdir -p "$WIN_BUILD/logs"
   win_run_logged "$WIN_BUILD/logs/configure.log" cmake -S . -B "$WIN_BUILD" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DSTATION_WINDOWS_PREFIX="$WIN_PREFIX" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATION_WERROR=ON "${launcher[@]}"
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATION_WERROR=ON "${launcher[@]}" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/windows/wine-test.sh"
   win_run_logged "$WIN_BUILD/logs/build.log" cmake --build "$WIN_BUILD" --parallel "$WIN_JOBS"
 }
 

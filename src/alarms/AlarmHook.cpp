@@ -1,15 +1,12 @@
 #include "AlarmHook.h"
 
+#include "CommandProcesses.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
-
-#ifdef Q_OS_UNIX
-#include <signal.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -102,10 +99,8 @@ void AlarmHook::startNext()
         environment(m_run.event, m_stationDirectory, QProcessEnvironment::systemEnvironment()));
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-#ifdef Q_OS_UNIX
-    // A group of its own, so a timeout also ends whatever the command started.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
+    // So that a timeout also ends whatever the command started.
+    commandprocesses::prepare(*process);
     connect(process, &QProcess::readyReadStandardOutput, this, &AlarmHook::collectOutput);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -140,12 +135,7 @@ void AlarmHook::killRun()
 {
     if (!m_process)
         return;
-#ifdef Q_OS_UNIX
-    const qint64 pid = m_process->processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
-#endif
-    m_process->kill();
+    commandprocesses::endAll(*m_process);
 }
 
 QString AlarmHook::startFailure(const QString &processError) const

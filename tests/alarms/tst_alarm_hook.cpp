@@ -1,4 +1,5 @@
 #include "alarms/AlarmHook.h"
+#include "support/ShellScripts.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,7 @@ class AlarmHookTest : public QObject {
 private slots:
     void runsOncePerEventWithTheEventInItsEnvironment()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script = station.script(QStringLiteral("alarm.sh"),
             "n=$(ls runs | wc -l)\n"
@@ -162,6 +164,7 @@ private slots:
     }
     void commandThatCannotStartIsReportedOnce()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         QFETCH(QString, program);
         QFETCH(QString, reason);
         HookFixture station;
@@ -185,6 +188,7 @@ private slots:
     // the command with whatever it started, and the next event runs.
     void hangingCommandIsKilledAtItsTimeout()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script =
             station.script(QStringLiteral("hang.sh"), "sleep 300 &\necho $! >> children\necho waiting\nwait\n");
@@ -211,6 +215,7 @@ private slots:
 
     void commandStillRunningWhenTheStationCloses()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script = station.script(QStringLiteral("hang.sh"), "sleep 300 &\necho $! > child\nwait\n");
         AlarmHook &hook = station.hook({script});
@@ -225,6 +230,7 @@ private slots:
 
     void megabytesOfOutputAreCutAtTheLimit()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script =
             station.script(QStringLiteral("chatty.sh"), "head -c 5000000 /dev/zero | tr '\\0' x\necho end >&2\n");
@@ -242,6 +248,7 @@ private slots:
     // One report when the command starts failing, one when it works again.
     void failuresAreReportedOnceUntilARunSucceeds()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script = station.script(QStringLiteral("exit.sh"), "echo trying\nexit $(cat code)\n");
         AlarmHook &hook = station.hook({script});
@@ -273,6 +280,7 @@ private slots:
     // The queue keeps the oldest events; what does not fit is counted and reported.
     void fullQueueDropsNewEvents()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script = station.script(
             QStringLiteral("slow.sh"), "while [ ! -e go ]; do sleep 0.05; done\necho $STATION_ALARM_TIME\n");

@@ -99,9 +99,9 @@ private slots:
         QTest::newRow("binary") << QStringList{"@/binary.txt", "--csv", "@/b.csv"} << 1 << "двоичные данные";
         QTest::newRow("some other text") << QStringList{"@/foreign.txt", "--csv", "@/n.csv"} << 1
                                          << "нет ни заголовка, ни измерений";
-        QTest::newRow("output cannot be written")
-            << QStringList{"@/good.txt", "--pdf", "@/no/such/folder/r.pdf"} << 1
-            << "  Файл «" + m_folder.filePath("no/such/folder/r.pdf") + "» не удалось сохранить!";
+        QTest::newRow("output cannot be written") << QStringList{"@/good.txt", "--pdf", "@/no/such/folder/r.pdf"} << 1
+                                                  << "  Файл «" +
+                QDir::toNativeSeparators(m_folder.filePath("no/such/folder/r.pdf")) + "» не удалось сохранить!";
     }
 
     void exitCodes()

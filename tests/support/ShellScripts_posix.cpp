@@ -1,0 +1,6 @@
+#include "ShellScripts.h"
+
+QString shellScriptsUnavailableReason()
+{
+    return QString();
+}
