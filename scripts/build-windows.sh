@@ -4,6 +4,8 @@
 #   scripts/build-windows.sh            # installs what is missing, builds the cache once,
 #                                       # then the station, its folder and its installer
 #   scripts/build-windows.sh --prefix   # only the cache, then prints its folder
+#   scripts/build-windows.sh --cached   # installs and builds nothing: whether the cache of
+#                                       # the current versions is there (exit 0) or not (1)
 #
 # Qt (qtbase), GSL, SQLite and libpq are built from Debian's source packages into
 # /var/cache/station-windows/<versions>/ (STATION_WINDOWS_CACHE sets another root);
@@ -21,9 +23,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 print_prefix=
+check_only=
 case ${1:-} in
   '') ;;
   --prefix) print_prefix=1 ;;
+  --cached) check_only=1 ;;
   -h | --help)
     sed -n '2,/^set -e/{/^set -e/d;s/^# \{0,1\}//;p}' "$0"
     exit 0
@@ -40,6 +44,12 @@ source scripts/windows/cache.sh
 source scripts/windows/station.sh
 WIN_TOOLCHAIN=$PWD/cmake/toolchain-mingw-w64-x86_64.cmake
 WIN_BUILD=$(realpath -m "${STATION_WINDOWS_BUILD_DIR:-build-windows}")
+
+if [[ $check_only ]]; then
+  command -v "$WIN_CC" >/dev/null && command -v wine >/dev/null || exit 1
+  (win_cache_key && [[ -f $WIN_PREFIX/manifest.env ]]) 2>/dev/null
+  exit
+fi
 
 win_install_deps
 

@@ -11,8 +11,8 @@ QString ownExecutable();
 
 // Runs `program` with this process's arguments (argv[0] included) in place of this
 // one: on POSIX by exec, so it returns only when that failed (with -1); on Windows,
-// which has no exec, as a child with the same console and handles, whose exit code
-// it returns when the child ends (-1 when it could not start).
+// which has no exec, as a child with the same console and handles that ends when
+// this process does, whose exit code it returns (-1 when it could not start).
 int runInstead(const QString &program, char *argv[]);
 
 } // namespace otherprogram

@@ -52,6 +52,15 @@ int runInstead(const QString &program, char *[])
         quoted.push_back(std::move(text));
     }
     LocalFree(arguments);
+    // The headless station ends with this process, as it would have replaced it: both
+    // in a job that ends what is in it when its last handle, this process's, closes.
+    if (const HANDLE job = CreateJobObjectW(nullptr, nullptr)) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+            !AssignProcessToJobObject(job, GetCurrentProcess()))
+            CloseHandle(job);
+    }
     std::vector<const wchar_t *> pointers;
     for (const std::wstring &argument : quoted)
         pointers.push_back(argument.c_str());
