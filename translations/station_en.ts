@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AdditionalDataGroup</name>
+    <message>
+        <source> Дополнительно </source>
+        <translation> More </translation>
+    </message>
+    <message>
+        <source>Заданное напряжение окончания теста (АЦП):</source>
+        <translation>Test end voltage set (ADC):</translation>
+    </message>
+    <message>
+        <source>Заданное время окончания теста (АЦП):</source>
+        <translation>Test end time set (ADC):</translation>
+    </message>
+    <message>
+        <source>Ход часов Прибора:</source>
+        <translation>Instrument&apos;s clock:</translation>
+    </message>
+    <message>
+        <source>Период обновления, мс:</source>
+        <translation>Update period, ms:</translation>
+    </message>
+    <message>
+        <source>Период измерения:</source>
+        <translation>Measuring period:</translation>
+    </message>
+    <message>
+        <source>Наработка Прибора, ч:</source>
+        <translation>Instrument&apos;s operating time, h:</translation>
+    </message>
+</context>
+<context>
     <name>AlarmBanner</name>
     <message>
         <source>Нажмите, чтобы открыть список тревог и квитировать.</source>
@@ -756,6 +787,76 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>CoefficientGroup</name>
+    <message>
+        <source> Коэффициенты пересчета напряжения </source>
+        <translation> Voltage scale coefficients </translation>
+    </message>
+    <message>
+        <source>АЦП</source>
+        <translation>ADC</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Напряжение:</source>
+        <translation>Voltage:</translation>
+    </message>
+    <message>
+        <source>ед. АЦП / В</source>
+        <translation>ADC units / V</translation>
+    </message>
+    <message>
+        <source>Без делителя</source>
+        <translation>No divider</translation>
+    </message>
+    <message>
+        <source>Делитель 1:5</source>
+        <translation>Divider 1:5</translation>
+    </message>
+    <message>
+        <source>Делитель 1:25</source>
+        <translation>Divider 1:25</translation>
+    </message>
+    <message>
+        <source>Делитель 1:125</source>
+        <translation>Divider 1:125</translation>
+    </message>
+    <message>
+        <source>Задать</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Текущие значения коэффициентов:</source>
+        <translation>Present coefficients:</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionGroup</name>
+    <message>
+        <source>IP прибора:</source>
+        <translation>Instrument IP:</translation>
+    </message>
+    <message>
+        <source>IP ПК:</source>
+        <translation>PC IP:</translation>
+    </message>
+    <message>
+        <source>Подключиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Разъединить</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Подключаться автоматически</source>
+        <translation>Connect automatically</translation>
+    </message>
+</context>
+<context>
     <name>ControlPage</name>
     <message>
         <source>с</source>
@@ -878,6 +979,64 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>DividerGroup</name>
+    <message>
+        <source> Делители напряжения на измерительном входе </source>
+        <translation> Measuring input voltage dividers </translation>
+    </message>
+    <message>
+        <source>Делитель 1:5</source>
+        <translation>Divider 1:5</translation>
+    </message>
+    <message>
+        <source>Делитель 1:25</source>
+        <translation>Divider 1:25</translation>
+    </message>
+    <message>
+        <source>Делитель 1:125</source>
+        <translation>Divider 1:125</translation>
+    </message>
+    <message>
+        <source>Включить</source>
+        <translation>Switch on</translation>
+    </message>
+    <message>
+        <source>Отключить</source>
+        <translation>Switch off</translation>
+    </message>
+</context>
+<context>
+    <name>EepromGroup</name>
+    <message>
+        <source> Чип EEPROM </source>
+        <translation> EEPROM chip </translation>
+    </message>
+    <message>
+        <source>Записей</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Заполнение:</source>
+        <translation>Filled:</translation>
+    </message>
+    <message>
+        <source>Заполнение &gt;80%:</source>
+        <translation>Filled &gt;80%:</translation>
+    </message>
+    <message>
+        <source>Переполнение:</source>
+        <translation>Overflow:</translation>
+    </message>
+    <message>
+        <source>Переполнение буфера:</source>
+        <translation>Buffer overflow:</translation>
+    </message>
+    <message>
+        <source>Загрузка данных:</source>
+        <translation>Data download:</translation>
+    </message>
+</context>
+<context>
     <name>EventJournal</name>
     <message>
         <source>Журнал событий %1 не удаётся записать (%2); станция работает без него.</source>
@@ -886,6 +1045,44 @@ each from its first measurement</translation>
     <message>
         <source>Журнал событий %1 не удаётся сменить (%2); он растёт дальше.</source>
         <translation>The event journal %1 cannot be rotated (%2); it keeps growing.</translation>
+    </message>
+</context>
+<context>
+    <name>ManualAccessGroup</name>
+    <message>
+        <source> Управление аппаратной частью прибора </source>
+        <translation> Instrument hardware control </translation>
+    </message>
+    <message>
+        <source>Пароль:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Вручную</source>
+        <translation>Manual</translation>
+    </message>
+</context>
+<context>
+    <name>MeasuringSwitchGroup</name>
+    <message>
+        <source> Ключ измерения напряжения на Объекте </source>
+        <translation> Object voltage measuring switch </translation>
+    </message>
+    <message>
+        <source>Включить</source>
+        <translation>Switch on</translation>
+    </message>
+    <message>
+        <source>Отключить</source>
+        <translation>Switch off</translation>
+    </message>
+    <message>
+        <source>Состояние:</source>
+        <translation>State:</translation>
     </message>
 </context>
 <context>
@@ -1251,169 +1448,6 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
-    <name>SettingsPage</name>
-    <message>
-        <source>IP прибора:</source>
-        <translation>Instrument IP:</translation>
-    </message>
-    <message>
-        <source>IP ПК:</source>
-        <translation>PC IP:</translation>
-    </message>
-    <message>
-        <source>Подключиться</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <source>Разъединить</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>Подключаться автоматически</source>
-        <translation>Connect automatically</translation>
-    </message>
-    <message>
-        <source> Управление аппаратной частью прибора </source>
-        <translation> Instrument hardware control </translation>
-    </message>
-    <message>
-        <source>Пароль:</source>
-        <translation>Password:</translation>
-    </message>
-    <message>
-        <source>Автоматически</source>
-        <translation>Automatic</translation>
-    </message>
-    <message>
-        <source>Вручную</source>
-        <translation>Manual</translation>
-    </message>
-    <message>
-        <source> Ключ измерения напряжения на Объекте </source>
-        <translation> Object voltage measuring switch </translation>
-    </message>
-    <message>
-        <source>Включить</source>
-        <translation>Switch on</translation>
-    </message>
-    <message>
-        <source>Отключить</source>
-        <translation>Switch off</translation>
-    </message>
-    <message>
-        <source>Состояние:</source>
-        <translation>State:</translation>
-    </message>
-    <message>
-        <source> Делители напряжения на измерительном входе </source>
-        <translation> Measuring input voltage dividers </translation>
-    </message>
-    <message>
-        <source>Делитель 1:5</source>
-        <translation>Divider 1:5</translation>
-    </message>
-    <message>
-        <source>Делитель 1:25</source>
-        <translation>Divider 1:25</translation>
-    </message>
-    <message>
-        <source>Делитель 1:125</source>
-        <translation>Divider 1:125</translation>
-    </message>
-    <message>
-        <source> Чип EEPROM </source>
-        <translation> EEPROM chip </translation>
-    </message>
-    <message>
-        <source>Записей</source>
-        <translation>Records</translation>
-    </message>
-    <message>
-        <source>Заполнение:</source>
-        <translation>Filled:</translation>
-    </message>
-    <message>
-        <source>Заполнение &gt;80%:</source>
-        <translation>Filled &gt;80%:</translation>
-    </message>
-    <message>
-        <source>Переполнение:</source>
-        <translation>Overflow:</translation>
-    </message>
-    <message>
-        <source>Переполнение буфера:</source>
-        <translation>Buffer overflow:</translation>
-    </message>
-    <message>
-        <source>Загрузка данных:</source>
-        <translation>Data download:</translation>
-    </message>
-    <message>
-        <source> Коэффициенты пересчета напряжения </source>
-        <translation> Voltage scale coefficients </translation>
-    </message>
-    <message>
-        <source>АЦП</source>
-        <translation>ADC</translation>
-    </message>
-    <message>
-        <source>В</source>
-        <translation>V</translation>
-    </message>
-    <message>
-        <source>Напряжение:</source>
-        <translation>Voltage:</translation>
-    </message>
-    <message>
-        <source>ед. АЦП / В</source>
-        <translation>ADC units / V</translation>
-    </message>
-    <message>
-        <source>Без делителя</source>
-        <translation>No divider</translation>
-    </message>
-    <message>
-        <source>Задать</source>
-        <translation>Set</translation>
-    </message>
-    <message>
-        <source>Текущие значения коэффициентов:</source>
-        <translation>Present coefficients:</translation>
-    </message>
-    <message>
-        <source> Управление тестированием Объекта </source>
-        <translation> Object test control </translation>
-    </message>
-    <message>
-        <source> Дополнительно </source>
-        <translation> More </translation>
-    </message>
-    <message>
-        <source>Заданное напряжение окончания теста (АЦП):</source>
-        <translation>Test end voltage set (ADC):</translation>
-    </message>
-    <message>
-        <source>Заданное время окончания теста (АЦП):</source>
-        <translation>Test end time set (ADC):</translation>
-    </message>
-    <message>
-        <source>Ход часов Прибора:</source>
-        <translation>Instrument&apos;s clock:</translation>
-    </message>
-    <message>
-        <source>Период обновления, мс:</source>
-        <translation>Update period, ms:</translation>
-    </message>
-    <message>
-        <source>Период измерения:</source>
-        <translation>Measuring period:</translation>
-    </message>
-    <message>
-        <source>Наработка Прибора, ч:</source>
-        <translation>Instrument&apos;s operating time, h:</translation>
-    </message>
-</context>
-<context>
     <name>StartStopRow</name>
     <message>
         <source>Тестирование Объекта:</source>
@@ -1539,6 +1573,13 @@ each from its first measurement</translation>
     <message>
         <source>: %1 изм. ждут в архиве станции</source>
         <translation>: %1 meas. wait in the station archive</translation>
+    </message>
+</context>
+<context>
+    <name>TestRunGroup</name>
+    <message>
+        <source> Управление тестированием Объекта </source>
+        <translation> Object test control </translation>
     </message>
 </context>
 </TS>

@@ -16,14 +16,14 @@ long double codeToVolts(const StationState &state, unsigned short code)
     return static_cast<long double>(code) / static_cast<long double>(coefficient);
 }
 
-double voltsToCode(const StationState &state, float volts)
+double voltsToCode(const StationState &state, const RangeFlags &range, float volts)
 {
     float coefficient = state.coefficientNoDivider;
-    if (state.rangeUsesDiv5)
+    if (range.div5)
         coefficient = state.coefficientDiv5;
-    else if (state.rangeUsesDiv25)
+    else if (range.div25)
         coefficient = state.coefficientDiv25;
-    else if (state.rangeUsesDiv125)
+    else if (range.div125)
         coefficient = state.coefficientDiv125;
     return double(volts) * double(coefficient);
 }

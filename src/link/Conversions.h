@@ -18,5 +18,15 @@ constexpr double MillisecondsPerSecond = 1000.0;
 // a coefficient of 0 or less gives 0 volts.
 long double codeToVolts(const StationState &state, unsigned short code);
 
-// By the range the operator selected; unrounded and unguarded, the caller judges it.
-double voltsToCode(const StationState &state, float volts);
+// The voltage range the operator selected, by the divider it switches in: none (3 V),
+// 1:5 (15 V), 1:25 (75 V) or 1:125 (370 V).
+struct RangeFlags {
+    bool div5 = false;
+    bool div25 = false;
+    bool div125 = false;
+};
+
+// By the instrument's present coefficient of the range's divider; unrounded and
+// unguarded, the caller judges it. The product of two single-precision numbers is
+// exact in double precision.
+double voltsToCode(const StationState &state, const RangeFlags &range, float volts);

@@ -29,4 +29,7 @@ public:
     // After each decoded frame, before its answer goes out; `live` for a live
     // frame (clock and present voltage), false for a record frame.
     virtual void frameDecoded(bool live) { (void)live; }
+    // Right before the answer to a valid frame is composed: the values it carries
+    // from the operator's task are brought up to date.
+    virtual void answerDue() { }
 };

@@ -86,6 +86,7 @@ void Receiver::handleValidFrame(const quint8 *frame, quint64 epoch)
     m_state.linkAlive = 1;
     m_state.watchdogCount = 0;
     m_events.linkHeard();
+    m_events.answerDue();
     sendControlFrame(m_state, m_events.manualModeSelected(), m_port);
 }
 

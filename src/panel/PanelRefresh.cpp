@@ -4,7 +4,7 @@
 #include "base/LocalTimeText.h"
 #include "link/Conversions.h"
 #include "link/StationState.h"
-#include "session/TaskParameters.h"
+#include "session/TaskValues.h"
 
 #include <QCoreApplication>
 #include <QTime>
@@ -95,7 +95,7 @@ int eepromProgress(quint16 count, quint16 peak)
 
 class Pass {
 public:
-    Pass(StationState &state, const PanelInputs &in) : s(state), in(in), link(state.linkAlive != 0) { }
+    Pass(const StationState &state, const PanelInputs &in) : s(state), in(in), link(state.linkAlive != 0) { }
 
     PanelView run(const AccessCheck &holdsAccessCode, const TextWidth &widthOf)
     {
@@ -111,7 +111,6 @@ public:
         voltagesAndCoefficients();
         additionalData();
         dividers();
-        task::applyRange(s, in.rangeIndex);
         endVoltage();
         endTime();
         taskFields();
@@ -214,7 +213,7 @@ private:
 
     void voltagesAndCoefficients()
     {
-        // Outside manual mode no coefficient can be typed or sent, and none is copied.
+        // Outside manual mode no coefficient can be typed or sent.
         const bool handy = link && manual;
         for (std::size_t i = 0; i < coefficients.size(); ++i) {
             settings.coefficients[i].fieldEnabled = handy;
@@ -230,15 +229,6 @@ private:
 
         settings.adcCode = s.measuringSwitchOn ? decimal(s.adcCodeAverage) : Unknown;
         settings.volts = s.measuringSwitchOn ? fixed(s.inputVoltsAverage, voltageDecimals(s)) : Unknown;
-
-        if (manual) {
-            const std::array<float *, 4> toSend{&s.coefficientToSendNoDivider, &s.coefficientToSendDiv5,
-                &s.coefficientToSendDiv25, &s.coefficientToSendDiv125};
-            for (std::size_t i = 0; i < toSend.size(); ++i) {
-                if (coefficients[i].valid)
-                    *toSend[i] = coefficients[i].value;
-            }
-        }
 
         const std::array<float, 4> present{
             s.coefficientNoDivider, s.coefficientDiv5, s.coefficientDiv25, s.coefficientDiv125};
@@ -274,13 +264,13 @@ private:
 
     void endVoltage()
     {
-        endVoltageValid = task::applyEndVoltage(s, in.endVoltageText);
+        endVoltageValid = task::endVoltageCode(s, in.rangeIndex, in.endVoltageText).valid;
         control.endVoltageColour = validityColour(endVoltageValid);
     }
 
     void endTime()
     {
-        endTimeValid = task::applyEndTime(s, in.endTimeText, in.endTimeUnitIndex);
+        endTimeValid = task::endTimeTicks(in.endTimeText, in.endTimeUnitIndex).valid;
         control.endTimeColour = validityColour(endTimeValid);
     }
 
@@ -315,7 +305,7 @@ private:
 
     void chartStyle() { v.chartPage.appearance = chart::chartAppearance(s, in.chartPoints); }
 
-    StationState &s;
+    const StationState &s;
     const PanelInputs &in;
     const bool link;
     bool manual = false;
@@ -330,7 +320,7 @@ private:
 } // namespace
 
 PanelView refreshPanel(
-    StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf)
+    const StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf)
 {
     return Pass(state, inputs).run(holdsAccessCode, widthOf);
 }

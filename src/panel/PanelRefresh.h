@@ -153,12 +153,11 @@ using AccessCheck = std::function<bool(const QString &typed)>;
 // Width limit of the results file label, pixels.
 constexpr int ResultsFileLabelWidth = 224;
 
-// One pass, in the order the window's steps depend on. Writes into `state` only the
-// task values the control frame carries: the coefficients to send (manual mode,
-// link alive), the range flags, the end voltage code and the end time ticks.
-// Numbers shown and typed use the default QLocale's decimal separator.
+// One pass, in the order the window's steps depend on. It only draws: the task values
+// the control frame carries are the session's, and the fields' colours come from the
+// same checks. Numbers shown and typed use the default QLocale's decimal separator.
 PanelView refreshPanel(
-    StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf);
+    const StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf);
 
 // The instrument's clock in ticks and its operating hours, as each decoded frame
 // shows them while the link is alive.

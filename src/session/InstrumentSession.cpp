@@ -71,6 +71,8 @@ void InstrumentSession::disconnectNow()
 
 void InstrumentSession::startTest(const TypedTask &fields, const QDateTime &now)
 {
+    // The dividers START asks for follow the range selected now.
+    applyTask();
     ::startTest(m_state, m_log, m_resultsFile, fields, now);
     qCInfo(lcResults) << "START" << fields.objectName;
     emit testStarted(now);
@@ -93,9 +95,23 @@ void InstrumentSession::chooseResultsFile()
     emit logReplaced();
 }
 
-void InstrumentSession::raise(Request request)
+bool InstrumentSession::raise(Request request)
 {
+    const Request coefficients[] = {
+        Request::CoefficientNoDivider, Request::CoefficientDiv5, Request::CoefficientDiv25, Request::CoefficientDiv125};
+    for (int divider = 0; divider < 4; ++divider) {
+        if (request != coefficients[divider])
+            continue;
+        // Taken now: the field may change again before the next frame carries it.
+        const QString text = m_inputs.task().coefficients[std::size_t(divider)];
+        if (!task::setCoefficient(m_state, divider, text))
+            return false;
+        emit requestRaised(request, text);
+        return true;
+    }
     raiseRequest(m_state, request);
+    emit requestRaised(request, QString());
+    return true;
 }
 
 void InstrumentSession::loadResultsFile()
@@ -195,6 +211,16 @@ void InstrumentSession::frameDecoded(bool live)
         emit resultsFileClosed();
     if (clearObjectName)
         emit objectNameCleared();
+}
+
+void InstrumentSession::answerDue()
+{
+    applyTask();
+}
+
+void InstrumentSession::applyTask()
+{
+    task::applyTaskValues(m_state, m_inputs.task(), m_state.linkAlive && m_inputs.manualModeSelected());
 }
 
 void InstrumentSession::noteResultsFile()

@@ -3,6 +3,7 @@
 #include "ConnectionControl.h"
 #include "DeferredMessages.h"
 #include "LoggedMeasurement.h"
+#include "TaskValues.h"
 
 #include "link/ControlFrame.h"
 #include "link/LinkEvents.h"
@@ -24,6 +25,8 @@ struct StationState;
 class SessionInputs : public ConnectionFields {
 public:
     virtual bool manualModeSelected() const = 0; // "Вручную"
+    // The task as the fields hold it now: range, end voltage and time, coefficients.
+    virtual task::OperatorTask task() const = 0;
 };
 
 // One instrument, without a window: the connection and its reopening, the receive
@@ -32,8 +35,9 @@ public:
 // headless station's standard output) listens to its signals.
 //
 // A frame travels: socket -> receive poll -> Receiver (finds frames, decodes into
-// the state record) -> a stored measurement to the results file -> answer to the
-// socket. Messages raised on the way wait until the poll has finished.
+// the state record) -> a stored measurement to the results file -> the task values
+// from the operator's task -> answer to the socket. Messages raised on the way wait
+// until the poll has finished.
 class InstrumentSession : public QObject, private LinkPort, private LinkEvents {
     Q_OBJECT
 
@@ -54,7 +58,9 @@ public:
     void startTest(const TypedTask &fields, const QDateTime &now = QDateTime::currentDateTime());
     void stopTest(const QDateTime &now = QDateTime::currentDateTime());
     void chooseResultsFile();
-    void raise(Request request);
+    // A manual request. A coefficient's ("Задать") sends its field's text as it stands
+    // now; a text that is no valid coefficient raises nothing. True when raised.
+    bool raise(Request request);
     // At start-up, once the settings have named the file.
     void loadResultsFile();
 
@@ -94,6 +100,8 @@ signals:
     void testStopped(const QDateTime &at);
     // The log was read from its file or begun anew in a chosen one.
     void logReplaced();
+    // An operator's request raised by raise(); a coefficient's with the text sent.
+    void requestRaised(Request request, const QString &coefficientText);
 
 private:
     // LinkPort
@@ -105,6 +113,8 @@ private:
     void linkSilent() override;
     bool measurementTaken(long double days, double volts, quint16 recordNumber) override;
     void frameDecoded(bool live) override;
+    void answerDue() override;
+    void applyTask();
     void noteResultsFile();
 
     StationState &m_state;

@@ -1,58 +1,55 @@
 #pragma once
 
-#include "SettingsBinFile.h"
-#include "StoreFeed.h"
-#include "session/ConnectionControl.h"
-#include "session/InstrumentSession.h"
+#include "Station.h"
 
 #include "results/ResultsLog.h"
 
 #include <QObject>
-#include <QTimer>
 
 class OperatorPrompts;
-class StationWatch;
+class StationStore;
 struct StationState;
 
-// The station without a window, for a machine with nobody at it: the same session
+// The station without a window, for a machine with nobody at it: the same station
 // from the same Settings.bin in the working directory (auto-connect, results file,
 // the end of a test), the same analysis, alarms and journal, every journal line
-// also on `eventsDescriptor` (standard output). There is no operator, so there is
-// no START, STOP or manual mode; the instrument's own test is followed.
-class HeadlessStation : public QObject, private SessionInputs {
+// also on `eventsDescriptor` (standard output), with the store's state when its kind
+// changes (the window shows it on a label). There is no operator, so there is no
+// START, STOP or manual mode; the instrument's own test is followed, with the task
+// Settings.bin holds.
+class HeadlessStation : public QObject, private StationFace {
     Q_OBJECT
 
 public:
-    static constexpr int RefreshMs = 200;
-
     // Reads the settings and the results file they name; messages go to `prompts`.
     HeadlessStation(StationState &state, int eventsDescriptor, OperatorPrompts &prompts,
         quint16 instrumentPort = ConnectionControl::InstrumentPort, QObject *parent = nullptr);
 
-    InstrumentSession &session() { return m_session; }
-    StationStore &store() { return m_storeFeed.store(); }
+    InstrumentSession &session() { return m_station.session(); }
+    StationStore &store() { return m_station.store(); }
     // Written on the way out, as the window does when it closes.
-    void saveSettings() override;
+    void saveSettings() { m_station.saveSettings(); }
+    void close() { m_station.close(); }
     const SettingsBin &settings() const { return m_settings; }
 
     // One line in the journal: the time in UTC, then the text.
-    void journal(const QString &text);
+    void journal(const QString &text) { m_station.record(text); }
 
 private:
+    // StationFace: Settings.bin's values are the operator's side.
     QString instrumentAddress() const override { return m_settings.serverAddress; }
     bool autoConnect() const override { return m_settings.autoConnect; }
     bool manualModeSelected() const override { return false; }
-    void refreshTaskValues();
-    void listenToStore();
+    task::OperatorTask task() const override;
+    QString testObjectName() const override { return m_settings.objectName; }
+    void clearTestObjectName() override { m_settings.objectName.clear(); }
+    void showSettings(const SettingsBin &values) override { m_settings = values; }
+    SettingsBin fieldSettings() const override { return m_settings; }
+    void resultsLoaded() override;
 
-    StationState &m_state;
-    SettingsBinFile m_settingsFile;
     SettingsBin m_settings;
     LineListLog m_log;
-    InstrumentSession m_session;
-    StoreFeed m_storeFeed;
-    StationWatch *m_watch = nullptr;
-    QTimer m_refresh;
+    Station m_station;
 };
 
 // The whole headless run: an event loop until SIGTERM, SIGINT or SIGHUP, then the

@@ -6,11 +6,11 @@
 
 class EventJournal;
 class InstrumentSession;
-struct LoggedMeasurement;
 
 // The session's events in the journal, one line each, in the same words for the
 // window and the headless station: the connection, the link lost and back, START
-// with its task, STOP, the test's end, every measurement logged, a failed save.
+// with its task, STOP, the test's end, every measurement logged, a failed save, each
+// manual request.
 class SessionEvents : public QObject {
     Q_OBJECT
 
@@ -20,7 +20,6 @@ public:
 private:
     void linkChanged(bool alive);
     void testStarted();
-    void measurementLogged(const LoggedMeasurement &measurement);
 
     InstrumentSession &m_session;
     EventJournal &m_journal;

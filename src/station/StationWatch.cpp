@@ -2,14 +2,13 @@
 
 #include "AlarmFeed.h"
 #include "EventJournal.h"
+#include "JournalTexts.h"
 #include "SessionEvents.h"
 #include "StationIniWriter.h"
 #include "session/InstrumentSession.h"
 
 #include "LiveAnalysis.h"
 #include "store/StationStore.h"
-
-#include "analysis/AnalysisTexts.h"
 
 #include <QDir>
 
@@ -54,7 +53,7 @@ StationWatch::~StationWatch()
 void StationWatch::followStore(StationStore &store)
 {
     connect(&store, &StationStore::eventOccurred, m_journal,
-        [journal = m_journal](const QString &text) { journal->record(QStringLiteral("хранилище: %1").arg(text)); });
+        [journal = m_journal](const QString &text) { journal->record(journaltext::storeEvent(text)); });
 }
 
 void StationWatch::start()
@@ -78,19 +77,15 @@ void StationWatch::flushSettings()
 void StationWatch::verdictChanged(Verdict verdict)
 {
     m_alarms->setVerdict(verdict);
-    const AnalysisFigures &figures = m_analysis->figures();
-    QString text = QStringLiteral("вердикт: ") + verdictLineText(figures);
-    if (const QString rate = statusLineRateText(figures); !rate.isEmpty())
-        text += QStringLiteral("; скорость саморазряда ") + rate;
-    m_journal->record(text);
+    m_journal->record(journaltext::verdict(m_analysis->figures()));
 }
 
 void StationWatch::settingsWritten(bool written)
 {
     if (written) {
-        m_journal->record(QStringLiteral("настройки сохранены в Station.ini"));
+        m_journal->record(journaltext::settingsSaved(QStringLiteral("Station.ini")));
         return;
     }
-    m_journal->record(QStringLiteral("Station.ini не удалось сохранить"));
+    m_journal->record(journaltext::stationIniNotSaved());
     emit settingsNotSaved(NotSavedMessage);
 }

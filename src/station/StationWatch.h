@@ -15,10 +15,10 @@ class StationIniWriter;
 class StationStore;
 class LiveAnalysis;
 
-// What watches a session besides the operator, alike for the window and the headless
-// station: the event journal (station.log), the analysis of the test in the results
-// log with its verdict, and the alarms. Built right after the session, before the
-// results file is loaded, so the loaded log is analysed and its verdict journalled.
+// What watches a session besides the operator, the part of a Station both faces share:
+// the event journal (station.log), the analysis of the test in the results log with
+// its verdict, and the alarms. Built right after the session, before the results file
+// is loaded, so the loaded log is analysed and its verdict journalled.
 class StationWatch : public QObject {
     Q_OBJECT
 

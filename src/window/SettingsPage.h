@@ -7,17 +7,19 @@
 
 #include <array>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class StartStopRow;
+class AdditionalDataGroup;
+class CoefficientGroup;
+class ConnectionGroup;
+class DividerGroup;
+class EepromGroup;
+class ManualAccessGroup;
+class MeasuringSwitchGroup;
+class TestRunGroup;
 
 // Page "Настройки": the connection, manual mode and the instrument's hardware (the
 // measuring switch, the three input dividers, the scale coefficients), its record
-// memory and further figures.
+// memory and further figures, one group box each; the page lays them out and passes
+// the panel refresh's view and the operator's requests between them and the window.
 class SettingsPage : public QWidget {
     Q_OBJECT
 
@@ -46,6 +48,7 @@ public:
 signals:
     void connectRequested();
     void disconnectRequested();
+    // One of the twelve buttons of manual mode, for the next control frame.
     void requestRaised(Request request);
     // The operator finished typing in "Пароль:" (Enter, or the field left).
     void passwordEntered();
@@ -53,64 +56,12 @@ signals:
     void stopRequested();
 
 private:
-    // A state label with its "Включить" and "Отключить" buttons.
-    struct SwitchRow {
-        QLabel *state = nullptr;
-        QPushButton *on = nullptr;
-        QPushButton *off = nullptr;
-        void show(const SwitchView &view) const;
-    };
-    // A coefficient field, its "Задать" button and the instrument's present value.
-    struct CoefficientColumn {
-        QLineEdit *field = nullptr;
-        QPushButton *set = nullptr;
-        QLabel *present = nullptr;
-        void show(const CoefficientView &view) const;
-    };
-    struct EepromGroup {
-        QLabel *count = nullptr;
-        QLabel *percent = nullptr;
-        QProgressBar *progress = nullptr;
-        QLabel *over80 = nullptr;
-        QLabel *overflow = nullptr;
-        QLabel *bufferOverflow = nullptr;
-        void show(const EepromView &view) const;
-    };
-    struct AdditionalGroup {
-        QLabel *endCode = nullptr;
-        QLabel *endTime = nullptr;
-        QLabel *deviceClock = nullptr;
-        QLabel *clockStep = nullptr;
-        QLabel *measurePeriod = nullptr;
-        QLabel *operatingHours = nullptr;
-        void show(const AdditionalView &view) const;
-    };
-
-    void buildConnection();
-    void buildManualAccess();
-    void buildMeasuringSwitch();
-    void buildDividers();
-    void buildEeprom();
-    void buildCoefficients();
-    void buildTestRun();
-    void buildAdditional();
-    void wireRequests();
-
-    QLineEdit *m_instrumentAddress = nullptr;
-    QLabel *m_pcAddress = nullptr;
-    QPushButton *m_connect = nullptr;
-    QPushButton *m_disconnect = nullptr;
-    QCheckBox *m_autoConnect = nullptr;
-    QLabel *m_storeState = nullptr;
-    QLineEdit *m_password = nullptr;
-    QRadioButton *m_automatic = nullptr;
-    QRadioButton *m_manual = nullptr;
-    SwitchRow m_measuringSwitch;
-    std::array<SwitchRow, 3> m_dividers; // 1:5, 1:25, 1:125
-    EepromGroup m_eeprom;
-    QLabel *m_adcCode = nullptr;
-    QLabel *m_volts = nullptr;
-    std::array<CoefficientColumn, 4> m_coefficients; // no divider, 1:5, 1:25, 1:125
-    StartStopRow *m_startStop = nullptr;
-    AdditionalGroup m_additional;
+    ConnectionGroup *m_connection = nullptr;
+    ManualAccessGroup *m_access = nullptr;
+    MeasuringSwitchGroup *m_measuringSwitch = nullptr;
+    DividerGroup *m_dividers = nullptr;
+    EepromGroup *m_eeprom = nullptr;
+    CoefficientGroup *m_coefficients = nullptr;
+    TestRunGroup *m_testRun = nullptr;
+    AdditionalDataGroup *m_additional = nullptr;
 };

@@ -10,12 +10,13 @@
 #include "ControlPage.h"
 #include "Controls.h"
 #include "ResultsLogView.h"
-#include "ResultsReports.h"
 #include "SelfDischargeChart.h"
 #include "SettingsPage.h"
 #include "StatusLine.h"
+#include "report/pdf/ResultsReports.h"
 #include "session/LocalAddressWatcher.h"
 #include "station/EventJournal.h"
+#include "station/JournalTexts.h"
 #include "station/LiveAnalysis.h"
 #include "station/StationWatch.h"
 #include "station/StoreFeed.h"
@@ -33,48 +34,14 @@
 #include <QTabWidget>
 #include <QTimer>
 
-namespace {
-
-// What a manual request asks of the instrument, for the journal.
-QString requestText(Request request, const std::array<QString, 4> &coefficients)
-{
-    switch (request) {
-    case Request::MeasuringSwitchOn: return QStringLiteral("ключ измерения: включить");
-    case Request::MeasuringSwitchOff: return QStringLiteral("ключ измерения: отключить");
-    case Request::Div5On: return QStringLiteral("делитель 1:5: включить");
-    case Request::Div5Off: return QStringLiteral("делитель 1:5: отключить");
-    case Request::Div25On: return QStringLiteral("делитель 1:25: включить");
-    case Request::Div25Off: return QStringLiteral("делитель 1:25: отключить");
-    case Request::Div125On: return QStringLiteral("делитель 1:125: включить");
-    case Request::Div125Off: return QStringLiteral("делитель 1:125: отключить");
-    case Request::CoefficientNoDivider:
-        return QStringLiteral("коэффициент без делителя: задать %1").arg(coefficients[0]);
-    case Request::CoefficientDiv5: return QStringLiteral("коэффициент делителя 1:5: задать %1").arg(coefficients[1]);
-    case Request::CoefficientDiv25: return QStringLiteral("коэффициент делителя 1:25: задать %1").arg(coefficients[2]);
-    case Request::CoefficientDiv125:
-        return QStringLiteral("коэффициент делителя 1:125: задать %1").arg(coefficients[3]);
-    case Request::TestStart: return QStringLiteral("начать тест");
-    case Request::TestStop: return QStringLiteral("прекратить тест");
-    }
-    return {};
-}
-
-} // namespace
-
 StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quint16 instrumentPort, QWidget *parent)
-    : QWidget(parent), m_state(state), m_prompts(prompts), m_settingsFile(prompts)
+    : QWidget(parent), m_state(state), m_prompts(prompts)
 {
     m_localAddress = new LocalAddressWatcher(this);
     buildPages();
     m_statusLine = std::make_unique<StatusLine>(this);
     m_resultsLog = new ResultsLogView(m_controlPage->resultsBox()); // the box holds the log and owns it
-    // Built first: a start-up message box runs the event loop, and the link's
-    // timers tick behind it.
-    m_session = new InstrumentSession(m_state, *m_resultsLog, *this, prompts, instrumentPort, this);
-    m_storeFeed = new StoreFeed(*m_session, workingDirectory(), this);
-    // Before the results file is loaded: its log is analysed and the start journalled.
-    m_watch = new StationWatch(
-        *m_session, QDir::currentPath(), [this] { return m_controlPage->testObjectName(); }, -1, this);
+    m_station = new Station(m_state, *m_resultsLog, *this, prompts, instrumentPort, -1, this);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("TimerRdr"));
     m_refreshTimer->setInterval(RefreshMs);
@@ -84,28 +51,34 @@ StationWindow::StationWindow(StationState &state, OperatorPrompts &prompts, quin
     wireSession();
     wireWatch();
     m_localAddress->start();
-
-    applySettings(m_settingsFile.load(currentSettings()));
-    m_accessCode = AccessCode::load(workingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
-    m_session->loadResultsFile();
-    m_storeFeed->resume();
-    // Start-up messages come before the window shows.
-    m_session->messages().flush();
-    rebuildChart();
-    m_watch->start();
+    m_station->start();
 }
 
 StationWindow::~StationWindow()
 {
-    // What watches the session goes first, then the session before the controls it
-    // reports to; the store after it, once what it was told is written.
-    m_watch->journal().record(QStringLiteral("станция остановлена"));
-    delete m_watch;
-    m_watch = nullptr;
-    delete m_session;
-    m_session = nullptr;
-    delete m_storeFeed;
-    m_storeFeed = nullptr;
+    // The station before the controls its session reports to.
+    delete m_station;
+    m_station = nullptr;
+}
+
+InstrumentSession &StationWindow::session()
+{
+    return m_station->session();
+}
+
+StoreFeed &StationWindow::storeFeed()
+{
+    return m_station->storeFeed();
+}
+
+StationWatch &StationWindow::watch() const
+{
+    return m_station->watch();
+}
+
+QString StationWindow::workingDirectory() const
+{
+    return m_station->directory();
 }
 
 void StationWindow::buildPages()
@@ -137,81 +110,73 @@ void StationWindow::buildPages()
 void StationWindow::wirePages()
 {
     // Every page starts and stops a test alike.
-    const auto stopTest = [this] { m_session->stopTest(); };
+    const auto stopTest = [this] { session().stopTest(); };
     connect(m_controlPage, &ControlPage::startRequested, this, &StationWindow::startTest);
     connect(m_controlPage, &ControlPage::stopRequested, this, stopTest);
     connect(m_chartPage, &ChartPage::startRequested, this, &StationWindow::startTest);
     connect(m_chartPage, &ChartPage::stopRequested, this, stopTest);
     connect(m_settingsPage, &SettingsPage::startRequested, this, &StationWindow::startTest);
     connect(m_settingsPage, &SettingsPage::stopRequested, this, stopTest);
-    connect(m_controlPage, &ControlPage::chooseResultsFileRequested, this, [this] { m_session->chooseResultsFile(); });
+    connect(m_controlPage, &ControlPage::chooseResultsFileRequested, this, [this] { session().chooseResultsFile(); });
     connect(m_chartPage, &ChartPage::pointsClicked, this, &StationWindow::rebuildChart);
     connect(m_chartPage, &ChartPage::savePictureRequested, this, &StationWindow::saveChartPicture);
     connect(m_chartPage, &ChartPage::colourClicked, this, &StationWindow::chooseColour);
     auto *comparison = new ChartComparison(m_chartPage->chart(), m_prompts, this);
     connect(m_chartPage, &ChartPage::compareRequested, comparison, &ChartComparison::chooseFiles);
     connect(comparison, &ChartComparison::readingChanged, m_chartPage, &ChartPage::setComparisonBusy);
-    connect(m_settingsPage, &SettingsPage::connectRequested, this, [this] { m_session->connectNow(); });
-    connect(m_settingsPage, &SettingsPage::disconnectRequested, this, [this] { m_session->disconnectNow(); });
-    connect(m_settingsPage, &SettingsPage::requestRaised, this, [this](Request request) { m_session->raise(request); });
+    connect(m_settingsPage, &SettingsPage::connectRequested, this, [this] { session().connectNow(); });
+    connect(m_settingsPage, &SettingsPage::disconnectRequested, this, [this] { session().disconnectNow(); });
+    connect(m_settingsPage, &SettingsPage::requestRaised, this, [this](Request request) { session().raise(request); });
 }
 
 void StationWindow::wireSession()
 {
-    connect(m_session, &InstrumentSession::telemetryDecoded, this, &StationWindow::showTelemetry);
-    connect(m_session, &InstrumentSession::measurementLogged, this, &StationWindow::rebuildChart);
-    connect(m_session, &InstrumentSession::objectNameCleared, this, [this] { m_controlPage->clearTestObjectName(); });
-    connect(&m_storeFeed->store(), &StationStore::statusChanged, this, &StationWindow::showStoreState);
-    showStoreState(m_storeFeed->store().status());
+    connect(&session(), &InstrumentSession::telemetryDecoded, this, &StationWindow::showTelemetry);
+    connect(&session(), &InstrumentSession::measurementLogged, this, &StationWindow::rebuildChart);
+    connect(&storeFeed().store(), &StationStore::statusChanged, this, &StationWindow::showStoreState);
+    showStoreState(storeFeed().store().status());
 }
 
 void StationWindow::wireWatch()
 {
-    EventJournal &journal = m_watch->journal();
-    journal.record(QStringLiteral("станция запущена в %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
+    EventJournal &journal = watch().journal();
 
-    LiveAnalysis &analysis = m_watch->analysis();
+    LiveAnalysis &analysis = watch().analysis();
     const auto showFigures = [this](const AnalysisFigures &figures) {
         m_analysisPage->showFigures(figures);
         m_statusLine->showRate(statusLineRateText(figures));
         SelfDischargeChart &chart = m_chartPage->chart();
-        chart.setFitCurve(m_watch->analysis().settings().showFitOnChart
+        chart.setFitCurve(watch().analysis().settings().showFitOnChart
                 ? sampleFitCurve(figures, chart.timeAxisEndDays())
                 : FitCurve{});
     };
     m_analysisPage->showSettings(analysis.settings());
     showFigures(analysis.figures());
     connect(&analysis, &LiveAnalysis::figuresChanged, this, showFigures);
-    connect(m_analysisPage, &AnalysisPage::settingsChanged, m_watch, &StationWatch::setAnalysisSettings);
+    connect(m_analysisPage, &AnalysisPage::settingsChanged, &watch(), &StationWatch::setAnalysisSettings);
     connect(m_resultsLog, &ResultsLogView::editedByOperator, &analysis, &LiveAnalysis::logEdited);
 
-    DeferredMessages &messages = m_session->messages();
-    connect(m_watch, &StationWatch::settingsNotSaved, &messages, &DeferredMessages::showMessage);
+    DeferredMessages &messages = session().messages();
+    connect(&watch(), &StationWatch::settingsNotSaved, &messages, &DeferredMessages::showMessage);
     connect(&journal, &EventJournal::problem, &messages,
         [&messages](const QString &, const QString &shown) { messages.showMessage(QStringLiteral("  ") + shown); });
 
-    m_alarmDisplay = new AlarmDisplay(m_watch->alarms(), *m_pages, *m_alarmSettings, this);
+    m_alarmDisplay = new AlarmDisplay(watch().alarms(), *m_pages, *m_alarmSettings, this);
 
     m_reports = new ResultsReports(
         messages,
         [this] {
-            return ResultsReports::Source{m_resultsLog->lines(), m_session->lastResultsFileName(),
-                analysisReportRows(m_watch->analysis().figures(), m_watch->analysis().settings().limits)};
+            return ResultsReports::Source{m_resultsLog->lines(), session().lastResultsFileName(),
+                analysisReportRows(watch().analysis().figures(), watch().analysis().settings().limits)};
         },
         this);
     connect(m_controlPage, &ControlPage::exportRequested, m_reports, &ResultsReports::exportResults);
     connect(m_controlPage, &ControlPage::reportRequested, m_reports, &ResultsReports::saveReport);
     connect(
         m_reports, &ResultsReports::busyChanged, this, [this](bool busy) { m_controlPage->setReportsEnabled(!busy); });
-    m_watch->followStore(m_storeFeed->store());
-    connect(m_reports, &ResultsReports::finished, &journal, [&journal](const QString &path, bool written) {
-        journal.record((written ? QStringLiteral("записан файл: %1") : QStringLiteral("не удалось записать файл: %1"))
-                           .arg(QDir::toNativeSeparators(path)));
-    });
+    connect(m_reports, &ResultsReports::finished, &journal,
+        [&journal](const QString &path, bool written) { journal.record(journaltext::fileWritten(path, written)); });
 
-    connect(m_settingsPage, &SettingsPage::requestRaised, &journal, [this, &journal](Request request) {
-        journal.record(QStringLiteral("ручной запрос: ") + requestText(request, m_settingsPage->coefficientTexts()));
-    });
     connect(m_settingsPage, &SettingsPage::passwordEntered, this, [this] {
         const QString typed = m_settingsPage->password();
         if (!typed.isEmpty() && typed != m_passwordJudged)
@@ -228,7 +193,7 @@ void StationWindow::centreOnScreen()
     }
 }
 
-// --- What the session reads from the window ----------------------------------------
+// --- What the station reads from the window -----------------------------------------
 
 QString StationWindow::instrumentAddress() const
 {
@@ -245,11 +210,32 @@ bool StationWindow::manualModeSelected() const
     return m_settingsPage->manualModeSelected();
 }
 
+QString StationWindow::testObjectName() const
+{
+    return m_controlPage->testObjectName();
+}
+
+void StationWindow::clearTestObjectName()
+{
+    m_controlPage->clearTestObjectName();
+}
+
+void StationWindow::resultsLoaded()
+{
+    rebuildChart();
+}
+
+task::OperatorTask StationWindow::task() const
+{
+    return {m_controlPage->voltageRange(), m_controlPage->endVoltage(), m_controlPage->endTime(),
+        m_controlPage->endTimeUnit(), m_settingsPage->coefficientTexts()};
+}
+
 // --- Test and chart -------------------------------------------------------------------
 
 void StationWindow::startTest()
 {
-    m_session->startTest(m_controlPage->testFields());
+    session().startTest(m_controlPage->testFields());
 }
 
 void StationWindow::chooseColour(chart::ColourPanel panel)
@@ -269,7 +255,7 @@ void StationWindow::saveChartPicture()
     caption.objectName = header.objectName.trimmed();
     if (header.started)
         caption.started = header.started->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    caption.station = m_storeFeed->store().settings().station.name;
+    caption.station = m_station->store().settings().station.name;
     chartpicture::saveChartPicture(m_chartPage->chart(), caption, m_prompts);
 }
 
@@ -280,7 +266,7 @@ void StationWindow::rebuildChart()
 
 // --- Settings ---------------------------------------------------------------------------
 
-SettingsBin StationWindow::currentSettings() const
+SettingsBin StationWindow::fieldSettings() const
 {
     SettingsBin values;
     values.serverAddress = m_settingsPage->instrumentAddress();
@@ -290,10 +276,6 @@ SettingsBin StationWindow::currentSettings() const
     values.endTime = m_controlPage->endTime();
     values.endTimeUnit = m_controlPage->endTimeUnit();
     values.chartPoints = m_chartPage->pointsShown();
-    values.chartBackColour = m_state.chartBackColour;
-    values.chartGridColour = m_state.chartGridColour;
-    values.chartLineColour = m_state.chartLineColour;
-    values.resultsFileName = m_state.resultsFileName;
     values.page = m_pages->currentIndex();
     const std::array<QString, 4> coefficients = m_settingsPage->coefficientTexts();
     values.coefficientNoDivider = coefficients[0];
@@ -304,7 +286,7 @@ SettingsBin StationWindow::currentSettings() const
     return values;
 }
 
-void StationWindow::applySettings(const SettingsBin &values)
+void StationWindow::showSettings(const SettingsBin &values)
 {
     // Text set here bypasses both the key filter and the typing limits.
     m_settingsPage->setInstrumentAddress(values.serverAddress);
@@ -314,10 +296,6 @@ void StationWindow::applySettings(const SettingsBin &values)
     m_controlPage->setEndTime(values.endTime);
     m_controlPage->setEndTimeUnit(values.endTimeUnit);
     m_chartPage->setPointsShown(values.chartPoints);
-    m_state.chartBackColour = values.chartBackColour;
-    m_state.chartGridColour = values.chartGridColour;
-    m_state.chartLineColour = values.chartLineColour;
-    m_state.resultsFileName = values.resultsFileName;
     if (values.page >= 0 && values.page < m_pages->count())
         m_pages->setCurrentIndex(values.page); // a page control always shows one page
     m_settingsPage->setCoefficientTexts(
@@ -325,16 +303,29 @@ void StationWindow::applySettings(const SettingsBin &values)
     m_controlPage->setTestObjectName(values.objectName);
 }
 
+void StationWindow::settingsLoaded()
+{
+    m_accessCode = AccessCode::load(workingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
+}
+
+SettingsBin StationWindow::currentSettings() const
+{
+    return m_station->currentSettings();
+}
+
+void StationWindow::applySettings(const SettingsBin &values)
+{
+    m_station->applySettings(values);
+}
+
 void StationWindow::saveSettings()
 {
-    if (m_settingsFile.save(currentSettings()))
-        m_watch->journal().record(QStringLiteral("настройки сохранены в Settings.bin"));
+    m_station->saveSettings();
 }
 
 void StationWindow::closeEvent(QCloseEvent *event)
 {
-    saveSettings();
-    m_watch->flushSettings();
+    m_station->close();
     event->accept();
 }
 
@@ -352,10 +343,10 @@ void StationWindow::refreshPanel()
 // Manual mode entered and left, and an access code typed that is not the code.
 void StationWindow::journalOperator(const PanelView &view)
 {
-    EventJournal &journal = m_watch->journal();
+    EventJournal &journal = watch().journal();
     if (const bool manual = view.settingsPage.access.manualMode; manual != m_manualMode) {
         m_manualMode = manual;
-        journal.record(manual ? QStringLiteral("ручной режим включён") : QStringLiteral("ручной режим выключен"));
+        journal.record(journaltext::manualMode(manual));
     }
     if (!m_passwordToJudge)
         return;
@@ -366,7 +357,7 @@ void StationWindow::journalOperator(const PanelView &view)
     // The code's answer comes from a worker; never the typed text in the journal.
     if (const std::optional<bool> matches = m_accessCode.check(*m_passwordToJudge)) {
         if (!*matches)
-            journal.record(QStringLiteral("код доступа ручного режима отклонён"));
+            journal.record(journaltext::accessCodeRefused());
         m_passwordJudged = *m_passwordToJudge; // the same text again says nothing new
         m_passwordToJudge.reset();
     }

@@ -2,7 +2,7 @@
 
 #include "session/ConnectionControl.h"
 #include "session/InstrumentSession.h"
-#include "station/SettingsBinFile.h"
+#include "station/Station.h"
 
 #include "chart/ChartColours.h"
 #include "panel/AccessCode.h"
@@ -31,10 +31,12 @@ class StoreFeed;
 struct StoreStatus;
 struct StationState;
 
-// The station's one window: it shows the instrument session and forwards the
-// operator's intent to it. The session owns the link and the results file; the
-// window owns the three pages, the settings file and the 200 ms panel refresh.
-class StationWindow : public QWidget, private SessionInputs {
+// The station's one window, the face of a Station: it shows the instrument session
+// and forwards the operator's intent to it. The station owns the session (the link
+// and the results file), Settings.bin, the journal, the analysis, the alarms and the
+// store; the window owns the pages, their fields (what the station reads as the
+// operator's side) and the 200 ms panel refresh.
+class StationWindow : public QWidget, private StationFace {
     Q_OBJECT
 
 public:
@@ -50,22 +52,22 @@ public:
 
     void centreOnScreen();
 
-    InstrumentSession &session() { return *m_session; }
-    StoreFeed &storeFeed() { return *m_storeFeed; }
+    InstrumentSession &session();
+    StoreFeed &storeFeed();
     ControlPage &controlPage() const { return *m_controlPage; }
     ChartPage &chartPage() const { return *m_chartPage; }
     SettingsPage &settingsPage() const { return *m_settingsPage; }
     AnalysisPage &analysisPage() const { return *m_analysisPage; }
     // The analysis, the alarms and the journal of this station.
-    StationWatch &watch() const { return *m_watch; }
+    StationWatch &watch() const;
     AlarmDisplay &alarmDisplay() const { return *m_alarmDisplay; }
     ResultsReports &reports() const { return *m_reports; }
 
     // Settings.bin.
-    void saveSettings() override;
+    void saveSettings();
     SettingsBin currentSettings() const;
     void applySettings(const SettingsBin &values);
-    QString workingDirectory() const { return m_settingsFile.workingDirectory(); }
+    QString workingDirectory() const;
 
     // One pass of the panel refresh; also run at once after a colour choice.
     void refreshPanel();
@@ -76,10 +78,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // SessionInputs
+    // StationFace
     QString instrumentAddress() const override;
     bool autoConnect() const override;
     bool manualModeSelected() const override;
+    task::OperatorTask task() const override;
+    QString testObjectName() const override;
+    void clearTestObjectName() override;
+    void showSettings(const SettingsBin &values) override;
+    SettingsBin fieldSettings() const override;
+    void settingsLoaded() override;
+    void resultsLoaded() override;
 
     void buildPages();
     void wirePages();
@@ -96,7 +105,6 @@ private:
 
     StationState &m_state;
     OperatorPrompts &m_prompts;
-    SettingsBinFile m_settingsFile;
     AccessCode m_accessCode; // of manual mode; loaded beside the settings file
     LocalAddressWatcher *m_localAddress = nullptr;
     QTabWidget *m_pages = nullptr;
@@ -107,10 +115,8 @@ private:
     AlarmSettingsGroup *m_alarmSettings = nullptr;
     std::unique_ptr<StatusLine> m_statusLine;
     ResultsLogView *m_resultsLog = nullptr;
-    InstrumentSession *m_session = nullptr;
-    StoreFeed *m_storeFeed = nullptr;
+    Station *m_station = nullptr;
     QTimer *m_refreshTimer = nullptr;
-    StationWatch *m_watch = nullptr;
     AlarmDisplay *m_alarmDisplay = nullptr;
     ResultsReports *m_reports = nullptr;
     bool m_manualMode = false; // as the last pass showed it

@@ -17,10 +17,12 @@ namespace {
 
 class Inputs : public SessionInputs {
 public:
+    task::OperatorTask typed;
     QString address;
     QString instrumentAddress() const override { return address; }
     bool autoConnect() const override { return true; }
     bool manualModeSelected() const override { return false; }
+    task::OperatorTask task() const override { return typed; }
     void saveSettings() override { }
 };
 
@@ -61,12 +63,12 @@ private slots:
         StationState state;
         state.resultsFileName = dir.filePath(QStringLiteral("cell.txt"));
         state.newFileChosen = 1;
-        state.endCodeToSend = 1; // ends by time
-        state.endTimeTicksToSend = qint64(endSeconds * 7812.5);
         LineListLog log;
         FakePrompts prompts;
         Inputs inputs;
         inputs.address = sim.address().toString();
+        // 90 minutes; 10.8 V is beyond the 3 V range's codes, so code 0 goes: it ends by time.
+        inputs.typed = {0, QStringLiteral("10.8"), QStringLiteral("90"), 1, {}};
         InstrumentSession session(state, log, inputs, prompts, sim.port());
         // The figures follow the log: each line the session logs joins the series.
         SelfDischargeSeries live;

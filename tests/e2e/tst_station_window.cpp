@@ -228,7 +228,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(coefficient->isEnabled(), Timeout);
         coefficient->selectAll();
         QTest::keyClicks(coefficient, "600");
-        // "Задать" sends what the last panel pass took from the field.
+        // In manual mode the frames carry the fields' coefficients; "Задать" has one adopted.
         QTRY_COMPARE_WITH_TIMEOUT(m_state.coefficientToSendNoDivider, 600.0f, Timeout);
         QVERIFY(clickWhenEnabled("Button_UScale"));
         QTRY_COMPARE_WITH_TIMEOUT(device.coefficients()[0], 600.0f, Timeout);

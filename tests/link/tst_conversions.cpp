@@ -65,19 +65,16 @@ private slots:
         QFETCH(float, volts);
         QFETCH(int, range);
         QFETCH(double, code);
-        StationState s;
-        s.rangeUsesDiv5 = range == 1;
-        s.rangeUsesDiv25 = range == 2;
-        s.rangeUsesDiv125 = range == 3;
-        QCOMPARE(::voltsToCode(s, volts), code);
+        const StationState s;
+        QCOMPARE(::voltsToCode(s, {range == 1, range == 2, range == 3}, volts), code);
     }
 
     void directionsReadDifferentFlags()
     {
         StationState s;
         s.div5On = 1; // the instrument reports 1:5 switched in
-        s.rangeUsesDiv125 = 1; // while the operator selected 370 V
-        QCOMPARE(::voltsToCode(s, 2.0f), 10.0);
+        // while the operator selected 370 V
+        QCOMPARE(::voltsToCode(s, {false, false, true}, 2.0f), 10.0);
         QCOMPARE(double(::codeToVolts(s, 250)), 2.0);
     }
 
@@ -85,9 +82,9 @@ private slots:
     {
         StationState s;
         s.coefficientNoDivider = -25.0f;
-        QCOMPARE(::voltsToCode(s, 2.0f), -50.0);
+        QCOMPARE(::voltsToCode(s, {}, 2.0f), -50.0);
         s.coefficientNoDivider = 0.0f;
-        QCOMPARE(::voltsToCode(s, 2.0f), 0.0);
+        QCOMPARE(::voltsToCode(s, {}, 2.0f), 0.0);
     }
 
     void startValues()

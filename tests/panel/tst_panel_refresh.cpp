@@ -68,7 +68,7 @@ StationState instrument(bool linkAlive)
     return s;
 }
 
-PanelView pass(StationState &s, const PanelInputs &in)
+PanelView pass(const StationState &s, const PanelInputs &in)
 {
     return refreshPanel(
         s, in, [](const QString &typed) { return typed == Code; }, narrowFont);
@@ -602,43 +602,41 @@ private slots:
         QCOMPARE(shown(view, QStringLiteral("LabelTEST2")).text, QStringLiteral("ВРУЧНУЮ"));
     }
 
-    void coefficientTransfer()
+    // The fields are judged by the session's own checks; the values they give are the
+    // session's to send (tests/session), the pass only colours and enables.
+    void coefficientFieldsJudged()
     {
         Conditions c = parseConditions(QStringLiteral("L M P"));
         c.inputs.coefficientTexts[1] = QStringLiteral("260");
-        pass(c.state, c.inputs);
-        QCOMPARE(c.state.coefficientToSendDiv5, 260.0f);
+        PanelView view = pass(c.state, c.inputs);
+        QCOMPARE(view.settingsPage.coefficients[1].fieldColour, Black);
+        QCOMPARE(enabledOf(view, QStringLiteral("Button_UScale5")), true);
 
         c.inputs.coefficientTexts[1] = QStringLiteral("0");
-        const PanelView view = pass(c.state, c.inputs);
+        view = pass(c.state, c.inputs);
         QCOMPARE(view.settingsPage.coefficients[1].fieldColour, Red);
         QCOMPARE(enabledOf(view, QStringLiteral("Button_UScale5")), false);
-        QCOMPARE(c.state.coefficientToSendDiv5, 260.0f);
-        QCOMPARE(c.state.coefficientToSendNoDivider, 1.0f); // the other fields hold "1"
     }
 
-    void coefficientsNotCopied_data()
+    void coefficientsJudgedOutsideManualMode_data()
     {
         QTest::addColumn<QString>("conditions");
         QTest::newRow("automatic") << "L P";
         QTest::newRow("link down") << "M P";
     }
 
-    void coefficientsNotCopied()
+    void coefficientsJudgedOutsideManualMode()
     {
         QFETCH(QString, conditions);
         Conditions c = parseConditions(conditions);
         c.inputs.coefficientTexts = {
             QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("1000.5"), QStringLiteral("300")};
         const PanelView view = pass(c.state, c.inputs);
-        QCOMPARE(c.state.coefficientToSendNoDivider, 625.0f);
-        QCOMPARE(c.state.coefficientToSendDiv5, 125.0f);
-        // Checked and coloured all the same.
         QCOMPARE(view.settingsPage.coefficients[0].fieldColour, Black);
         QCOMPARE(view.settingsPage.coefficients[2].fieldColour, Red);
     }
 
-    void taskValuesReachState()
+    void taskFieldsJudged()
     {
         StationState s = instrument(false);
         PanelInputs in = readyInputs();
@@ -647,15 +645,13 @@ private slots:
         in.endTimeText = QStringLiteral("1");
         in.endTimeUnitIndex = 3;
         const PanelView view = pass(s, in);
-        QCOMPARE(s.rangeUsesDiv25, StationState::Flag(1));
-        QCOMPARE(s.endCodeToSend, quint16(500));
-        QCOMPARE(s.endTimeTicksToSend, qint64(675000000));
         QCOMPARE(view.controlPage.endVoltageColour, Black);
         QCOMPARE(view.controlPage.endTimeColour, Black);
 
         in.endVoltageText = QStringLiteral("50"); // code 1250: too high
         QCOMPARE(pass(s, in).controlPage.endVoltageColour, Red);
-        QCOMPARE(s.endCodeToSend, quint16(0));
+        in.endTimeText = QStringLiteral("1000000"); // days: beyond 2^47 ticks
+        QCOMPARE(pass(s, in).controlPage.endTimeColour, Red);
     }
 
     // The last step styles the chart, link or not, with the points option as ticked.

@@ -65,7 +65,8 @@ Seen seenUnder(const QString &localeName, bool point)
     {
         LiveAnalysis analysis(log);
         analysis.reread();
-        if (!QTest::qWaitFor([&] { return !analysis.fitRunning(); }, 20000))
+        // The fit's result is in once the figures carry it.
+        if (!QTest::qWaitFor([&] { return analysis.figures().fit.status != ExponentialFit::Status::NotRun; }, 20000))
             qWarning("the fit did not finish");
         seen.figures = analysis.figures();
     }

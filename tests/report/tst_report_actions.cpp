@@ -2,6 +2,7 @@
 
 #include "report/ExportedTest.h"
 #include "report/pdf/ReportActions.h"
+#include "report/pdf/ResultsReports.h"
 
 #include "support/FakePrompts.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,36 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The buttons as the window has them, for the log `lines` of the results file `path`.
+class Buttons {
+public:
+    Buttons(FakePrompts &prompts, const QStringList &lines, const QString &path)
+        : reports(
+              prompts,
+              [lines, path] {
+                  return ResultsReports::Source{lines, path, {}};
+              },
+              nullptr, russian()),
+          finished(&reports, &ResultsReports::finished)
+    {
+    }
+
+    // Runs one button to its end; false when it wrote nothing (cancelled, or failed).
+    bool press(void (ResultsReports::*button)())
+    {
+        const qsizetype before = finished.size();
+        (reports.*button)();
+        if (!reports.busy())
+            return false; // cancelled: nothing runs
+        if (!finished.wait(20000) || finished.size() != before + 1)
+            return false;
+        return finished.last().at(1).toBool();
+    }
+
+    ResultsReports reports;
+    QSignalSpy finished;
+};
+
 } // namespace
 
 class ReportActionsTest : public QObject {
@@ -32,17 +64,17 @@ private slots:
     {
         m_folder.reset(new QTemporaryDir);
         QVERIFY(m_folder->isValid());
-        QStringList lines = header(QStringLiteral("АКБ"), QStringLiteral("30.03.2024 22:00:00"));
-        lines << line(0, 12.6) << line(1, 12.5);
-        m_results = writeResults(m_folder->path(), "results.txt", lines);
-        m_record = recordOf(lines);
+        m_lines = header(QStringLiteral("АКБ"), QStringLiteral("30.03.2024 22:00:00"));
+        m_lines << line(0, 12.6) << line(1, 12.5);
+        m_results = writeResults(m_folder->path(), "results.txt", m_lines);
     }
 
     void exportWritesTheCsvAndTheJsonBesideIt()
     {
         FakePrompts prompts;
         prompts.saveAnswers.append({m_folder->filePath("export.csv"), 0});
-        QVERIFY(reportactions::exportResults(prompts, m_record, m_results));
+        Buttons buttons(prompts, m_lines, m_results);
+        QVERIFY(buttons.press(&ResultsReports::exportResults));
 
         QCOMPARE(prompts.saveDialogs.size(), 1);
         const OperatorPrompts::SaveDialog &dialog = prompts.saveDialogs.front();
@@ -62,7 +94,8 @@ private slots:
     {
         FakePrompts prompts;
         prompts.saveAnswers.append({m_folder->filePath("report.pdf"), 0});
-        QVERIFY(reportactions::saveReport(prompts, m_record, m_results, russian()));
+        Buttons buttons(prompts, m_lines, m_results);
+        QVERIFY(buttons.press(&ResultsReports::saveReport));
         const OperatorPrompts::SaveDialog &dialog = prompts.saveDialogs.front();
         QCOMPARE(dialog.title, QStringLiteral("Сохранение отчёта об испытании"));
         QCOMPARE(dialog.filter, QStringLiteral("PDF (*.pdf)|*.pdf"));
@@ -74,8 +107,10 @@ private slots:
     void cancelWritesNothing()
     {
         FakePrompts prompts;
-        QVERIFY(!reportactions::exportResults(prompts, m_record, m_results));
-        QVERIFY(!reportactions::saveReport(prompts, m_record, m_results));
+        Buttons buttons(prompts, m_lines, m_results);
+        QVERIFY(!buttons.press(&ResultsReports::exportResults));
+        QVERIFY(!buttons.press(&ResultsReports::saveReport));
+        QCOMPARE(buttons.finished.size(), 0);
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{"results.txt"});
     }
@@ -95,8 +130,10 @@ private slots:
         FakePrompts prompts;
         prompts.saveAnswers.append({m_folder->filePath(chosen), 0});
         prompts.saveAnswers.append({m_folder->filePath(chosen), 0});
-        QVERIFY(!reportactions::exportResults(prompts, m_record, m_results));
-        QVERIFY(!reportactions::saveReport(prompts, m_record, m_results));
+        Buttons buttons(prompts, m_lines, m_results);
+        QVERIFY(!buttons.press(&ResultsReports::exportResults));
+        QVERIFY(!buttons.press(&ResultsReports::saveReport));
+        QCOMPARE(buttons.finished.size(), 2);
         QCOMPARE(prompts.messages,
             QStringList({"  Файл экспорта результатов не удалось сохранить!",
                 "  Файл отчёта об испытании не удалось сохранить!"}));
@@ -127,8 +164,8 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
+    QStringList m_lines;
     QString m_results;
-    ExportedTest m_record;
 };
 
 QTEST_MAIN(ReportActionsTest)

@@ -23,11 +23,13 @@ constexpr int Timeout = 10000;
 
 class Inputs : public SessionInputs {
 public:
+    task::OperatorTask typed;
     QString address = QStringLiteral("127.0.0.1");
     int saves = 0;
     QString instrumentAddress() const override { return address; }
     bool autoConnect() const override { return false; }
     bool manualModeSelected() const override { return false; }
+    task::OperatorTask task() const override { return typed; }
     void saveSettings() override { ++saves; }
 };
 
@@ -130,9 +132,11 @@ private slots:
 
         prompts.saveAnswers = {{resultsPath, {}}};
         session.chooseResultsFile();
+        // 15 V (the 1:5 divider), 5 V, 12 s: the session alone turns it into the frame's values.
+        inputs.typed = {1, QStringLiteral("5"), QStringLiteral("12"), 0, {}};
         const QDateTime start(QDate(2025, 3, 1), QTime(9, 0));
         session.startTest(
-            {QStringLiteral("АКБ-3"), QStringLiteral("10,5"), QStringLiteral("12"), QStringLiteral("с")}, start);
+            {QStringLiteral("АКБ-3"), QStringLiteral("5"), QStringLiteral("12"), QStringLiteral("с")}, start);
         QCOMPARE(started, QList<QDateTime>{start});
         QCOMPARE(log.lineCount(), 4);
         QCOMPARE(inputs.saves, 1);
@@ -145,6 +149,9 @@ private slots:
         const frame::Bytes startAnswer = peer.exchange(peer.instrument.liveFrame());
         QCOMPARE(events, (QStringList{QStringLiteral("live"), QStringLiteral("link alive")}));
         QVERIFY(startAnswer[frame::control::TestRequests] & frame::control::TestStartBit);
+        QVERIFY(startAnswer[frame::control::DividerRequests] & frame::control::Div5OnBit);
+        QCOMPARE(frame::read16(&startAnswer[frame::control::EndCode]), quint16(5 * 125));
+        QCOMPARE(frame::read48(&startAnswer[frame::control::EndTime]), quint64(12 * 7812.5));
         QVERIFY(peer.instrument.testRunning());
         events.clear();
 
@@ -157,7 +164,7 @@ private slots:
         QCOMPARE(measurement.recordNumber, quint16(1));
         QCOMPARE(measurement.days, 0.0L);
         const quint16 code = frame::read16(&first[frame::telemetry::AdcCode]);
-        QCOMPARE(measurement.volts, double(code) / 625.0);
+        QCOMPARE(measurement.volts, double(code) / 125.0); // through the 1:5 divider
         QCOMPARE(measurement.line, log.lastLine());
         QCOMPARE(measurement.line, measurementLine(measurement.days, measurement.volts));
         QCOMPARE(measurement.recorded, readMeasurementLine(measurement.line));

@@ -17,10 +17,12 @@ namespace {
 // The operator's side of the session: the simulator's address, auto-connect on.
 class Inputs : public SessionInputs {
 public:
+    task::OperatorTask typed;
     QString address;
     QString instrumentAddress() const override { return address; }
     bool autoConnect() const override { return true; }
     bool manualModeSelected() const override { return false; }
+    task::OperatorTask task() const override { return typed; }
     void saveSettings() override { }
 };
 
@@ -64,13 +66,12 @@ private slots:
         const QString resultsPath = dir.filePath(QStringLiteral("cell.txt"));
         state.resultsFileName = resultsPath;
         state.newFileChosen = 1;
-        state.rangeUsesDiv25 = 1;
-        state.endCodeToSend = 10;
-        state.endTimeTicksToSend = qint64(endSeconds * 7812.5);
         LineListLog log;
         FakePrompts prompts;
         Inputs inputs;
         inputs.address = sim.address().toString();
+        // 75 V (the 1:25 divider), end code 10 (0.4 V), an hour.
+        inputs.typed = {2, QStringLiteral("0.4"), QStringLiteral("1"), 2, {}};
         InstrumentSession session(state, log, inputs, prompts, sim.port());
         session.startTest({"Cell 7", "0.4", "1", "ч"});
         session.connectNow();

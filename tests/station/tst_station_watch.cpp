@@ -22,10 +22,12 @@ constexpr int Timeout = 20000;
 
 class Inputs : public SessionInputs {
 public:
+    task::OperatorTask typed;
     QString address;
     QString instrumentAddress() const override { return address; }
     bool autoConnect() const override { return false; }
     bool manualModeSelected() const override { return false; }
+    task::OperatorTask task() const override { return typed; }
     void saveSettings() override { }
 };
 
@@ -108,9 +110,8 @@ private slots:
         QVERIFY(startSession("127.0.88.1"));
         m_state.resultsFileName = m_dir->filePath("cell.txt");
         m_state.newFileChosen = 1;
-        // The task in instrument units, as the window's refresh sets it: a day, no end voltage.
-        m_state.endCodeToSend = 1;
-        m_state.endTimeTicksToSend = qint64(86400 * 7812.5);
+        // A day; 10.8 V is beyond the 3 V range's codes, so code 0 goes: it ends by time.
+        m_inputs.typed = {0, QStringLiteral("10.8"), QStringLiteral("1"), 3, {}};
         m_session->startTest({"Cell 5", "10.8", "1", "сут"});
         m_session->connectNow();
         QTRY_VERIFY_WITH_TIMEOUT(m_log.lineCount() >= 4 + 6, Timeout);

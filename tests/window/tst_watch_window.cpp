@@ -1,5 +1,6 @@
 #include "station/AlarmFeed.h"
 #include "station/EventJournal.h"
+#include "station/HeadlessStation.h"
 #include "station/LiveAnalysis.h"
 #include "station/SettingsBinFile.h"
 #include "station/StationWatch.h"
@@ -7,14 +8,15 @@
 #include "window/AlarmDisplay.h"
 #include "window/AlarmListPanel.h"
 #include "window/ChartPage.h"
-#include "window/ResultsReports.h"
 #include "window/SelfDischargeChart.h"
 #include "window/StationWindow.h"
 
 #include "analysis/AnalysisTexts.h"
 #include "base/TextFile.h"
+#include "link/ControlFrame.h"
 #include "link/StationState.h"
 #include "report/pdf/ReportActions.h"
+#include "report/pdf/ResultsReports.h"
 #include "results/ResultsLines.h"
 #include "support/FakePrompts.h"
 
@@ -364,6 +366,79 @@ private slots:
         QVERIFY2(entered >= 0 && entered < request && request < left, qPrintable(texts.join(u'\n')));
         for (const QString &text : texts)
             QVERIFY(!text.contains("1234") && !text.contains("8093"));
+    }
+
+    // "Задать" sends the field's text as it stands at the click, also when no panel
+    // pass came between the typing and the click, and the journal names that value.
+    void aCoefficientClickedRightAfterTypingIsSent()
+    {
+        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
+        const auto pass = [this] {
+            m_state.linkAlive = 1;
+            m_state.watchdogCount = 0;
+            m_window->refreshPanel();
+        };
+        pass();
+        auto *password = control<QLineEdit>("EditPASSWORD");
+        QTest::keyClicks(password, "8093");
+        QTRY_VERIFY_WITH_TIMEOUT((pass(), control<QRadioButton>("RadioB_HAND")->isEnabled()), Timeout);
+        QTest::mouseClick(control<QRadioButton>("RadioB_HAND"), Qt::LeftButton);
+        pass();
+        auto *field = control<QLineEdit>("Edit_UScale5");
+        auto *set = control<QPushButton>("Button_UScale5");
+        QVERIFY(set->isEnabled());
+
+        field->selectAll();
+        QTest::keyClicks(field, "260");
+        QTest::mouseClick(set, Qt::LeftButton);
+        QCOMPARE(m_state.requestCoefficientDiv5, StationState::Flag(1));
+        const frame::Bytes sent = composeControlFrame(m_state, true);
+        QVERIFY(sent[frame::control::CoefficientRequests] & frame::control::CoefficientDiv5Bit);
+        QCOMPARE(frame::readFloat(&sent[frame::control::CoefDiv5]), 260.0f);
+
+        // Typed on to a text that is no coefficient and clicked before a pass disables
+        // the button: nothing is sent, nothing journalled.
+        field->selectAll();
+        QTest::keyClicks(field, "0");
+        QTest::mouseClick(set, Qt::LeftButton);
+        QCOMPARE(m_state.requestCoefficientDiv5, StationState::Flag(0));
+        m_window->watch().journal().flush();
+        const QStringList texts = journalTexts();
+        QCOMPARE(texts.filter("ручной запрос: коэффициент делителя 1:5").size(), 1);
+        QVERIFY(texts.contains("ручной запрос: коэффициент делителя 1:5: задать 260"));
+    }
+
+    // The window and the headless station are one Station with another face: from the
+    // same Settings.bin and results file they journal the same lines, the headless
+    // station adding only the store's state, which the window shows on its label.
+    void bothFacesJournalAlike()
+    {
+        const QString results = m_dir->filePath(QStringLiteral("cell.txt"));
+        QVERIFY(textfile::writeLines(results, cellLog().mid(0, 6)));
+        SettingsBin values;
+        values.serverAddress = QStringLiteral("127.0.0.1");
+        values.resultsFileName = results;
+        const auto journalOf = [&](const QString &name, const std::function<void()> &run) {
+            const QString directory = m_dir->filePath(name);
+            QDir().mkpath(directory);
+            QDir::setCurrent(directory);
+            textfile::writeLines(SettingsBinFile::FileName, settingsbin::settingsLines(values));
+            m_state = StationState{};
+            run();
+            QStringList texts = journalTexts();
+            texts.replaceInStrings(QDir::toNativeSeparators(directory), QStringLiteral("DIR"));
+            return texts;
+        };
+        const QStringList window = journalOf(QStringLiteral("window"),
+            [this] { std::make_unique<StationWindow>(m_state, m_prompts)->watch().journal().flush(); });
+        FakePrompts headlessPrompts;
+        QStringList headless =
+            journalOf(QStringLiteral("headless"), [&] { HeadlessStation station(m_state, -1, headlessPrompts); });
+        QVERIFY(headless.removeAll(QStringLiteral("хранилище: Архив: вкл.")) == 1);
+        QCOMPARE(window, headless);
+        QCOMPARE(window.first(), QStringLiteral("станция запущена в DIR; прибор 127.0.0.1, подключение выключено"));
+        QVERIFY(window.contains(QStringLiteral("файл результатов: %1, строк: 6").arg(results)));
+        QCOMPARE(window.last(), QStringLiteral("станция остановлена"));
     }
 };
 

@@ -9,7 +9,6 @@
 
 #include "base/OperatorPrompts.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -69,30 +68,6 @@ OperatorPrompts::SaveDialog exportDialog()
 OperatorPrompts::SaveDialog reportDialog()
 {
     return {ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true};
-}
-
-bool exportResults(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath)
-{
-    const auto choice = prompts.chooseSaveFile(exportDialog());
-    if (choice.path.isEmpty())
-        return false;
-    if (!writeExport(choice.path, record, resultsPath)) {
-        prompts.showMessage(ExportFailedMessage);
-        return false;
-    }
-    return true;
-}
-
-bool saveReport(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath, const QLocale &locale)
-{
-    const auto choice = prompts.chooseSaveFile(reportDialog());
-    if (choice.path.isEmpty())
-        return false;
-    if (!writeReport(choice.path, record, resultsPath, locale, QDateTime::currentMSecsSinceEpoch())) {
-        prompts.showMessage(ReportFailedMessage);
-        return false;
-    }
-    return true;
 }
 
 } // namespace reportactions

@@ -7,10 +7,9 @@
 
 struct ExportedTest;
 
-// What the buttons "Экспорт..." and "Отчёт PDF..." do: ask where through the operator's
-// save dialog, write atomically, and show the station's save message when the write
-// fails. The writing itself is plain (csvexport::writeCsv, metadatajson, pdfreport) and
-// may run off the window's thread; these helpers run it in place.
+// The pieces of the buttons "Экспорт..." and "Отчёт PDF..." (ResultsReports runs them):
+// their dialogs and messages, and the writing itself, plain values in, so that it may
+// run off the window's thread.
 namespace reportactions {
 
 extern const QString ExportDialogTitle; // "Экспорт результатов"
@@ -27,20 +26,10 @@ OperatorPrompts::SaveDialog reportDialog();
 // The JSON beside a CSV: the same name with ".json" in place of its suffix.
 QString metadataPathFor(const QString &csvPath);
 
-// The writing alone, for a caller that asks where on its own thread and writes on
-// another: plain values in, no dialog, no message. False when nothing was written
-// (also when the output would be the results file itself).
+// The writing alone: no dialog, no message. False when nothing was written (also when
+// the output would be the results file itself, which `resultsPath` names; may be empty).
 bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath);
 bool writeReport(const QString &pdfPath, const ExportedTest &record, const QString &resultsPath, const QLocale &locale,
     qint64 createdUtc);
-
-// "Экспорт...": the CSV where the operator says and the JSON beside it. `resultsPath`
-// (the results file the record came from, may be empty) is never written over.
-// False when cancelled or failed; a failure has shown its message.
-bool exportResults(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath);
-
-// "Отчёт PDF...": the report where the operator says.
-bool saveReport(OperatorPrompts &prompts, const ExportedTest &record, const QString &resultsPath,
-    const QLocale &locale = QLocale());
 
 } // namespace reportactions

@@ -1,9 +1,9 @@
 #include "link/StationState.h"
-#include "session/TaskParameters.h"
+#include "session/TaskValues.h"
 
 #include <QTest>
 
-class TaskParametersTest : public QObject {
+class TaskValuesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,9 +68,11 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(int, flags);
+        const RangeFlags range = task::rangeFlags(index);
+        QCOMPARE(int(range.div5) | (int(range.div25) << 1) | (int(range.div125) << 2), flags);
         StationState s;
         s.rangeUsesDiv5 = s.rangeUsesDiv25 = s.rangeUsesDiv125 = 1;
-        task::applyRange(s, index);
+        task::applyTaskValues(s, {index, {}, {}, -1, {}}, false);
         QCOMPARE(s.rangeUsesDiv5 | (s.rangeUsesDiv25 << 1) | (s.rangeUsesDiv125 << 2), flags);
     }
 
@@ -102,11 +104,13 @@ private slots:
         QFETCH(int, code);
 
         StationState s;
-        task::applyRange(s, range);
         s.coefficientNoDivider = s.coefficientDiv5 = s.coefficientDiv25 = s.coefficientDiv125 = 7.0f;
         float *selected[] = {&s.coefficientNoDivider, &s.coefficientDiv5, &s.coefficientDiv25, &s.coefficientDiv125};
         *selected[range] = coefficient;
-        QCOMPARE(task::applyEndVoltage(s, text, QLocale::c()), valid);
+        const task::EndCode endCode = task::endVoltageCode(s, range, text, QLocale::c());
+        QCOMPARE(endCode.valid, valid);
+        QCOMPARE(endCode.code, quint16(code));
+        task::applyTaskValues(s, {range, text, {}, -1, {}}, false, QLocale::c());
         QCOMPARE(s.endCodeToSend, quint16(code));
     }
 
@@ -139,11 +143,48 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(qint64, ticks);
 
-        StationState s; // EndTimeTicksSet starts at 100000
-        QCOMPARE(task::applyEndTime(s, text, unit, QLocale::c()), valid);
+        QCOMPARE(task::endTimeTicks(text, unit, QLocale::c()).valid, valid);
+        StationState s; // the end ticks start at 100000
+        task::applyTaskValues(s, {0, {}, text, unit, {}}, false, QLocale::c());
         QCOMPARE(s.endTimeTicksToSend, ticks);
+    }
+
+    // In manual mode with the link alive the valid coefficients are the ones to send;
+    // an invalid one keeps what was sent before, and outside manual mode none is copied.
+    void coefficientsFollowTheFields()
+    {
+        StationState s;
+        task::OperatorTask typed{0, {}, {}, -1, {"1", "260", "1", "1"}};
+        task::applyTaskValues(s, typed, false, QLocale::c());
+        QCOMPARE(s.coefficientToSendDiv5, 125.0f);
+        task::applyTaskValues(s, typed, true, QLocale::c());
+        QCOMPARE(s.coefficientToSendDiv5, 260.0f);
+        QCOMPARE(s.coefficientToSendNoDivider, 1.0f);
+        typed.coefficients[1] = QStringLiteral("0");
+        typed.coefficients[2] = QStringLiteral("1000.5");
+        task::applyTaskValues(s, typed, true, QLocale::c());
+        QCOMPARE(s.coefficientToSendDiv5, 260.0f);
+        QCOMPARE(s.coefficientToSendDiv25, 1.0f);
+    }
+
+    // "Задать" takes the field's text at the click; until a control frame carries the
+    // request, the fields typed on do not change what it sends.
+    void aCoefficientSetIsTheTextAtTheClick()
+    {
+        StationState s;
+        QVERIFY(task::setCoefficient(s, 1, QStringLiteral("260"), QLocale::c()));
+        QCOMPARE(s.coefficientToSendDiv5, 260.0f);
+        QCOMPARE(s.requestCoefficientDiv5, StationState::Flag(1));
+        task::applyTaskValues(s, {0, {}, {}, -1, {"300", "270", "300", "300"}}, true, QLocale::c());
+        QCOMPARE(s.coefficientToSendDiv5, 260.0f);
+        QCOMPARE(s.coefficientToSendNoDivider, 300.0f);
+
+        QVERIFY(!task::setCoefficient(s, 3, QStringLiteral("0"), QLocale::c()));
+        QCOMPARE(s.requestCoefficientDiv125, StationState::Flag(0));
+        QCOMPARE(s.coefficientToSendDiv125, 300.0f);
+        QVERIFY(!task::setCoefficient(s, 4, QStringLiteral("10"), QLocale::c()));
     }
 };
 
-QTEST_GUILESS_MAIN(TaskParametersTest)
-#include "tst_task_parameters.moc"
+QTEST_GUILESS_MAIN(TaskValuesTest)
+#include "tst_task_values.moc"

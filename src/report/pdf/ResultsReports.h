@@ -11,10 +11,11 @@
 
 class OperatorPrompts;
 
-// The buttons "Экспорт..." and "Отчёт PDF...": the save dialog on the window's
-// thread, then the reading and writing on a worker thread (a long log and a PDF
-// take a while, and the window's thread carries the link), then the message when
-// the writing failed. One at a time: the buttons wait while a file is written.
+// What the buttons "Экспорт..." and "Отчёт PDF..." do: the save dialog on the
+// window's thread, then the reading and writing on a worker thread (a long log and a
+// PDF take a while, and the window's thread carries the link), then the station's
+// save message when the writing failed. One at a time: the buttons wait while a file
+// is written.
 class ResultsReports : public QObject {
     Q_OBJECT
 

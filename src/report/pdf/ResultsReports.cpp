@@ -1,10 +1,11 @@
 #include "ResultsReports.h"
 
+#include "PdfReport.h"
+#include "ReportActions.h"
+
 #include "base/OperatorPrompts.h"
 #include "report/ResultsSource.h"
 #include "report/StationTime.h"
-#include "report/pdf/PdfReport.h"
-#include "report/pdf/ReportActions.h"
 
 #include <QDateTime>
 #include <QFileInfo>
