@@ -3,14 +3,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace std::chrono_literals;
+
+constexpr quint16 InstrumentPort = 5003;
 
 namespace {
 
@@ -211,6 +216,37 @@ private slots:
         QCOMPARE(children.size(), 3);
         for (const QByteArray &child : children.mid(0, 2))
             QTRY_VERIFY_WITH_TIMEOUT(processGone(child.toLongLong()), 10000);
+    }
+
+    // The same on every platform, with the platform's own shell: what the command left
+    // running in the background ends with it at the timeout (a process group on Linux,
+    // a job object on Windows). Two simulators stand for its children: they hold their
+    // addresses while they live.
+    void aTimeoutEndsWhatTheCommandLeftRunning()
+    {
+        const QString simulator = QDir(qEnvironmentVariable("STATION_BINARY_DIR"))
+                                      .filePath(QStringLiteral("sim/instrument-sim" STATION_EXECUTABLE_SUFFIX));
+        if (!QFileInfo(simulator).isExecutable())
+            QSKIP("build instrument-sim first (STATION_BINARY_DIR names the build)");
+        HookFixture station;
+        const QStringList addresses{QStringLiteral("127.0.97.21"), QStringLiteral("127.0.97.22")};
+        const auto simulatorOn = [&](const QString &address) {
+            return QStringList{simulator, QStringLiteral("--address"), address, QStringLiteral("--port"),
+                QString::number(InstrumentPort)};
+        };
+        const QString script = writeBackgroundScript(
+            station.dir.path(), QStringLiteral("leaves"), simulatorOn(addresses[0]), simulatorOn(addresses[1]));
+        QVERIFY(!script.isEmpty());
+        const auto held = [](const QString &address) {
+            QTcpServer probe;
+            return !probe.listen(QHostAddress(address), InstrumentPort);
+        };
+        AlarmHook &hook = station.hook({script}, 3s);
+        hook.post(linkLost(AlarmPhase::Start));
+        QTRY_VERIFY_WITH_TIMEOUT(held(addresses[0]) && held(addresses[1]), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(station.runs.size(), 1, 20000);
+        QCOMPARE(station.runs.front().outcome, HookRun::Outcome::TimedOut);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(addresses[0]) && !held(addresses[1]), 10000);
     }
 
     void commandStillRunningWhenTheStationCloses()

@@ -142,7 +142,8 @@ private slots:
         QCOMPARE(control<QPushButton>("ButtonChartCompare")->text(), QString("Compare..."));
 
         QVERIFY(clickWhenEnabled("ButtonSTOP1"));
-        QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+        QVERIFY2(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty(),
+            qPrintable((m_prompts.messages + m_prompts.errors).join(u'|')));
     }
 
     // The chart's model names its time unit in Russian (the report writes it so); the

@@ -8,6 +8,12 @@
 // ShellScripts_posix.cpp, ShellScripts_windows.cpp.
 QString shellScriptsUnavailableReason();
 
+// A script of the platform's own shell (sh; cmd.exe on Windows) in `directory` that
+// starts `background` and leaves it running, then runs `foreground` and waits for it.
+// Each is a program and its arguments, none with a space. Returns the script's path.
+QString writeBackgroundScript(
+    const QString &directory, const QString &baseName, const QStringList &background, const QStringList &foreground);
+
 #define SKIP_WITHOUT_SHELL_SCRIPTS()                                                                                   \
     do {                                                                                                               \
         if (const QString reason = shellScriptsUnavailableReason(); !reason.isEmpty())                                 \
