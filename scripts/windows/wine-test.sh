@@ -12,8 +12,10 @@
 set -uo pipefail
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-wine "$@" > >(tee "$log") 2>&1 &
+# The output goes to CTest once the program has ended: a pipe that a process the
+# test started inherits would otherwise keep it waiting.
+trap 'cat "$log"; rm -f "$log"' EXIT
+wine "$@" >"$log" 2>&1 </dev/null &
 program=$!
 finished_at=
 while kill -0 "$program" 2>/dev/null; do

@@ -224,8 +224,11 @@ private slots:
     // addresses while they live.
     void aTimeoutEndsWhatTheCommandLeftRunning()
     {
-        const QString simulator = QDir(qEnvironmentVariable("STATION_BINARY_DIR"))
-                                      .filePath(QStringLiteral("sim/instrument-sim" STATION_EXECUTABLE_SUFFIX));
+        // Absolute with its drive: the command runs in another folder (another drive on Windows).
+        const QString simulator =
+            QFileInfo(QDir(qEnvironmentVariable("STATION_BINARY_DIR"))
+                          .filePath(QStringLiteral("sim/instrument-sim" STATION_EXECUTABLE_SUFFIX)))
+                .absoluteFilePath();
         if (!QFileInfo(simulator).isExecutable())
             QSKIP("build instrument-sim first (STATION_BINARY_DIR names the build)");
         HookFixture station;

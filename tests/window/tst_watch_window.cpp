@@ -249,8 +249,9 @@ private slots:
         QTest::mouseClick(exportButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_prompts.messages, QStringList{reportactions::ExportFailedMessage}, Timeout);
         QVERIFY(!QFile::exists(m_dir->filePath("missing")));
-        QTRY_VERIFY(journalTexts().contains("не удалось записать файл: " + m_dir->filePath("missing/cell.csv")));
-        QVERIFY(journalTexts().contains("записан файл: " + pdf));
+        QTRY_VERIFY(journalTexts().contains(
+            "не удалось записать файл: " + QDir::toNativeSeparators(m_dir->filePath("missing/cell.csv"))));
+        QVERIFY(journalTexts().contains("записан файл: " + QDir::toNativeSeparators(pdf)));
     }
 
     // The banner beside the tabs shows an alarm that waits; one click opens the list,
