@@ -9,7 +9,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   qt6-translations-l10n qt6-l10n-tools qt6-tools-dev
   tzdata poppler-utils python3
-  libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
+  libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql postgresql-common
   dpkg-dev file help2man lintian desktop-file-utils appstream systemd
 )
 if [[ "${STATION_EXTRA_PACKAGES:-}" ]]; then

@@ -8,6 +8,7 @@
 #include "store/StoredTestExport.h"
 
 #include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +49,45 @@ double windowFloorDays(const AnalysisWindow &window, double firstDays, double la
     return std::isfinite(start) ? start - 1e-8 : -1.0;
 }
 
+QString limitsText(std::optional<double> pass, std::optional<double> warning, const QLocale &locale)
+{
+    const auto number = [&locale](std::optional<double> value) {
+        return value && std::isfinite(*value) ? locale.toString(*value, 'g', 6) : Dash;
+    };
+    return number(pass) + QStringLiteral(" / ") + number(warning);
+}
+
+// The station's own figures, under the limits it judged by.
+QList<TestFigure> storedFigureTexts(const TestFigures &stored, const QLocale &locale)
+{
+    QString rate = Dash;
+    if (stored.rate && std::isfinite(*stored.rate)) {
+        rate = locale.toString(*stored.rate, 'f', 2);
+        if (stored.rateLow && stored.rateHigh)
+            rate += QStringLiteral(" (%1…%2)")
+                        .arg(locale.toString(*stored.rateLow, 'f', 2), locale.toString(*stored.rateHigh, 'f', 2));
+        rate += QStringLiteral(" мВ/сут");
+    }
+    static const QMap<StoredVerdict, Verdict> verdicts = {{StoredVerdict::None, Verdict::NoData},
+        {StoredVerdict::Pass, Verdict::Pass}, {StoredVerdict::Warning, Verdict::Warning},
+        {StoredVerdict::Fail, Verdict::Fail}};
+    QString verdict = verdictText(verdicts.value(stored.verdict));
+    if (stored.verdict != StoredVerdict::None)
+        verdict = (stored.final ? QStringLiteral("окончательно: ") : QStringLiteral("предварительно: ")) + verdict;
+    return {{QStringLiteral("rate"), rate}, {QStringLiteral("verdict"), verdict},
+        {QStringLiteral("limits"), limitsText(stored.passLimit, stored.warningLimit, locale)}};
+}
+
 } // namespace
 
 FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocale &locale)
 {
     return [settings, locale](const TestSummary &summary, StoreReader &reader) -> QList<TestFigure> {
+        if (summary.storedFigures)
+            return storedFigureTexts(*summary.storedFigures, locale);
+        // A test stored before its station kept figures: computed here, with this directory's limits.
+        const TestFigure limits{
+            QStringLiteral("limits"), limitsText(settings.limits.pass, settings.limits.warning, locale)};
         QString error;
         std::optional<QList<Measurement>> measurements;
         if (summary.firstDays && summary.firstVolts && summary.lastDays) {
@@ -68,13 +103,13 @@ FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocal
         if (!measurements && error.isEmpty())
             measurements = reader.readMeasurements(summary.id, -1.0, &error);
         if (!measurements)
-            return {{QStringLiteral("rate"), Dash}, {QStringLiteral("verdict"), error}};
+            return {{QStringLiteral("rate"), Dash}, {QStringLiteral("verdict"), error}, limits};
         SelfDischargeSeries series(settings.window);
         series.setMeasurements(std::move(*measurements));
         // The straight line over the window: the rate and the verdict need no exponential fit.
         const AnalysisFigures figures = computeFigures(series, ExponentialFit{}, TestContext{}, settings.limits);
         const QString rate = figures.rateMillivoltsPerDay ? rateText(figures, locale) : Dash;
-        return {{QStringLiteral("rate"), rate}, {QStringLiteral("verdict"), verdictText(figures.verdict)}};
+        return {{QStringLiteral("rate"), rate}, {QStringLiteral("verdict"), verdictText(figures.verdict)}, limits};
     };
 }
 
@@ -82,7 +117,8 @@ void writeTestList(const QList<TestSummary> &tests, const QLocale &locale, QText
 {
     QList<QStringList> rows{{QStringLiteral("Испытание"), QStringLiteral("Объект"), QStringLiteral("Станция"),
         QStringLiteral("Начало"), QStringLiteral("Длительность"), QStringLiteral("Измерений"), QStringLiteral("U₀, В"),
-        QStringLiteral("U, В"), QStringLiteral("Скорость потери"), QStringLiteral("Вердикт")}};
+        QStringLiteral("U, В"), QStringLiteral("Скорость потери"), QStringLiteral("Вердикт"),
+        QStringLiteral("Пределы, мВ/сут")}};
     for (const TestSummary &test : tests) {
         QString length = test.lastDays ? durationText(*test.lastDays, locale) : Dash;
         if (!test.endedUtc.isValid())

@@ -24,6 +24,7 @@ Station::Station(StationState &state, ResultsLog &log, StationFace &face, Operat
     m_watch = new StationWatch(
         *m_session, m_directory, [this] { return m_face.testObjectName(); }, journalEcho, this);
     m_watch->followStore(m_storeFeed->store());
+    m_storeFeed->follow(*m_watch);
     connect(m_session, &InstrumentSession::objectNameCleared, this, [this] { m_face.clearTestObjectName(); });
 }
 

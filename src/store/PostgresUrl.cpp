@@ -1,5 +1,6 @@
 #include "PostgresUrl.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -93,19 +94,55 @@ QString PostgresTarget::displayName() const
     return name + u'/' + database;
 }
 
+namespace {
+
+// An unreachable server must fail the attempt in seconds, and a server that vanishes
+// mid-statement must not hold the forwarding thread for minutes.
+const QStringList TimeoutOptions = {
+    QStringLiteral("connect_timeout=5"),
+    QStringLiteral("keepalives=1"),
+    QStringLiteral("keepalives_idle=10"),
+    QStringLiteral("keepalives_interval=5"),
+    QStringLiteral("keepalives_count=3"),
+    QStringLiteral("tcp_user_timeout=15000"),
+};
+
+// A program's name as the server may show it: printable ASCII without blanks.
+QString plainName(const QString &name)
+{
+    QString plain;
+    for (QChar c : name) {
+        if (c.unicode() > 0x20 && c.unicode() < 0x7f && c != u'\'' && c != u'\\' && c != u';')
+            plain += c;
+    }
+    return plain.isEmpty() ? QStringLiteral("station-store") : plain.left(63);
+}
+
+} // namespace
+
 QString PostgresTarget::connectOptions() const
 {
-    // An unreachable server must fail the attempt in seconds, and a server that
-    // vanishes mid-statement must not hold the forwarding thread for minutes.
-    QStringList all = {
-        QStringLiteral("connect_timeout=5"),
-        QStringLiteral("keepalives=1"),
-        QStringLiteral("keepalives_idle=10"),
-        QStringLiteral("keepalives_interval=5"),
-        QStringLiteral("keepalives_count=3"),
-        QStringLiteral("tcp_user_timeout=15000"),
-        QStringLiteral("application_name=station"),
-    };
+    QStringList all = TimeoutOptions;
+    all.append(QStringLiteral("fallback_application_name=") + plainName(QCoreApplication::applicationName()));
     all += options;
     return all.join(u';');
+}
+
+QList<std::pair<QString, QString>> PostgresTarget::connectParameters(const QString &applicationName) const
+{
+    QList<std::pair<QString, QString>> all;
+    if (!host.isEmpty())
+        all.append({QStringLiteral("host"), host});
+    if (port != -1)
+        all.append({QStringLiteral("port"), QString::number(port)});
+    all.append({QStringLiteral("dbname"), database});
+    if (!user.isEmpty())
+        all.append({QStringLiteral("user"), user});
+    all.append({QStringLiteral("client_encoding"), QStringLiteral("UTF8")});
+    for (const QString &option :
+        TimeoutOptions + QStringList{QStringLiteral("fallback_application_name=") + applicationName} + options) {
+        const qsizetype equals = option.indexOf(u'=');
+        all.append({option.left(equals), option.mid(equals + 1)});
+    }
+    return all;
 }

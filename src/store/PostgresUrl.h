@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 #include <optional>
 
@@ -21,6 +24,9 @@ struct PostgresTarget {
     // Qt's connect options: ours first (timeouts, so an unreachable server answers
     // in seconds), then the URL's, which libpq lets override ours.
     QString connectOptions() const;
+    // The same as libpq's keywords and values, host to options, for a connection the
+    // server lists as `applicationName` unless the URL names one.
+    QList<std::pair<QString, QString>> connectParameters(const QString &applicationName) const;
 };
 
 // Refuses, with a message for the operator, a URL that carries a password, is not

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -29,12 +30,18 @@ public:
             store->updateStatus();
         });
     }
-    void reportDatabase(StoreStatus::Database state, qint64 waiting, const QString &problem) override
+    void reportDatabase(StoreStatus::Database state, const QString &problem) override
     {
-        post([state, waiting, problem](StationStore *store) {
+        post([state, problem](StationStore *store) {
             store->m_database = state;
-            store->m_waiting = waiting;
             store->m_databaseProblem = problem;
+            store->updateStatus();
+        });
+    }
+    void reportWaiting(qint64 waiting) override
+    {
+        post([waiting](StationStore *store) {
+            store->m_waiting = waiting;
             store->updateStatus();
         });
     }
@@ -60,6 +67,7 @@ StationStore::StationStore(const StoreSettings &settings, QObject *parent)
       m_queue(std::make_unique<StoreQueue>()),
       m_reporter(std::make_unique<Reporter>(this))
 {
+    m_sinceStart.start();
     if (!m_settings.problem.isEmpty())
         m_reporter->reportEvent(m_settings.problem);
     if (!m_settings.storeOn()) {
@@ -94,24 +102,35 @@ StationStore::~StationStore()
         m_forwarderThread->wait();
 }
 
-void StationStore::push(auto &&command)
+bool StationStore::pushLocked(auto &&command)
 {
-    if (!m_writerThread)
-        return;
-    QMutexLocker lock(&m_queue->mutex);
     if (m_queue->commands.size() >= QueueLimit) {
         if (!m_overflowing)
             m_reporter->reportEvent(
                 QStringLiteral("Архив не успевает: новые измерения есть только в файле результатов"));
         m_overflowing = true;
-        return;
+        return false;
     }
     m_overflowing = false;
+    using Command = std::decay_t<decltype(command)>;
+    // Figures after a test's start or end are another test's (or none's).
+    if constexpr (std::is_same_v<Command, TestStart> || std::is_same_v<Command, TestEndCommand> ||
+        std::is_same_v<Command, ResumeCommand>)
+        m_queue->pendingFigures = nullptr;
     // The writer takes everything queued each time it looks, so only an empty queue needs it woken.
     const bool wasEmpty = m_queue->commands.empty();
     m_queue->commands.emplace_back(std::forward<decltype(command)>(command));
     if (wasEmpty)
         m_queue->writerWake.wakeOne();
+    return true;
+}
+
+void StationStore::push(auto &&command)
+{
+    if (!m_writerThread)
+        return;
+    QMutexLocker lock(&m_queue->mutex);
+    pushLocked(std::forward<decltype(command)>(command));
 }
 
 QUuid StationStore::testStarted(TestStart start)
@@ -128,6 +147,11 @@ void StationStore::measurementTaken(const MeasurementRecord &record)
     push(record);
 }
 
+void StationStore::instrumentRestarted()
+{
+    push(SegmentCommand{});
+}
+
 void StationStore::testEnded(const QDateTime &endedUtc, EndReason reason)
 {
     push(TestEndCommand{endedUtc, reason});
@@ -136,6 +160,48 @@ void StationStore::testEnded(const QDateTime &endedUtc, EndReason reason)
 void StationStore::resumed(const TestStart &running, const QList<Measurement> &logged)
 {
     push(ResumeCommand{running, QDateTime::currentDateTimeUtc(), logged});
+}
+
+void StationStore::figuresComputed(TestFigures figures)
+{
+    if (!m_writerThread)
+        return;
+    if (!figures.computedUtc.isValid())
+        figures.computedUtc = QDateTime::currentDateTimeUtc();
+    QMutexLocker lock(&m_queue->mutex);
+    // Newer figures replace those still waiting, in their place among the measurements.
+    if (m_queue->pendingFigures) {
+        m_queue->pendingFigures->figures = std::move(figures);
+        return;
+    }
+    if (pushLocked(FiguresCommand{std::move(figures)}))
+        m_queue->pendingFigures = &std::get<FiguresCommand>(m_queue->commands.back());
+}
+
+void StationStore::reportStatus(const StationStatus &status)
+{
+    if (!m_writerThread)
+        return;
+    const qint64 now = m_sinceStart.elapsed();
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    QMutexLocker lock(&m_queue->mutex);
+    const bool changed = !status.sameBut(m_queue->status);
+    m_queue->status = status;
+    m_queue->statusUtc = at;
+    if (!changed && now - m_statusQueuedAtMs < StatusHeartbeatMs)
+        return;
+    m_statusQueuedAtMs = now;
+    if (!m_queue->statusWanted) {
+        m_queue->statusWanted = true;
+        m_queue->writerWake.wakeOne();
+    }
+}
+
+void StationStore::recordEvent(StoreEvent event)
+{
+    if (!event.atUtc.isValid())
+        event.atUtc = QDateTime::currentDateTimeUtc();
+    push(EventCommand{std::move(event)});
 }
 
 void StationStore::updateStatus()

@@ -6,6 +6,7 @@
 
 #include "results/ResultsDocument.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
@@ -24,26 +25,47 @@ class StationStore : public QObject {
 
 public:
     explicit StationStore(const StoreSettings &settings, QObject *parent = nullptr);
-    // Writes what is queued to the archive, then stops; a database call under way is
-    // let finish (at most the connection's timeouts, seconds).
+    // Writes what is queued to the archive, then stops, within two seconds whatever
+    // the disk or the database does: a results file still being taken in and what
+    // is queued past that are in the results file, and the next start takes them
+    // from there; what has not reached the database waits in the archive.
     ~StationStore() override;
 
     // START. Ends a test the store still had open. Returns the test's id.
     QUuid testStarted(TestStart start);
     // A measurement line appended to the results log, for the running test. Taken
     // again (the instrument resends what it was not told it has), it is stored once.
+    // One whose instrument time goes back begins the test's next segment.
     void measurementTaken(const MeasurementRecord &record);
-    // STOP, or the instrument's end of the test.
+    // The instrument came back from a restart with its clock at 0 while the test runs:
+    // the next measurement begins the test's next segment, whatever its time. Call it
+    // before that measurement; a time that goes back needs no call.
+    void instrumentRestarted();
+    // STOP, the instrument's end of the test, or a test the instrument lost (EndReason::Lost).
     void testEnded(const QDateTime &endedUtc, EndReason reason);
     // At start-up, once the results file is loaded: the test it holds goes on (its
     // id is kept when the store knows that file's test, else the test is made on its
     // first measurement). An empty path: no test goes on, and one left open ends.
-    // `logged`: the file's measurements. Those the store lacks (a station killed
-    // after saving and acknowledging a measurement, before the archive took it) are
-    // added from the file, at its precision and without a record number; so a
-    // measurement the instrument offers again after a restart, which the results file
-    // already holds, must not be passed on again.
+    // `logged`: the file's measurements, in its order. Those the store lacks (a
+    // station killed after saving and acknowledging a measurement, before the archive
+    // took them, or a close while a first start took the file in) are added from the
+    // file, at its precision and without a record number; so a measurement the
+    // instrument offers again after a restart, which the results file already holds,
+    // must not be passed on again.
     void resumed(const TestStart &running, const QList<Measurement> &logged = {});
+
+    // The running test's limits and latest figures; call as often as they change:
+    // only the latest waiting is written. Figures without a running test are dropped.
+    void figuresComputed(TestFigures figures);
+    // The station's status for the lab; call on every change and every few seconds. A
+    // change is written within a second, however often changes come; the same status
+    // again every StatusHeartbeatMs, so the lab sees that the station lives (a station
+    // that stops calling stops being seen).
+    void reportStatus(const StationStatus &status);
+    static constexpr int StatusHeartbeatMs = 15000;
+    // An alarm's start, acknowledgement or end, or a journal line worth keeping, for
+    // the test that runs (or ended moments before).
+    void recordEvent(StoreEvent event);
 
     StoreStatus status() const { return m_status; }
     // Station.ini's store part as it was read: the station's id and name among it.
@@ -57,6 +79,8 @@ signals:
 private:
     class Reporter;
 
+    // Under the queue's lock; false when the queue is full.
+    bool pushLocked(auto &&command);
     void push(auto &&command);
     void updateStatus();
 
@@ -72,4 +96,6 @@ private:
     qint64 m_waiting = 0;
     QString m_databaseProblem;
     bool m_overflowing = false;
+    QElapsedTimer m_sinceStart;
+    qint64 m_statusQueuedAtMs = -StatusHeartbeatMs; // since m_sinceStart
 };

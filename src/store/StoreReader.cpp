@@ -3,14 +3,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+
 namespace {
 
-QString summaryColumns(SqlDialect dialect)
+QString uuidText(const QUuid &id)
 {
-    return QStringLiteral("SELECT t.id, t.station_id, s.name, t.object_name, t.task_text, t.results_file, %1, %2,"
-                          " t.end_reason, t.measurement_count, t.first_volts, t.last_days, t.last_volts, t.first_days"
-                          " FROM tests t JOIN stations s ON s.id = t.station_id")
-        .arg(utcColumn(QStringLiteral("t.started_at"), dialect), utcColumn(QStringLiteral("t.ended_at"), dialect));
+    return id.toString(QUuid::WithoutBraces);
 }
 
 std::optional<double> optionalDouble(const QVariant &value)
@@ -36,6 +35,22 @@ TestSummary summaryFrom(const QSqlQuery &query)
     summary.lastDays = optionalDouble(query.value(11));
     summary.lastVolts = optionalDouble(query.value(12));
     summary.firstDays = optionalDouble(query.value(13));
+    if (summary.measurementCount > 0)
+        summary.segments = query.value(14).toInt() + 1;
+    summary.lastMeasuredUtc = utcFromSql(query.value(15));
+    if (!query.value(16).isNull()) {
+        TestFigures figures;
+        figures.passLimit = optionalDouble(query.value(17));
+        figures.warningLimit = optionalDouble(query.value(18));
+        figures.rate = optionalDouble(query.value(19));
+        figures.rateLow = optionalDouble(query.value(20));
+        figures.rateHigh = optionalDouble(query.value(21));
+        figures.verdict = verdictFromKey(query.value(22).toString()).value_or(StoredVerdict::None);
+        figures.final = query.value(23).toBool();
+        figures.finalAtDays = optionalDouble(query.value(24));
+        figures.computedUtc = utcFromSql(query.value(25));
+        summary.storedFigures = figures;
+    }
     return summary;
 }
 
@@ -49,6 +64,27 @@ template<typename T> std::optional<T> failed(QString *error, const QString &text
 } // namespace
 
 StoreReader::StoreReader(const QString &location) : m_location(location.trimmed()) { }
+
+QString StoreReader::summaryColumns() const
+{
+    const SqlDialect dialect = m_connection.dialect();
+    const QString columns =
+        QStringLiteral("SELECT t.id, t.station_id, s.name, t.object_name, t.task_text, t.results_file, %1, %2,"
+                       " t.end_reason, t.measurement_count, t.first_volts, t.last_days, t.last_volts, t.first_days")
+            .arg(utcColumn(QStringLiteral("t.started_at"), dialect), utcColumn(QStringLiteral("t.ended_at"), dialect));
+    if (m_version < 2) {
+        return columns +
+            QStringLiteral(", 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
+                           " FROM tests t JOIN stations s ON s.id = t.station_id");
+    }
+    return columns +
+        QStringLiteral(
+            ", t.last_segment, %1, f.test_id, f.pass_limit, f.warning_limit, f.rate, f.rate_low,"
+            " f.rate_high, f.verdict, f.final, f.final_at_days, %2"
+            " FROM tests t JOIN stations s ON s.id = t.station_id LEFT JOIN test_figures f ON f.test_id = t.id")
+            .arg(utcColumn(QStringLiteral("t.last_measured_at"), dialect),
+                utcColumn(QStringLiteral("f.computed_at"), dialect));
+}
 
 bool StoreReader::open(QString *error)
 {
@@ -68,6 +104,7 @@ bool StoreReader::open(QString *error)
             problem = QStringLiteral("В базе нет испытаний станций (нет схемы)");
         else if (schema.outcome != SchemaCheck::Outcome::Ready)
             problem = schema.error;
+        m_version = schema.version;
         opened = problem.isEmpty();
     }
     if (!opened) {
@@ -83,7 +120,7 @@ std::optional<QList<TestSummary>> StoreReader::listTests(
 {
     QSqlQuery query(m_connection.db());
     query.setForwardOnly(true);
-    QString sql = summaryColumns(m_connection.dialect());
+    QString sql = summaryColumns();
     if (filter.since)
         sql += QStringLiteral(" WHERE t.started_at >= ?");
     sql += QStringLiteral(" ORDER BY t.started_at, s.name");
@@ -111,12 +148,12 @@ std::optional<QList<TestSummary>> StoreReader::listTests(
 std::optional<TestSummary> StoreReader::readSummary(const QUuid &id, QString *error)
 {
     QSqlQuery query(m_connection.db());
-    query.prepare(summaryColumns(m_connection.dialect()) + QStringLiteral(" WHERE t.id = ?"));
-    query.addBindValue(id.toString(QUuid::WithoutBraces));
+    query.prepare(summaryColumns() + QStringLiteral(" WHERE t.id = ?"));
+    query.addBindValue(uuidText(id));
     if (!query.exec())
         return failed<TestSummary>(error, sqlErrorText(query.lastError()));
     if (!query.next())
-        return failed<TestSummary>(error, QStringLiteral("Испытания %1 нет").arg(id.toString(QUuid::WithoutBraces)));
+        return failed<TestSummary>(error, QStringLiteral("Испытания %1 нет").arg(uuidText(id)));
     return summaryFrom(query);
 }
 
@@ -130,16 +167,29 @@ std::optional<StoredTest> StoreReader::readTest(const QUuid &id, QString *error)
 
     QSqlQuery query(m_connection.db());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT instrument_ticks, record_number, days, volts, %1"
-                                 " FROM measurements WHERE test_id = ? ORDER BY instrument_ticks")
-                      .arg(utcColumn(QStringLiteral("received_at"), m_connection.dialect())));
-    query.addBindValue(id.toString(QUuid::WithoutBraces));
+    const SqlDialect dialect = m_connection.dialect();
+    query.prepare(m_version < 2
+            ? QStringLiteral("SELECT instrument_ticks, record_number, days, volts, %1, 0, NULL"
+                             " FROM measurements WHERE test_id = ? ORDER BY instrument_ticks")
+                  .arg(utcColumn(QStringLiteral("received_at"), dialect))
+            : QStringLiteral("SELECT instrument_ticks, record_number, days, volts, %1, segment, %2"
+                             " FROM measurements WHERE test_id = ? ORDER BY segment, instrument_ticks")
+                  .arg(utcColumn(QStringLiteral("received_at"), dialect),
+                      utcColumn(QStringLiteral("measured_at"), dialect)));
+    query.addBindValue(uuidText(id));
     if (!query.exec())
         return failed<StoredTest>(error, sqlErrorText(query.lastError()));
     test.measurements.reserve(test.summary.measurementCount);
     while (query.next()) {
         test.measurements.append({query.value(0).toLongLong(), quint16(query.value(1).toUInt()),
-            query.value(2).toDouble(), query.value(3).toDouble(), utcFromSql(query.value(4))});
+            query.value(2).toDouble(), query.value(3).toDouble(), utcFromSql(query.value(4)), query.value(5).toInt(),
+            utcFromSql(query.value(6))});
+    }
+    // A store of version 1 kept no time of measurement: the test's start plus its time.
+    if (m_version < 2) {
+        for (StoredMeasurement &measurement : test.measurements)
+            measurement.measuredUtc =
+                test.summary.startedUtc.addMSecs(qint64(std::llround(measurement.days * 86400000.0)));
     }
     return test;
 }
@@ -149,9 +199,13 @@ std::optional<QList<Measurement>> StoreReader::readMeasurements(const QUuid &id,
     QSqlQuery query(m_connection.db());
     // Qt's PostgreSQL driver fetches a forward-only query a row at a time, a third slower.
     query.setForwardOnly(m_connection.dialect() == SqlDialect::Sqlite);
-    query.prepare(QStringLiteral("SELECT days, volts FROM measurements WHERE test_id = ? AND instrument_ticks >= ?"
-                                 " ORDER BY instrument_ticks"));
-    query.addBindValue(id.toString(QUuid::WithoutBraces));
+    query.prepare(m_version < 2
+            ? QStringLiteral("SELECT days, volts FROM measurements WHERE test_id = ? AND instrument_ticks >= ?"
+                             " ORDER BY instrument_ticks")
+            : QStringLiteral("SELECT days, volts FROM measurements"
+                             " WHERE test_id = ? AND (segment > 0 OR instrument_ticks >= ?)"
+                             " ORDER BY segment, instrument_ticks"));
+    query.addBindValue(uuidText(id));
     query.addBindValue(instrumentTicks(fromDays));
     if (!query.exec())
         return failed<QList<Measurement>>(error, sqlErrorText(query.lastError()));
@@ -159,4 +213,70 @@ std::optional<QList<Measurement>> StoreReader::readMeasurements(const QUuid &id,
     while (query.next())
         measurements.append({query.value(0).toDouble(), query.value(1).toDouble()});
     return measurements;
+}
+
+std::optional<QList<StoredStationStatus>> StoreReader::listStations(QString *error)
+{
+    const SqlDialect dialect = m_connection.dialect();
+    QSqlQuery query(m_connection.db());
+    query.setForwardOnly(true);
+    const bool ok = m_version < 2
+        ? query.exec(QStringLiteral("SELECT id, name FROM stations ORDER BY name, id"))
+        : query.exec(QStringLiteral("SELECT s.id, s.name, st.station_id, st.program_version, st.link, %1,"
+                                    " st.test_running, st.test_id, st.alarms_waiting, st.alarm_kinds, st.backlog, %2"
+                                    " FROM stations s LEFT JOIN station_status st ON st.station_id = s.id"
+                                    " ORDER BY s.name, s.id")
+                         .arg(utcColumn(QStringLiteral("st.last_frame_at"), dialect),
+                             utcColumn(QStringLiteral("st.updated_at"), dialect)));
+    if (!ok)
+        return failed<QList<StoredStationStatus>>(error, sqlErrorText(query.lastError()));
+    QList<StoredStationStatus> stations;
+    while (query.next()) {
+        StoredStationStatus station;
+        station.stationId = QUuid::fromString(query.value(0).toString());
+        station.stationName = query.value(1).toString();
+        if (m_version >= 2 && !query.value(2).isNull()) {
+            station.reported = true;
+            station.programVersion = query.value(3).toString();
+            station.link = linkStateFromKey(query.value(4).toString()).value_or(LinkState::Never);
+            station.lastFrameUtc = utcFromSql(query.value(5));
+            station.testRunning = query.value(6).toBool();
+            station.testId = QUuid::fromString(query.value(7).toString());
+            station.alarmsWaiting = query.value(8).toInt();
+            station.alarmKinds = query.value(9).toString().split(u',', Qt::SkipEmptyParts);
+            station.backlog = query.value(10).toLongLong();
+            station.updatedUtc = utcFromSql(query.value(11));
+        }
+        stations.append(station);
+    }
+    return stations;
+}
+
+std::optional<QList<StoredEvent>> StoreReader::readEvents(const QUuid &testId, QString *error)
+{
+    QList<StoredEvent> events;
+    if (m_version < 2)
+        return events;
+    QSqlQuery query(m_connection.db());
+    query.setForwardOnly(true);
+    const bool archive = m_connection.dialect() == SqlDialect::Sqlite;
+    query.prepare(QStringLiteral("SELECT id, station_id, test_id, %1, kind, alarm, text FROM events"
+                                 " WHERE test_id = ? ORDER BY at, %2")
+                      .arg(utcColumn(QStringLiteral("at"), m_connection.dialect()),
+                          archive ? QStringLiteral("local_id") : QStringLiteral("number")));
+    query.addBindValue(uuidText(testId));
+    if (!query.exec())
+        return failed<QList<StoredEvent>>(error, sqlErrorText(query.lastError()));
+    while (query.next()) {
+        StoredEvent event;
+        event.id = QUuid::fromString(query.value(0).toString());
+        event.stationId = QUuid::fromString(query.value(1).toString());
+        event.testId = QUuid::fromString(query.value(2).toString());
+        event.atUtc = utcFromSql(query.value(3));
+        event.kind = eventKindFromKey(query.value(4).toString()).value_or(StoreEventKind::Journal);
+        event.alarm = query.value(5).toString();
+        event.text = query.value(6).toString();
+        events.append(event);
+    }
+    return events;
 }

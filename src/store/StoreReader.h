@@ -37,6 +37,9 @@ struct TestSummary {
     std::optional<double> firstVolts; // U0
     std::optional<double> lastVolts; // U now
     std::optional<double> lastDays; // instrument time of the last measurement: the test's length so far
+    int segments = 0; // runs of the instrument's clock: more than one after the instrument restarted
+    QDateTime lastMeasuredUtc; // when the last measurement was taken; invalid before version 2
+    std::optional<TestFigures> storedFigures; // the station's own, when it stored them
     QList<TestFigure> figures; // from a FigureSource; empty without one
 };
 
@@ -46,11 +49,40 @@ struct StoredMeasurement {
     double days = 0.0;
     double volts = 0.0;
     QDateTime receivedUtc;
+    int segment = 0;
+    QDateTime measuredUtc; // the test's start (or the segment's) plus its instrument time
 };
 
 struct StoredTest {
     TestSummary summary;
-    QList<StoredMeasurement> measurements; // in instrument time
+    QList<StoredMeasurement> measurements; // by segment, then instrument time: the results file's order
+};
+
+// A station as the lab sees it. Without a status row (a station of an older program,
+// or a store of version 1) only the id and the name are known.
+struct StoredStationStatus {
+    QUuid stationId;
+    QString stationName;
+    bool reported = false; // a status row exists
+    QString programVersion;
+    LinkState link = LinkState::Never;
+    QDateTime lastFrameUtc;
+    bool testRunning = false;
+    QUuid testId; // the test open in the station's store
+    int alarmsWaiting = 0;
+    QStringList alarmKinds;
+    qint64 backlog = 0; // measurements waiting for the lab's database
+    QDateTime updatedUtc; // when the station last said so
+};
+
+struct StoredEvent {
+    QUuid id;
+    QUuid stationId;
+    QUuid testId; // null: no test
+    QDateTime atUtc;
+    StoreEventKind kind = StoreEventKind::Journal;
+    QString alarm;
+    QString text;
 };
 
 struct TestListFilter {
@@ -78,11 +110,21 @@ public:
     std::optional<StoredTest> readTest(const QUuid &id, QString *error);
     // Only the time and the voltage of the test's measurements from `fromDays` on, in
     // instrument time: what figures are computed from, at a fraction of readTest's cost.
+    // A later segment's (after the instrument restarted) are all read.
     std::optional<QList<Measurement>> readMeasurements(const QUuid &id, double fromDays, QString *error);
+    // Every station, by name, with its status row.
+    std::optional<QList<StoredStationStatus>> listStations(QString *error);
+    // The alarms and journal events of a test, in time order.
+    std::optional<QList<StoredEvent>> readEvents(const QUuid &testId, QString *error);
+
+    // The schema version of the open store (1 has no segments, figures, status or events).
+    int schemaVersion() const { return m_version; }
 
 private:
     std::optional<TestSummary> readSummary(const QUuid &id, QString *error);
+    QString summaryColumns() const;
 
     QString m_location;
     ScopedConnection m_connection;
+    int m_version = 0;
 };

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,285 @@ struct Migration {
     QStringList sqlite;
     QStringList postgres;
 };
+
+// SQLite keeps a table's constraints for good: tests (its end reasons) and measurements
+// (their key) are made anew with their rows, local row numbers and sequences, which
+// the forwarding marks count by.
+QStringList sqliteVersion2()
+{
+    return {
+        QStringLiteral("CREATE TEMP TABLE version2_sequence AS"
+                       " SELECT name, seq FROM sqlite_sequence WHERE name IN ('tests', 'measurements')"),
+        QStringLiteral("CREATE TABLE tests_version2 ("
+                       " local_id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " id TEXT NOT NULL UNIQUE,"
+                       " station_id TEXT NOT NULL REFERENCES stations (id),"
+                       " object_name TEXT NOT NULL,"
+                       " task_text TEXT NOT NULL,"
+                       " results_file TEXT NOT NULL,"
+                       " started_at TEXT NOT NULL,"
+                       " ended_at TEXT,"
+                       " end_reason TEXT CHECK (end_reason IN ('instrument', 'stop', 'unknown', 'lost')),"
+                       " measurement_count INTEGER NOT NULL DEFAULT 0,"
+                       " first_segment INTEGER, first_ticks INTEGER, first_days REAL, first_volts REAL,"
+                       " last_segment INTEGER, last_ticks INTEGER, last_days REAL, last_volts REAL,"
+                       " last_measured_at TEXT,"
+                       " end_forwarded INTEGER NOT NULL DEFAULT 0)"),
+        QStringLiteral("INSERT INTO tests_version2 (local_id, id, station_id, object_name, task_text, results_file,"
+                       " started_at, ended_at, end_reason, measurement_count, first_segment, first_ticks, first_days,"
+                       " first_volts, last_segment, last_ticks, last_days, last_volts, last_measured_at, end_forwarded)"
+                       " SELECT local_id, id, station_id, object_name, task_text, results_file, started_at, ended_at,"
+                       " end_reason, measurement_count, CASE WHEN first_ticks IS NULL THEN NULL ELSE 0 END,"
+                       " first_ticks, first_days, first_volts, CASE WHEN last_ticks IS NULL THEN NULL ELSE 0 END,"
+                       " last_ticks, last_days, last_volts, CASE WHEN last_days IS NULL THEN NULL"
+                       "  ELSE strftime('%Y-%m-%dT%H:%M:%fZ', julianday(started_at) + last_days) END,"
+                       " end_forwarded FROM tests ORDER BY local_id"),
+        QStringLiteral("CREATE TABLE measurements_version2 ("
+                       " local_id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " test_id TEXT NOT NULL REFERENCES tests_version2 (id),"
+                       " segment INTEGER NOT NULL DEFAULT 0,"
+                       " instrument_ticks INTEGER NOT NULL,"
+                       " record_number INTEGER NOT NULL,"
+                       " days REAL NOT NULL,"
+                       " volts REAL NOT NULL,"
+                       " received_at TEXT NOT NULL,"
+                       " measured_at TEXT NOT NULL,"
+                       " UNIQUE (test_id, segment, instrument_ticks))"),
+        QStringLiteral("INSERT INTO measurements_version2 (local_id, test_id, segment, instrument_ticks, record_number,"
+                       " days, volts, received_at, measured_at)"
+                       " SELECT m.local_id, m.test_id, 0, m.instrument_ticks, m.record_number, m.days, m.volts,"
+                       " m.received_at, strftime('%Y-%m-%dT%H:%M:%fZ', julianday(t.started_at) + m.days)"
+                       " FROM measurements m JOIN tests t ON t.id = m.test_id ORDER BY m.local_id"),
+        QStringLiteral("DROP TABLE measurements"),
+        QStringLiteral("DROP TABLE tests"),
+        QStringLiteral("ALTER TABLE tests_version2 RENAME TO tests"),
+        QStringLiteral("ALTER TABLE measurements_version2 RENAME TO measurements"),
+        QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN ('tests', 'measurements')"),
+        QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT name, seq FROM temp.version2_sequence"),
+        QStringLiteral("DROP TABLE temp.version2_sequence"),
+        QStringLiteral("CREATE INDEX tests_started_at ON tests (started_at)"),
+        QStringLiteral("CREATE INDEX tests_station_started ON tests (station_id, started_at)"),
+        QStringLiteral("CREATE INDEX measurements_received_at ON measurements (received_at)"),
+        // The summary in the order of (segment, instrument time): the first of the first
+        // segment, the last of the last.
+        QStringLiteral("CREATE TRIGGER measurements_summary AFTER INSERT ON measurements BEGIN"
+                       " UPDATE tests SET"
+                       "  measurement_count = measurement_count + 1,"
+                       "  first_segment = CASE WHEN first_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) < (first_segment, first_ticks)"
+                       "   THEN NEW.segment ELSE first_segment END,"
+                       "  first_ticks = CASE WHEN first_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) < (first_segment, first_ticks)"
+                       "   THEN NEW.instrument_ticks ELSE first_ticks END,"
+                       "  first_days = CASE WHEN first_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) < (first_segment, first_ticks)"
+                       "   THEN NEW.days ELSE first_days END,"
+                       "  first_volts = CASE WHEN first_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) < (first_segment, first_ticks)"
+                       "   THEN NEW.volts ELSE first_volts END,"
+                       "  last_segment = CASE WHEN last_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) > (last_segment, last_ticks)"
+                       "   THEN NEW.segment ELSE last_segment END,"
+                       "  last_ticks = CASE WHEN last_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) > (last_segment, last_ticks)"
+                       "   THEN NEW.instrument_ticks ELSE last_ticks END,"
+                       "  last_days = CASE WHEN last_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) > (last_segment, last_ticks)"
+                       "   THEN NEW.days ELSE last_days END,"
+                       "  last_volts = CASE WHEN last_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) > (last_segment, last_ticks)"
+                       "   THEN NEW.volts ELSE last_volts END,"
+                       "  last_measured_at = CASE WHEN last_ticks IS NULL"
+                       "   OR (NEW.segment, NEW.instrument_ticks) > (last_segment, last_ticks)"
+                       "   THEN NEW.measured_at ELSE last_measured_at END"
+                       " WHERE id = NEW.test_id;"
+                       " END"),
+        // revision orders what waits for the lab's database, as local_id does elsewhere.
+        QStringLiteral("CREATE TABLE test_figures ("
+                       " test_id TEXT PRIMARY KEY REFERENCES tests (id),"
+                       " pass_limit REAL, warning_limit REAL,"
+                       " rate REAL, rate_low REAL, rate_high REAL,"
+                       " verdict TEXT NOT NULL CHECK (verdict IN ('pass', 'warning', 'fail', 'none')),"
+                       " final INTEGER NOT NULL,"
+                       " final_at_days REAL,"
+                       " computed_at TEXT NOT NULL,"
+                       " revision INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE station_status ("
+                       " station_id TEXT PRIMARY KEY REFERENCES stations (id),"
+                       " program_version TEXT NOT NULL,"
+                       " link TEXT NOT NULL CHECK (link IN ('live', 'lost', 'never')),"
+                       " last_frame_at TEXT,"
+                       " test_running INTEGER NOT NULL,"
+                       " test_id TEXT,"
+                       " alarms_waiting INTEGER NOT NULL,"
+                       " alarm_kinds TEXT NOT NULL,"
+                       " backlog INTEGER NOT NULL,"
+                       " updated_at TEXT NOT NULL,"
+                       " revision INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX station_status_updated_at ON station_status (updated_at)"),
+        QStringLiteral("CREATE TABLE events ("
+                       " local_id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " id TEXT NOT NULL UNIQUE,"
+                       " station_id TEXT NOT NULL REFERENCES stations (id),"
+                       " test_id TEXT,"
+                       " at TEXT NOT NULL,"
+                       " kind TEXT NOT NULL CHECK (kind IN ('alarm_start', 'alarm_ack', 'alarm_end', 'journal')),"
+                       " alarm TEXT,"
+                       " text TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX events_test ON events (test_id, at)"),
+        QStringLiteral("CREATE INDEX events_station ON events (station_id, at)"),
+        QStringLiteral("ALTER TABLE forwarding ADD COLUMN figures_through INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE forwarding ADD COLUMN status_through INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE forwarding ADD COLUMN events_through INTEGER NOT NULL DEFAULT 0"),
+    };
+}
+
+QStringList postgresVersion2()
+{
+    return {
+        QStringLiteral("ALTER TABLE tests DROP CONSTRAINT tests_end_reason_check,"
+                       " ADD CONSTRAINT tests_end_reason_check"
+                       "  CHECK (end_reason IN ('instrument', 'stop', 'unknown', 'lost')),"
+                       " ADD COLUMN first_segment integer, ADD COLUMN last_segment integer,"
+                       " ADD COLUMN last_measured_at timestamptz"),
+        QStringLiteral("UPDATE tests SET first_segment = 0, last_segment = 0,"
+                       " last_measured_at = started_at + last_days * interval '1 day' WHERE last_ticks IS NOT NULL"),
+        QStringLiteral("ALTER TABLE measurements ADD COLUMN segment integer NOT NULL DEFAULT 0,"
+                       " ADD COLUMN measured_at timestamptz"),
+        QStringLiteral("UPDATE measurements m SET measured_at = t.started_at + m.days * interval '1 day'"
+                       " FROM tests t WHERE t.id = m.test_id"),
+        QStringLiteral("ALTER TABLE measurements ALTER COLUMN measured_at SET NOT NULL,"
+                       " DROP CONSTRAINT measurements_pkey, ADD PRIMARY KEY (test_id, segment, instrument_ticks)"),
+        QStringLiteral("CREATE INDEX measurements_received_at ON measurements (received_at)"),
+        QStringLiteral("DROP INDEX tests_station"),
+        QStringLiteral("CREATE INDEX tests_station_started ON tests (station_id, started_at)"),
+        // Once per statement: the summary over the rows it really added, and one
+        // notification a test for the lab's pages.
+        QStringLiteral("CREATE OR REPLACE FUNCTION tests_summarise_measurements() RETURNS trigger"
+                       " LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$"
+                       " BEGIN"
+                       "  UPDATE tests t SET"
+                       "   measurement_count = t.measurement_count + n.added,"
+                       "   first_segment = CASE WHEN t.first_ticks IS NULL"
+                       "    OR (n.first_segment, n.first_ticks) < (t.first_segment, t.first_ticks)"
+                       "    THEN n.first_segment ELSE t.first_segment END,"
+                       "   first_ticks = CASE WHEN t.first_ticks IS NULL"
+                       "    OR (n.first_segment, n.first_ticks) < (t.first_segment, t.first_ticks)"
+                       "    THEN n.first_ticks ELSE t.first_ticks END,"
+                       "   first_days = CASE WHEN t.first_ticks IS NULL"
+                       "    OR (n.first_segment, n.first_ticks) < (t.first_segment, t.first_ticks)"
+                       "    THEN n.first_days ELSE t.first_days END,"
+                       "   first_volts = CASE WHEN t.first_ticks IS NULL"
+                       "    OR (n.first_segment, n.first_ticks) < (t.first_segment, t.first_ticks)"
+                       "    THEN n.first_volts ELSE t.first_volts END,"
+                       "   last_segment = CASE WHEN t.last_ticks IS NULL"
+                       "    OR (n.last_segment, n.last_ticks) > (t.last_segment, t.last_ticks)"
+                       "    THEN n.last_segment ELSE t.last_segment END,"
+                       "   last_ticks = CASE WHEN t.last_ticks IS NULL"
+                       "    OR (n.last_segment, n.last_ticks) > (t.last_segment, t.last_ticks)"
+                       "    THEN n.last_ticks ELSE t.last_ticks END,"
+                       "   last_days = CASE WHEN t.last_ticks IS NULL"
+                       "    OR (n.last_segment, n.last_ticks) > (t.last_segment, t.last_ticks)"
+                       "    THEN n.last_days ELSE t.last_days END,"
+                       "   last_volts = CASE WHEN t.last_ticks IS NULL"
+                       "    OR (n.last_segment, n.last_ticks) > (t.last_segment, t.last_ticks)"
+                       "    THEN n.last_volts ELSE t.last_volts END,"
+                       "   last_measured_at = CASE WHEN t.last_ticks IS NULL"
+                       "    OR (n.last_segment, n.last_ticks) > (t.last_segment, t.last_ticks)"
+                       "    THEN n.last_measured_at ELSE t.last_measured_at END"
+                       "  FROM (SELECT test_id, count(*) AS added,"
+                       "         (array_agg(segment ORDER BY segment, instrument_ticks))[1] AS first_segment,"
+                       "         (array_agg(instrument_ticks ORDER BY segment, instrument_ticks))[1] AS first_ticks,"
+                       "         (array_agg(days ORDER BY segment, instrument_ticks))[1] AS first_days,"
+                       "         (array_agg(volts ORDER BY segment, instrument_ticks))[1] AS first_volts,"
+                       "         (array_agg(segment ORDER BY segment DESC, instrument_ticks DESC))[1] AS last_segment,"
+                       "         (array_agg(instrument_ticks ORDER BY segment DESC, instrument_ticks DESC))[1]"
+                       "          AS last_ticks,"
+                       "         (array_agg(days ORDER BY segment DESC, instrument_ticks DESC))[1] AS last_days,"
+                       "         (array_agg(volts ORDER BY segment DESC, instrument_ticks DESC))[1] AS last_volts,"
+                       "         (array_agg(measured_at ORDER BY segment DESC, instrument_ticks DESC))[1]"
+                       "          AS last_measured_at"
+                       "        FROM added GROUP BY test_id) n"
+                       "  WHERE t.id = n.test_id;"
+                       "  PERFORM pg_notify('station_lab', json_build_object('what', 'measurements',"
+                       "    'station', t.station_id, 'test', n.test_id, 'count', n.added)::text)"
+                       "   FROM (SELECT test_id, count(*) AS added FROM added GROUP BY test_id) n"
+                       "   JOIN tests t ON t.id = n.test_id;"
+                       "  RETURN NULL;"
+                       " END $$"),
+        QStringLiteral("CREATE TABLE test_figures ("
+                       " test_id uuid PRIMARY KEY REFERENCES tests (id),"
+                       " pass_limit double precision, warning_limit double precision,"
+                       " rate double precision, rate_low double precision, rate_high double precision,"
+                       " verdict text NOT NULL CHECK (verdict IN ('pass', 'warning', 'fail', 'none')),"
+                       " final boolean NOT NULL,"
+                       " final_at_days double precision,"
+                       " computed_at timestamptz NOT NULL)"),
+        QStringLiteral("CREATE TABLE station_status ("
+                       " station_id uuid PRIMARY KEY REFERENCES stations (id),"
+                       " program_version text NOT NULL,"
+                       " link text NOT NULL CHECK (link IN ('live', 'lost', 'never')),"
+                       " last_frame_at timestamptz,"
+                       " test_running boolean NOT NULL,"
+                       " test_id uuid,"
+                       " alarms_waiting integer NOT NULL,"
+                       " alarm_kinds text NOT NULL,"
+                       " backlog bigint NOT NULL,"
+                       " updated_at timestamptz NOT NULL)"),
+        QStringLiteral("CREATE INDEX station_status_updated_at ON station_status (updated_at)"),
+        // number: the event's row number in its station's archive, its order among those of one moment.
+        QStringLiteral("CREATE TABLE events ("
+                       " id uuid PRIMARY KEY,"
+                       " station_id uuid NOT NULL REFERENCES stations (id),"
+                       " number bigint NOT NULL,"
+                       " test_id uuid,"
+                       " at timestamptz NOT NULL,"
+                       " kind text NOT NULL CHECK (kind IN ('alarm_start', 'alarm_ack', 'alarm_end', 'journal')),"
+                       " alarm text,"
+                       " text text NOT NULL)"),
+        QStringLiteral("CREATE INDEX events_test ON events (test_id, at)"),
+        QStringLiteral("CREATE INDEX events_station ON events (station_id, at)"),
+        // What the lab's pages LISTEN for on the channel station_lab: a small JSON object
+        // saying what changed at which station, for which test.
+        QStringLiteral("CREATE FUNCTION station_lab_notify() RETURNS trigger LANGUAGE plpgsql AS $$"
+                       " DECLARE station uuid; test uuid;"
+                       " BEGIN"
+                       "  IF TG_TABLE_NAME = 'tests' THEN station := NEW.station_id; test := NEW.id;"
+                       "  ELSIF TG_TABLE_NAME = 'test_figures' THEN"
+                       "   SELECT t.station_id INTO station FROM tests t WHERE t.id = NEW.test_id; test := NEW.test_id;"
+                       "  ELSE station := NEW.station_id; test := NEW.test_id;"
+                       "  END IF;"
+                       "  PERFORM pg_notify('station_lab',"
+                       "   json_build_object('what', TG_ARGV[0], 'station', station, 'test', test)::text);"
+                       "  RETURN NULL;"
+                       " END $$"),
+        QStringLiteral("CREATE TRIGGER tests_notify AFTER INSERT OR UPDATE OF ended_at ON tests"
+                       " FOR EACH ROW EXECUTE FUNCTION station_lab_notify('test')"),
+        QStringLiteral("CREATE TRIGGER test_figures_notify AFTER INSERT OR UPDATE ON test_figures"
+                       " FOR EACH ROW EXECUTE FUNCTION station_lab_notify('figures')"),
+        QStringLiteral("CREATE TRIGGER station_status_notify AFTER INSERT OR UPDATE ON station_status"
+                       " FOR EACH ROW EXECUTE FUNCTION station_lab_notify('status')"),
+        QStringLiteral("CREATE TRIGGER events_notify AFTER INSERT ON events"
+                       " FOR EACH ROW EXECUTE FUNCTION station_lab_notify('event')"),
+        // A lab that set up its roles for version 1: the stations' roles (those that may add
+        // measurements) and the readers' (those that may read them) get the new tables too.
+        QStringLiteral(
+            "DO $$ DECLARE r record; BEGIN"
+            " FOR r IN SELECT rolname, has_table_privilege(oid, 'measurements', 'INSERT') AS writes FROM pg_roles"
+            "  WHERE NOT rolsuper AND rolname NOT LIKE 'pg\\_%'"
+            "   AND NOT pg_has_role(oid, (SELECT relowner FROM pg_class WHERE oid = 'measurements'::regclass), "
+            "'MEMBER')"
+            "   AND has_table_privilege(oid, 'measurements', 'SELECT') LOOP"
+            "  IF r.writes THEN"
+            "   EXECUTE format('GRANT SELECT, INSERT, UPDATE ON test_figures, station_status TO %I', r.rolname);"
+            "   EXECUTE format('GRANT SELECT, INSERT ON events TO %I', r.rolname);"
+            "  ELSE"
+            "   EXECUTE format('GRANT SELECT ON test_figures, station_status, events TO %I', r.rolname);"
+            "  END IF;"
+            " END LOOP;"
+            " END $$"),
+    };
+}
 
 // Never edit a migration once released: add the next one.
 const std::vector<Migration> &migrations()
@@ -135,44 +415,65 @@ const std::vector<Migration> &migrations()
                                " EXECUTE FUNCTION tests_summarise_measurements()"),
             },
         },
+        // 2: segments of a test whose instrument restarted, the end reason "lost", each
+        // measurement's absolute time, each test's limits and latest figures, a status row
+        // per station, the events of a test, the lab's indexes and its notifications.
+        {sqliteVersion2(), postgresVersion2()},
     };
     return all;
 }
 
-bool exec(QSqlDatabase &db, const QString &sql, QString *error)
-{
-    QSqlQuery query(db);
-    if (query.exec(sql))
-        return true;
-    *error = sqlErrorText(query.lastError());
-    return false;
-}
-
 // Within the caller's transaction.
-std::optional<int> currentVersion(QSqlDatabase &db, SqlDialect dialect, QString *error)
+std::optional<int> currentVersion(SqlSession &session, SqlDialect dialect, QString *error)
 {
-    QSqlQuery query(db);
     const QString exists = dialect == SqlDialect::Sqlite
         ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")
         : QStringLiteral("SELECT CASE WHEN to_regclass('schema_version') IS NULL THEN 0 ELSE 1 END");
-    if (!query.exec(exists) || !query.next()) {
-        *error = sqlErrorText(query.lastError());
+    const auto found = session.scalar(exists, error);
+    if (!found)
         return std::nullopt;
-    }
-    if (query.value(0).toInt() == 0)
+    if (found->toInt() == 0)
         return 0;
-    if (!query.exec(QStringLiteral("SELECT coalesce(max(version), 0) FROM schema_version")) || !query.next()) {
-        *error = sqlErrorText(query.lastError());
+    const auto version = session.scalar(QStringLiteral("SELECT coalesce(max(version), 0) FROM schema_version"), error);
+    if (!version)
         return std::nullopt;
-    }
-    return query.value(0).toInt();
+    return version->toInt();
 }
 
-SchemaCheck failed(QSqlDatabase &db, const QString &error)
+SchemaCheck failed(SqlSession &session, const QString &error)
 {
-    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    QString ignored;
+    session.exec(QStringLiteral("ROLLBACK"), &ignored);
     return {SchemaCheck::Outcome::Failed, 0, error};
 }
+
+// Qt's connection as a session.
+class QtSqlSession : public SqlSession {
+public:
+    explicit QtSqlSession(QSqlDatabase &db) : m_db(db) { }
+
+    bool exec(const QString &sql, QString *error) override
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(sql))
+            return true;
+        *error = sqlErrorText(query.lastError());
+        return false;
+    }
+
+    std::optional<QVariant> scalar(const QString &sql, QString *error) override
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(sql)) {
+            *error = sqlErrorText(query.lastError());
+            return std::nullopt;
+        }
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+private:
+    QSqlDatabase &m_db;
+};
 
 } // namespace
 
@@ -190,8 +491,9 @@ QString newerSchemaMessage(int version)
 
 SchemaCheck readSchemaVersion(QSqlDatabase &db, SqlDialect dialect)
 {
+    QtSqlSession session(db);
     QString error;
-    const auto version = currentVersion(db, dialect, &error);
+    const auto version = currentVersion(session, dialect, &error);
     if (!version)
         return {SchemaCheck::Outcome::Failed, 0, error};
     if (*version > knownSchemaVersion())
@@ -199,40 +501,46 @@ SchemaCheck readSchemaVersion(QSqlDatabase &db, SqlDialect dialect)
     return {SchemaCheck::Outcome::Ready, *version, {}};
 }
 
-SchemaCheck ensureSchema(QSqlDatabase &db, SqlDialect dialect)
+SchemaCheck ensureSchema(QSqlDatabase &db, SqlDialect dialect, int upTo)
 {
+    QtSqlSession session(db);
+    return ensureSchema(session, dialect, upTo);
+}
+
+SchemaCheck ensureSchema(SqlSession &session, SqlDialect dialect, int upTo)
+{
+    upTo = std::clamp(upTo, 1, knownSchemaVersion());
     QString error;
     // Two stations meeting an empty database at once: the second waits, then finds it done.
     const QString begin = dialect == SqlDialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-    if (!exec(db, begin, &error))
+    if (!session.exec(begin, &error))
         return {SchemaCheck::Outcome::Failed, 0, error};
-    if (dialect == SqlDialect::Postgres && !exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(74210016)"), &error))
-        return failed(db, error);
+    if (dialect == SqlDialect::Postgres &&
+        !session.exec(QStringLiteral("SELECT pg_advisory_xact_lock(74210016)"), &error))
+        return failed(session, error);
 
-    const auto version = currentVersion(db, dialect, &error);
+    const auto version = currentVersion(session, dialect, &error);
     if (!version)
-        return failed(db, error);
+        return failed(session, error);
     if (*version > knownSchemaVersion()) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        session.exec(QStringLiteral("ROLLBACK"), &error);
         return {SchemaCheck::Outcome::Newer, *version, newerSchemaMessage(*version)};
     }
-    for (int next = *version + 1; next <= knownSchemaVersion(); ++next) {
+    for (int next = *version + 1; next <= upTo; ++next) {
         const Migration &migration = migrations()[size_t(next - 1)];
         for (const QString &statement : dialect == SqlDialect::Sqlite ? migration.sqlite : migration.postgres) {
-            if (!exec(db, statement, &error))
-                return failed(db, QStringLiteral("Схема базы данных не создана: %1").arg(error));
+            if (!session.exec(statement, &error))
+                return failed(session, QStringLiteral("Схема базы данных не создана: %1").arg(error));
         }
-        QSqlQuery record(db);
-        record.prepare(dialect == SqlDialect::Sqlite
-                ? QStringLiteral("INSERT INTO schema_version (version, applied_at) VALUES (?, ?)")
-                : QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
-        record.addBindValue(next);
-        if (dialect == SqlDialect::Sqlite)
-            record.addBindValue(utcText(QDateTime::currentDateTimeUtc()));
-        if (!record.exec())
-            return failed(db, sqlErrorText(record.lastError()));
+        const QString record = dialect == SqlDialect::Sqlite
+            ? QStringLiteral("INSERT INTO schema_version (version, applied_at) VALUES (%1, '%2')")
+                  .arg(next)
+                  .arg(utcText(QDateTime::currentDateTimeUtc()))
+            : QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(next);
+        if (!session.exec(record, &error))
+            return failed(session, error);
     }
-    if (!exec(db, QStringLiteral("COMMIT"), &error))
-        return failed(db, error);
-    return {SchemaCheck::Outcome::Ready, knownSchemaVersion(), {}};
+    if (!session.exec(QStringLiteral("COMMIT"), &error))
+        return failed(session, error);
+    return {SchemaCheck::Outcome::Ready, std::max(*version, upTo), {}};
 }

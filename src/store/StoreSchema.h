@@ -2,6 +2,9 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 // The tables of the station's local archive (SQLite) and of the lab's database
 // (PostgreSQL), versioned from the first release: schema_version holds one row per
@@ -18,10 +21,20 @@ struct SchemaCheck {
     QString error;
 };
 
-// Brings an empty database or an older schema to the known version; refuses a newer
-// one untouched. A role without rights to create tables passes when there is
-// nothing to migrate.
-SchemaCheck ensureSchema(QSqlDatabase &db, SqlDialect dialect);
+// A connection as a migration uses it: statements one at a time, and one value read.
+class SqlSession {
+public:
+    virtual ~SqlSession() = default;
+    virtual bool exec(const QString &sql, QString *error) = 0;
+    // The first column of the first row; a null QVariant when there is no row.
+    virtual std::optional<QVariant> scalar(const QString &sql, QString *error) = 0;
+};
+
+// Brings an empty database or an older schema to the known version (`upTo`: an older
+// one, for tests of what a migration meets); refuses a newer one untouched. A role
+// without rights to create tables passes when there is nothing to migrate.
+SchemaCheck ensureSchema(QSqlDatabase &db, SqlDialect dialect, int upTo = knownSchemaVersion());
+SchemaCheck ensureSchema(SqlSession &session, SqlDialect dialect, int upTo = knownSchemaVersion());
 
 // Only reads the version (0 without the schema); for readers that must not migrate.
 SchemaCheck readSchemaVersion(QSqlDatabase &db, SqlDialect dialect);

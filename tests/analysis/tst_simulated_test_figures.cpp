@@ -6,27 +6,13 @@
 #include "results/ResultsLog.h"
 #include "session/InstrumentSession.h"
 #include "support/FakePrompts.h"
+#include "support/FakeSessionInputs.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
-
-namespace {
-
-class Inputs : public SessionInputs {
-public:
-    task::OperatorTask typed;
-    QString address;
-    QString instrumentAddress() const override { return address; }
-    bool autoConnect() const override { return true; }
-    bool manualModeSelected() const override { return false; }
-    task::OperatorTask task() const override { return typed; }
-    void saveSettings() override { }
-};
-
-} // namespace
 
 class SimulatedTestFiguresTest : public QObject {
     Q_OBJECT
@@ -65,8 +51,9 @@ private slots:
         state.newFileChosen = 1;
         LineListLog log;
         FakePrompts prompts;
-        Inputs inputs;
+        FakeSessionInputs inputs;
         inputs.address = sim.address().toString();
+        inputs.autoConnectOn = true;
         // 90 minutes; 10.8 V is beyond the 3 V range's codes, so code 0 goes: it ends by time.
         inputs.typed = {0, QStringLiteral("10.8"), QStringLiteral("90"), 1, {}};
         InstrumentSession session(state, log, inputs, prompts, sim.port());

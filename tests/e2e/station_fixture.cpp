@@ -1,6 +1,7 @@
 #include "e2e/station_fixture.h"
 
 #include "base/TextFile.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,43 +13,19 @@
 
 namespace e2e {
 
-namespace {
-
-QString builtExecutable(const QStringList &candidates)
-{
-    const QString buildDir = qEnvironmentVariable("STATION_BINARY_DIR");
-    if (buildDir.isEmpty())
-        return {};
-    for (const QString &candidate : candidates) {
-        const QFileInfo file(QDir(buildDir).filePath(candidate + QStringLiteral(STATION_EXECUTABLE_SUFFIX)));
-        if (file.isFile() && file.isExecutable())
-            return file.absoluteFilePath();
-    }
-    return {};
-}
-
-} // namespace
-
 QString stationExecutable()
 {
-    return builtExecutable({QStringLiteral("src/station"), QStringLiteral("src/shell/station")});
+    return builtProgram({QStringLiteral("src/station"), QStringLiteral("src/shell/station")});
 }
 
 QString simulatorExecutable()
 {
-    return builtExecutable({QStringLiteral("sim/instrument-sim")});
+    return builtProgram({QStringLiteral("sim/instrument-sim")});
 }
 
 QString accessCodeExecutable()
 {
-    return builtExecutable({QStringLiteral("src/station-access-code")});
-}
-
-QStringList settingsLines(
-    const QString &address, bool autoConnect, const QString &resultsFile, const QString &objectName)
-{
-    return {address, autoConnect ? QStringLiteral("1") : QStringLiteral("0"), "0", "1", "1", "2", "0", "0", "8421504",
-        "65280", resultsFile, "1", "1", "1", "1", "1", objectName};
+    return builtProgram({QStringLiteral("src/station-access-code")});
 }
 
 QStringList resultsHeader(const QString &objectName)

@@ -2,6 +2,8 @@
 
 #include "InstrumentServer.h"
 
+#include "support/SettingsLines.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QProcess>
@@ -20,10 +22,6 @@ constexpr quint16 InstrumentPort = 5003;
 QString stationExecutable();
 QString simulatorExecutable();
 QString accessCodeExecutable();
-
-// The 17 lines of Settings.bin as the window writes them, with the fields a test cares about.
-QStringList settingsLines(const QString &address, bool autoConnect, const QString &resultsFile = QString(),
-    const QString &objectName = QString());
 
 // The four lines START writes, as a results file of a test already running holds them.
 QStringList resultsHeader(const QString &objectName);

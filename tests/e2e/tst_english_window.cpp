@@ -14,7 +14,7 @@
 #include "report/ReportContent.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,46 +54,25 @@ QByteArray windows1251(const QString &text)
 class EnglishWindowTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_previousDir;
-    StationState m_state;
-    FakePrompts m_prompts;
     std::unique_ptr<InstrumentServer> m_instrument;
-    std::unique_ptr<StationWindow> m_window;
+    WindowFixture m_window;
 
-    template<class Widget = QWidget> Widget *control(const char *name) const
-    {
-        auto *found = m_window->findChild<Widget *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-
-    bool clickWhenEnabled(const char *name)
-    {
-        auto *button = control<QAbstractButton>(name);
-        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout))
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        return true;
-    }
+    bool clickWhenEnabled(const char *name) { return m_window.clickWhenEnabled(name, Timeout); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(m_window.begin());
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         auto *application = static_cast<StationApplication *>(QCoreApplication::instance());
         QVERIFY(application->useLanguage(QStringLiteral("en")));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
+        m_window.close();
         m_instrument.reset();
         static_cast<StationApplication *>(QCoreApplication::instance())->useLanguage(QStringLiteral("ru"));
-        QDir::setCurrent(m_previousDir);
+        m_window.end();
     }
 
     void windowInEnglishResultsFileInRussian()
@@ -104,27 +83,27 @@ private slots:
         options.speed = 1200;
         m_instrument = std::make_unique<InstrumentServer>(options);
         QVERIFY(m_instrument->listen());
-        textfile::writeLines(m_dir.filePath("Settings.bin"), settingsLines("127.0.73.1", false));
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts, m_instrument->port());
+        textfile::writeLines(m_window.filePath("Settings.bin"), settingsLines("127.0.73.1", false));
+        m_window.open(m_instrument->port());
 
         // The page's own texts and the core's, shown through the panel refresh.
-        QCOMPARE(control<QTabWidget>("PageControl")->tabText(2), QString("Settings"));
-        QCOMPARE(control<QPushButton>("BConnect")->text(), QString("Connect"));
-        QCOMPARE(control<QPushButton>("ButtonSTART1")->text(), QString("Start"));
-        QCOMPARE(control<QPushButton>("ButtonSTOP1")->text(), QString("Stop"));
+        QCOMPARE(m_window.control<QTabWidget>("PageControl")->tabText(2), QString("Settings"));
+        QCOMPARE(m_window.control<QPushButton>("BConnect")->text(), QString("Connect"));
+        QCOMPARE(m_window.control<QPushButton>("ButtonSTART1")->text(), QString("Start"));
+        QCOMPARE(m_window.control<QPushButton>("ButtonSTOP1")->text(), QString("Stop"));
         QVERIFY(clickWhenEnabled("BConnect"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_state.linkAlive == 1, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.state.linkAlive == 1, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->windowTitle().endsWith("SELF-DISCHARGE RECORDER"), Timeout);
 
-        const QString results = m_dir.filePath("cell.txt");
-        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
+        const QString results = m_window.filePath("cell.txt");
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
         QVERIFY(clickWhenEnabled("ButtonSelfRezFile"));
-        auto *objectName = control<QLineEdit>("EditOBJName");
+        auto *objectName = m_window.control<QLineEdit>("EditOBJName");
         QTRY_VERIFY_WITH_TIMEOUT(objectName->isEnabled(), Timeout);
         QTest::keyClicks(objectName, "Cell 3");
-        control<QComboBox>("ComboBoxURange")->setCurrentIndex(2);
-        control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
-        QCOMPARE(control<QComboBox>("ComboBoxDCHSelfEndT")->currentText(), QString("d")); // "сут" in the file
+        m_window.control<QComboBox>("ComboBoxURange")->setCurrentIndex(2);
+        m_window.control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
+        QCOMPARE(m_window.control<QComboBox>("ComboBoxDCHSelfEndT")->currentText(), QString("d")); // "сут" in the file
         QVERIFY(clickWhenEnabled("ButtonSTART1"));
         QTRY_VERIFY_WITH_TIMEOUT(m_window->session().log().lineCount() >= 4 + 1, Timeout);
 
@@ -139,11 +118,11 @@ private slots:
         QCOMPARE(lines[3], windows1251("Время,сут.   U,В\r"));
         QVERIFY2(lines[4].contains(','), lines[4].constData()); // the Russian locale's decimal comma
 
-        QCOMPARE(control<QPushButton>("ButtonChartCompare")->text(), QString("Compare..."));
+        QCOMPARE(m_window.control<QPushButton>("ButtonChartCompare")->text(), QString("Compare..."));
 
         QVERIFY(clickWhenEnabled("ButtonSTOP1"));
-        QVERIFY2(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty(),
-            qPrintable((m_prompts.messages + m_prompts.errors).join(u'|')));
+        QVERIFY2(m_window.prompts.messages.isEmpty() && m_window.prompts.errors.isEmpty(),
+            qPrintable((m_window.prompts.messages + m_window.prompts.errors).join(u'|')));
     }
 
     // The chart's model names its time unit in Russian (the report writes it so); the

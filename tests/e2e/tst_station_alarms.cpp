@@ -13,7 +13,7 @@
 #include "base/TextFile.h"
 #include "link/StationState.h"
 #include "results/ResultsFile.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +112,49 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// "event kind" of each alarm line in the journal, in order.
+QStringList journalAlarmEvents(const QStringList &journal)
+{
+    static const QRegularExpression alarm(QStringLiteral(" тревога (start|ack|end) ([a-z0-9_]+): "));
+    QStringList events;
+    for (const QString &line : journal)
+        if (const QRegularExpressionMatch match = alarm.match(line); match.hasMatch())
+            events << match.captured(1) + u' ' + match.captured(2);
+    return events;
+}
+
+QStringList hookEvents(const QList<RecordedRun> &runs)
+{
+    QStringList events;
+    for (const RecordedRun &run : runs)
+        events << run.event + u' ' + run.kind;
+    return events;
+}
+
+// An alarm whose condition may come and go, as the monitor raises it: a start only
+// while the condition is not held, an end only while it is, and an acknowledgement
+// only while an alarm waits for one (once after each start). Empty when the runs of
+// `kind` keep to it, else the first run that does not.
+QString episodeFault(const QList<RecordedRun> &runs, const QString &kind)
+{
+    bool holds = false;
+    bool waitsForAcknowledgement = false;
+    for (const RecordedRun &run : runs) {
+        if (run.kind != kind)
+            continue;
+        const bool fits = run.event == "start" ? !holds : run.event == "end" ? holds : waitsForAcknowledgement;
+        if (!fits)
+            return run.event + QStringLiteral(" out of turn at ") + run.time.toString(Qt::ISODate);
+        if (run.event == "start")
+            holds = waitsForAcknowledgement = true;
+        else if (run.event == "end")
+            holds = false;
+        else
+            waitsForAcknowledgement = false;
+    }
+    return QString();
+}
+
 } // namespace
 
 // The alarms of an unattended test, end to end against the simulator: each fires
@@ -154,7 +197,8 @@ private slots:
         QVERIFY(textfile::writeLines(dir.filePath("Settings.bin"), settingsLines("127.0.88.10", false)));
         StationState state;
         FakePrompts prompts;
-        StationWindow window(state, prompts, instrument.port());
+        const std::unique_ptr<StationWindow> owned = buildStationWindow(state, prompts, instrument.port());
+        StationWindow &window = *owned;
         const auto click = [&](const char *name) {
             auto *button = window.findChild<QAbstractButton *>(QLatin1String(name));
             return button && QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout) &&
@@ -182,9 +226,11 @@ private slots:
         window.findChild<QLineEdit *>("EditDCHSelfEndT")->setText("30");
         QVERIFY(click("ButtonSTART1"));
 
-        // A cell losing a couple of hundred mV a day against limits of 2 µV a day.
+        // A cell losing a couple of hundred mV a day against limits of 2 µV a day. Its
+        // first measurements are mostly noise, so the verdict may leave БРАК and come back:
+        // each return is an alarm of its own. Acknowledged while it lasts, with one click.
+        QTRY_VERIFY_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "verdict_reject") >= 1, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::VerdictReject), Timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "verdict_reject"), 1, Timeout);
         QVERIFY(acknowledge(AlarmKind::VerdictReject));
         QCOMPARE(entry(AlarmKind::VerdictReject)->status, AlarmStatus::Acknowledged);
 
@@ -215,13 +261,25 @@ private slots:
         for (const QString &message : std::as_const(prompts.messages))
             QCOMPARE(message, ResultsFile::SaveFailedMessage);
 
-        // The command ran once for each event, with the event in its environment.
-        QTest::qWait(1500);
+        // The command ran once for each event the journal has, in its order (one run at
+        // a time: it has caught up once it ran the journal's last), with the event in its environment.
+        const auto journal = [&] {
+            window.watch().journal().flush();
+            return fileLines(dir.filePath("station.log"));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(hookEvents(hookRuns(dir.path())), journalAlarmEvents(journal()), Timeout);
         const QList<RecordedRun> runs = hookRuns(dir.path());
-        for (const char *kind :
-            {"verdict_reject", "link_lost", "results_not_saved", "memory_80_percent", "memory_overflow"}) {
+        for (const char *kind : {"link_lost", "results_not_saved", "memory_80_percent", "memory_overflow"}) {
             QVERIFY2(count(runs, "start", kind) == 1 && count(runs, "ack", kind) == 1,
                 qPrintable(QString::fromLatin1(kind) + QStringLiteral(": ") + describe(runs)));
+        }
+        QVERIFY2(count(runs, "start", "verdict_reject") >= 1 && count(runs, "ack", "verdict_reject") >= 1,
+            qPrintable(describe(runs)));
+        for (const char *kind : {"verdict_reject", "link_lost", "no_measurement", "results_not_saved",
+                 "memory_80_percent", "memory_overflow"}) {
+            const QString fault = episodeFault(runs, QString::fromLatin1(kind));
+            QVERIFY2(fault.isEmpty(),
+                qPrintable(QString::fromLatin1(kind) + u' ' + fault + QStringLiteral(": ") + describe(runs)));
         }
         QCOMPARE(count(runs, "end", "link_lost"), 1);
         QCOMPARE(count(runs, "end", "results_not_saved"), 1);
@@ -242,11 +300,13 @@ private slots:
         QVERIFY2(afterLoss >= 3000 - 1000 && afterLoss <= 3000 + 1000 + 4000, qPrintable(QString::number(afterLoss)));
 
         // The journal has the same events, in the same words as standard output would.
-        window.watch().journal().flush();
-        const QStringList journal = fileLines(dir.filePath("station.log"));
+        const QStringList lines = journal();
         for (const char *kind : {"verdict_reject", "link_lost", "results_not_saved", "memory_overflow"}) {
-            QCOMPARE(journal.filter(QRegularExpression(QStringLiteral(" тревога start %1: ").arg(kind))).size(), 1);
-            QCOMPARE(journal.filter(QRegularExpression(QStringLiteral(" тревога ack %1: ").arg(kind))).size(), 1);
+            const QString name = QString::fromLatin1(kind);
+            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" тревога start %1: ").arg(kind))).size(),
+                count(runs, "start", name));
+            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" тревога ack %1: ").arg(kind))).size(),
+                count(runs, "ack", name));
         }
     }
 
@@ -277,19 +337,20 @@ private slots:
         QVERIFY(station.start({"--headless"}));
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "test_ended") == 1, Timeout);
-        QTest::qWait(2000);
+        QTRY_COMPARE_WITH_TIMEOUT(readResults(results).days.size(), 6000 / 60 + 1, Timeout);
         const QList<RecordedRun> runs = hookRuns(dir.path());
-        QCOMPARE(count(runs, "start", "test_ended"), 1);
         const RecordedRun &ended = runs[int(std::find_if(runs.cbegin(), runs.cend(), [](const RecordedRun &run) {
             return run.kind == "test_ended";
         }) - runs.cbegin())];
         QCOMPARE(ended.severity, QStringLiteral("info"));
         QCOMPARE(ended.object, QStringLiteral("Cell 9"));
-        QCOMPARE(readResults(results).days.size(), 6000 / 60 + 1);
 
         station.send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!station.running(), Timeout);
         QCOMPARE(station.exitCode(), 0);
+        // The station gone, no run can come any more: the command ran once.
+        QCOMPARE(count(hookRuns(dir.path()), "start", "test_ended"), 1);
+        QCOMPARE(readResults(results).days.size(), 6000 / 60 + 1);
         output += station.output();
         const QStringList printed = stampedLines(output);
         QCOMPARE(printed, fileLines(dir.filePath("station.log")));
@@ -347,8 +408,9 @@ private slots:
         instrument.setTelemetryPaused(true);
         QTRY_COMPARE_WITH_TIMEOUT(counts.controlFramesReceived, counts.validFramesSent, 5000);
         instrument.setTelemetryPaused(false);
-        QTest::qWait(3000); // the hook's timeout has passed
-        output += station.output();
+        // The hook's timeout has passed: it was stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += station.output()).contains(" не закончила работу за 2 с и остановлена"), Timeout);
         station.send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!station.running(), Timeout);
         output += station.output();

@@ -113,11 +113,14 @@ private slots:
         instrument.setTelemetryPaused(true);
         // Well before the watchdog would give the link up: every answer is in.
         QTRY_COMPARE_WITH_TIMEOUT(counts.controlFramesReceived, counts.validFramesSent, 2000);
-        QTest::qWait(300);
-        QCOMPARE(counts.controlFramesReceived, counts.validFramesSent);
         QVERIFY(counts.framesSent > counts.validFramesSent);
         QCOMPARE(counts.bytesSkipped, quint64(0));
         QCOMPARE(counts.connections, quint64(1));
+        // Nothing unasked: once the station has gone, every byte it sent is in.
+        QSignalSpy disconnected(&instrument, &InstrumentServer::stationDisconnected);
+        run.station->send(SIGTERM);
+        QVERIFY(disconnected.wait(Timeout));
+        QCOMPARE(counts.controlFramesReceived, counts.validFramesSent);
         qInfo("%llu frames sent, %llu valid, %llu answered", counts.framesSent, counts.validFramesSent,
             counts.controlFramesReceived);
     }
@@ -146,7 +149,6 @@ private slots:
         const int taken = ended.match(simulator.output()).captured(1).toInt();
         QCOMPARE(taken, 6000 / 60 + 1);
         QTRY_COMPARE_WITH_TIMEOUT(readResults(results).days.size(), taken, Timeout);
-        QTest::qWait(500); // nothing more comes
 
         const ResultsReading reading = readResults(results);
         QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
@@ -159,10 +161,19 @@ private slots:
 
         // The instrument idle with its memory empty: the file name and the Object
         // name are gone, and the settings written at the end say so.
+        const auto letGo = [&run] {
+            QFile journal(run.path("station.log"));
+            return journal.open(QIODevice::ReadOnly) &&
+                QString::fromUtf8(journal.readAll())
+                    .contains(QStringLiteral(" тест завершён: файл результатов закрыт"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(letGo(), Timeout);
         run.station->send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!run.station->running(), Timeout);
         QCOMPARE(run.station->exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.station->exitCode(), 0);
+        // The station gone, nothing more can come.
+        QCOMPARE(readResults(results).days.size(), taken);
         const auto settings = run.settings();
         QVERIFY(settings);
         QCOMPARE(settings->size(), 17);

@@ -1,8 +1,9 @@
 #include "e2e/station_fixture.h"
 #include "support/ShellScripts.h"
 
+#include "support/ProgramRun.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,26 +13,12 @@ using namespace e2e;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runStation(const QString &workingDirectory, const QStringList &arguments)
+ProgramRun runStation(const QString &workingDirectory, const QStringList &arguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(stationExecutable(), arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    ProgramSetup setup;
+    setup.workingDirectory = workingDirectory;
+    setup.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return runProgram(stationExecutable(), arguments, setup);
 }
 
 } // namespace
@@ -66,7 +53,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(bool, toStandardOutput);
         QTemporaryDir dir;
-        const Run run = runStation(dir.path(), arguments);
+        const ProgramRun run = runStation(dir.path(), arguments);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out.isEmpty(), !toStandardOutput);
         QCOMPARE(run.err.isEmpty(), toStandardOutput);

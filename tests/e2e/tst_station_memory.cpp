@@ -2,6 +2,7 @@
 
 #include "base/TextFile.h"
 #include "link/Frame.h"
+#include "support/Telemetry.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,14 +28,11 @@ constexpr qint64 ResidentLimitKb = 150 * 1024;
 
 QByteArray liveFrame(quint16 sequence)
 {
-    frame::Bytes f{};
-    f[frame::TypeOffset] = frame::TelemetryType;
-    f[frame::telemetry::Mode] = 1;
-    frame::write16(&f[frame::telemetry::AdcCode], 7875);
-    frame::writeFloat(&f[frame::telemetry::CoefNoDivider], 625.0f);
-    frame::write16(&f[frame::telemetry::Sequence], sequence);
-    frame::seal(f.data());
-    return QByteArray(reinterpret_cast<const char *>(f.data()), frame::Size);
+    Telemetry live;
+    live.code = 7875;
+    live.coefficients[1] = live.coefficients[2] = live.coefficients[3] = 0.0f;
+    live.sequence = sequence;
+    return live.bytes();
 }
 
 // Valid frames in `stream` as the station finds them: every start position, the
@@ -157,9 +155,10 @@ private:
         done = true;
     }
 
+    // The whole blocks and the part of one the total ends in.
     static qint64 framesSent(const QByteArray &block, qint64 totalBytes)
     {
-        return totalBytes / block.size() * validFramesIn(block);
+        return totalBytes / block.size() * validFramesIn(block) + validFramesIn(block.left(totalBytes % block.size()));
     }
 
     int m_listener = -1;

@@ -13,7 +13,7 @@
 #include "store/StoreReader.h"
 #include "store/StoreSchema.h"
 #include "store/StoreTypes.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -99,12 +99,8 @@ class StationStoreTest : public QObject {
     std::unique_ptr<pgtest::TemporaryPostgres> m_postgres;
     QString m_noPostgres; // why there is no server of the test's own
     int m_databases = 0;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
-    StationState m_state;
-    FakePrompts m_prompts;
     std::unique_ptr<InstrumentServer> m_instrument;
-    std::unique_ptr<StationWindow> m_window;
+    WindowFixture m_window;
 
     QString newDatabase()
     {
@@ -127,27 +123,28 @@ class StationStoreTest : public QObject {
         m_instrument = std::make_unique<InstrumentServer>(options);
         if (!m_instrument->listen())
             return false;
-        const QString results = m_dir->filePath(QStringLiteral("cell.txt"));
+        const QString results = m_window.filePath(QStringLiteral("cell.txt"));
         textfile::writeLines(results, resultsHeader(QStringLiteral("Cell 16")));
-        textfile::writeLines(m_dir->filePath(QStringLiteral("Settings.bin")),
+        textfile::writeLines(m_window.filePath(QStringLiteral("Settings.bin")),
             settingsLines(QString::fromLatin1(address), true, results, QStringLiteral("Cell 16")));
         if (!storeUrl.isEmpty())
-            setStoreUrl(m_dir->path(), storeUrl);
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts, m_instrument->port());
+            setStoreUrl(m_window.path(), storeUrl);
+        m_window.open(m_instrument->port());
         return true;
     }
 
     QLabel *storeLabel() const { return m_window->findChild<QLabel *>(QStringLiteral("LabelStore")); }
-    qsizetype logged() const { return readResults(m_dir->filePath(QStringLiteral("cell.txt"))).days.size(); }
-    QString archive() const { return m_dir->filePath(QString::fromLatin1(ArchiveFileName)); }
+    qsizetype logged() const { return readResults(m_window.filePath(QStringLiteral("cell.txt"))).days.size(); }
+    QString archive() const { return m_window.filePath(QString::fromLatin1(ArchiveFileName)); }
 
-    // The link is answered and measurements are logged while `seconds` pass.
+    // The link goes on: frames are answered and measurements logged.
     bool linkGoesOn()
     {
         const quint64 answered = m_instrument->counts().controlFramesReceived;
         const qsizetype before = logged();
-        QTest::qWait(1500);
-        return m_instrument->counts().controlFramesReceived > answered + 20 && logged() > before + 3;
+        return QTest::qWaitFor(
+            [&] { return m_instrument->counts().controlFramesReceived > answered + 20 && logged() > before + 3; },
+            Timeout);
     }
 
 private slots:
@@ -155,7 +152,6 @@ private slots:
     {
         if (stationExecutable().isEmpty())
             QFAIL("build the station target first (STATION_BINARY_DIR names the build)");
-        m_previousDir = QDir::currentPath();
         QLocale::setDefault(QLocale::c());
         m_noPostgres = pgtest::TemporaryPostgres::unavailableReason();
         if (!m_noPostgres.isEmpty())
@@ -165,19 +161,12 @@ private slots:
         m_postgres->usePassFile();
         QVERIFY2(m_postgres->createRole(Owner, QStringLiteral("owner-password")), qPrintable(m_postgres->error()));
     }
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_state = StationState{};
-        m_prompts = FakePrompts{};
-    }
+    void init() { QVERIFY(m_window.begin()); }
     void cleanup()
     {
-        m_window.reset();
+        m_window.close();
         m_instrument.reset();
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
+        m_window.end();
         if (m_postgres && !m_postgres->running())
             m_postgres->start();
     }
@@ -197,16 +186,16 @@ private slots:
         InstrumentServer instrument(options);
         QVERIFY(instrument.listen());
 
-        const QString results = m_dir->filePath(QStringLiteral("cell.txt"));
+        const QString results = m_window.filePath(QStringLiteral("cell.txt"));
         QVERIFY(textfile::writeLines(results, resultsHeader(QStringLiteral("Cell 16"))));
-        QVERIFY(textfile::writeLines(m_dir->filePath(QStringLiteral("Settings.bin")),
+        QVERIFY(textfile::writeLines(m_window.filePath(QStringLiteral("Settings.bin")),
             settingsLines(QStringLiteral("127.0.116.1"), true, results, QStringLiteral("Cell 16"))));
         const QString database = newDatabase();
         const QString lab = m_postgres->url(Owner, database);
-        setStoreUrl(m_dir->path(), lab);
+        setStoreUrl(m_window.path(), lab);
         const auto loggedNow = [&] { return readResults(results).days.size(); };
 
-        auto station = std::make_unique<StationProcess>(m_dir->path());
+        auto station = std::make_unique<StationProcess>(m_window.path());
         QVERIFY(station->start({QStringLiteral("--headless")}));
         QTRY_VERIFY_WITH_TIMEOUT(loggedNow() >= 100, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(storedCount(lab), qint64(loggedNow()), 10000); // on line so far
@@ -217,7 +206,7 @@ private slots:
         const QString before = station->output();
         const qsizetype loggedAtKill = loggedNow();
 
-        station = std::make_unique<StationProcess>(m_dir->path());
+        station = std::make_unique<StationProcess>(m_window.path());
         QVERIFY(station->start({QStringLiteral("--headless")}));
         QTRY_VERIFY_WITH_TIMEOUT(loggedNow() >= loggedAtKill + 100, 60000);
         QVERIFY2(m_postgres->start(), qPrintable(m_postgres->error()));
@@ -282,13 +271,13 @@ private slots:
         options.speed = 1200;
         m_instrument = std::make_unique<InstrumentServer>(options);
         QVERIFY(m_instrument->listen());
-        textfile::writeLines(m_dir->filePath(QStringLiteral("Settings.bin")),
+        textfile::writeLines(m_window.filePath(QStringLiteral("Settings.bin")),
             settingsLines(QStringLiteral("127.0.116.2"), true, QString(), QString()));
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts, m_instrument->port());
-        QTRY_VERIFY_WITH_TIMEOUT(m_state.linkAlive == 1, Timeout);
+        m_window.open(m_instrument->port());
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.state.linkAlive == 1, Timeout);
 
-        const QString results = m_dir->filePath(QStringLiteral("cell.txt"));
-        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
+        const QString results = m_window.filePath(QStringLiteral("cell.txt"));
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
         auto *chooseFile = m_window->findChild<QAbstractButton *>(QStringLiteral("ButtonSelfRezFile"));
         QTRY_VERIFY_WITH_TIMEOUT(chooseFile->isEnabled(), Timeout);
         QTest::mouseClick(chooseFile, Qt::LeftButton);
@@ -305,8 +294,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), Timeout);
         QTest::mouseClick(stop, Qt::LeftButton);
         const QDateTime after = QDateTime::currentDateTimeUtc();
-        QTest::qWait(300); // records delivered after STOP go nowhere
-        m_window.reset(); // the store writes what it was told before it closes
+        // Records delivered after STOP go nowhere: ten more frames answered first.
+        const quint64 answered = m_instrument->counts().controlFramesReceived;
+        QTRY_VERIFY_WITH_TIMEOUT(m_instrument->counts().controlFramesReceived >= answered + 10, Timeout);
+        m_window.close(); // the store writes what it was told before it closes
 
         QString error;
         const auto stored = onlyTest(archive(), &error);
@@ -396,7 +387,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(shown(), qPrintable(storeLabel()->text() + " / " + storeLabel()->toolTip()), Timeout);
         QVERIFY(!storeLabel()->toolTip().contains(QStringLiteral("owner-password")));
         QVERIFY(linkGoesOn());
-        QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+        QVERIFY(m_window.prompts.messages.isEmpty() && m_window.prompts.errors.isEmpty());
         if (reachesTheLab) {
             // Measurements stop and the lab catches up before the window closes: a close
             // leaves what still waits in the archive, for the next start.
@@ -404,11 +395,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(storedCount(url), qint64(logged()), Timeout);
         }
 
-        m_window.reset();
+        m_window.close();
         QString error;
         const auto inArchive = onlyTest(archive(), &error);
         QVERIFY2(inArchive, qPrintable(error));
-        const ResultsReading file = readResults(m_dir->filePath(QStringLiteral("cell.txt")));
+        const ResultsReading file = readResults(m_window.filePath(QStringLiteral("cell.txt")));
         const QString different = differences(*inArchive, file);
         QVERIFY2(different.isEmpty(), qPrintable(different));
         if (reachesTheLab) {
@@ -439,13 +430,13 @@ private slots:
             QVERIFY(linkGoesOn());
         }
         QTRY_COMPARE_WITH_TIMEOUT(storeLabel()->text(), QStringLiteral("Архив: вкл."), Timeout);
-        m_window.reset();
+        m_window.close();
         QString error;
         const auto inArchive = onlyTest(archive(), &error);
         QVERIFY2(inArchive, qPrintable(error));
-        const QString different = differences(*inArchive, readResults(m_dir->filePath(QStringLiteral("cell.txt"))));
+        const QString different = differences(*inArchive, readResults(m_window.filePath(QStringLiteral("cell.txt"))));
         QVERIFY2(different.isEmpty(), qPrintable(different));
-        QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+        QVERIFY(m_window.prompts.messages.isEmpty() && m_window.prompts.errors.isEmpty());
     }
 };
 

@@ -12,7 +12,7 @@
 #include "panel/AccessCode.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsLog.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,8 @@ namespace {
 
 constexpr int Timeout = 15000;
 
+// Every message box stays open for a while, its own event loop running, as
+// QMessageBox::exec does until the operator presses OK.
 class SlowOperatorPrompts : public FakePrompts {
 public:
     int boxMs = 4000;
@@ -61,30 +64,10 @@ public:
 class StationWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
-    StationState m_state;
-    FakePrompts m_prompts;
     std::unique_ptr<InstrumentServer> m_instrument;
-    std::unique_ptr<StationWindow> m_window;
+    WindowFixture m_window;
 
-    template<class Widget = QWidget> Widget *control(const char *name) const
-    {
-        auto *found = m_window->findChild<Widget *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-
-    // Clicks a control once the panel refresh has enabled it.
-    bool clickWhenEnabled(const char *name)
-    {
-        auto *button = control<QAbstractButton>(name);
-        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, Timeout))
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        return true;
-    }
+    bool clickWhenEnabled(const char *name) { return m_window.clickWhenEnabled(name, Timeout); }
 
     // The instrument on its own address, a working directory with Settings.bin,
     // the window built in it and connected by "Подключиться".
@@ -93,9 +76,10 @@ class StationWindowTest : public QObject {
         m_instrument = std::make_unique<InstrumentServer>(options);
         if (!m_instrument->listen())
             return false;
-        textfile::writeLines(m_dir->filePath("Settings.bin"), settings);
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts, m_instrument->port());
-        return clickWhenEnabled("BConnect") && QTest::qWaitFor([this] { return m_state.linkAlive == 1; }, Timeout);
+        m_window.writeSettings(settings);
+        m_window.open(m_instrument->port());
+        return clickWhenEnabled("BConnect") &&
+            QTest::qWaitFor([this] { return m_window.state.linkAlive == 1; }, Timeout);
     }
 
     static SimOptions options(const char *address, double speed)
@@ -108,24 +92,13 @@ class StationWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_previousDir = QDir::currentPath();
-        QLocale::setDefault(QLocale::c());
-    }
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_state = StationState{};
-        m_prompts = FakePrompts{};
-    }
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() { QVERIFY(m_window.begin()); }
     void cleanup()
     {
-        m_window.reset();
+        m_window.close();
         m_instrument.reset();
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
+        m_window.end();
     }
 
     // File choice, the task, START with the 75 V range, measurements arriving
@@ -133,19 +106,19 @@ private slots:
     void testFromFileChoiceToStop()
     {
         QVERIFY(startConnected(options("127.0.72.1", 1200), settingsLines("127.0.72.1", false)));
-        const QString results = m_dir->filePath("cell.txt");
-        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
+        const QString results = m_window.filePath("cell.txt");
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{results, 0};
         QVERIFY(clickWhenEnabled("ButtonSelfRezFile"));
-        QCOMPARE(m_prompts.saveDialogs.size(), 1);
-        QCOMPARE(m_prompts.saveDialogs[0].title, ResultsFile::DialogTitle);
-        QCOMPARE(m_state.resultsFileName, results);
+        QCOMPARE(m_window.prompts.saveDialogs.size(), 1);
+        QCOMPARE(m_window.prompts.saveDialogs[0].title, ResultsFile::DialogTitle);
+        QCOMPARE(m_window.state.resultsFileName, results);
         QCOMPARE(QFile(results).size(), 0);
 
-        auto *objectName = control<QLineEdit>("EditOBJName");
+        auto *objectName = m_window.control<QLineEdit>("EditOBJName");
         QTRY_VERIFY_WITH_TIMEOUT(objectName->isEnabled(), Timeout);
         QTest::keyClicks(objectName, "Cell 3");
-        control<QComboBox>("ComboBoxURange")->setCurrentIndex(2); // "75В": 1:25
-        control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
+        m_window.control<QComboBox>("ComboBoxURange")->setCurrentIndex(2); // "75В": 1:25
+        m_window.control<QComboBox>("ComboBoxDCHSelfEndT")->setCurrentIndex(3); // one day
         QVERIFY(clickWhenEnabled("ButtonSTART1"));
         QCOMPARE(
             m_window->session().log().lines().mid(0, 2), QStringList({"Объект: Cell 3", "Саморазряд до 1В или 1сут"}));
@@ -170,15 +143,16 @@ private slots:
         QVERIFY(clickWhenEnabled("ButtonSTOP2"));
         const QStringList stopped = m_window->session().log().lines();
         QVERIFY(stopped.last().startsWith("Прервано пользователем: "));
-        QVERIFY(m_state.resultsFileName.isEmpty());
+        QVERIFY(m_window.state.resultsFileName.isEmpty());
         QCOMPARE(textfile::readLines(results), stopped.mid(0, stopped.size() - 1));
         QCOMPARE(textfile::readLines("Settings.bin").value_or(QStringList()).value(10), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!device.testRunning() && device.records().size() == 0, Timeout);
         QCOMPARE(device.switchStatus() & frame::telemetry::Div25OnBit, 0);
-        // Records delivered after STOP go nowhere.
-        QTest::qWait(300);
+        // Records delivered after STOP go nowhere: ten more frames answered, the file as it was.
+        const quint64 answered = m_instrument->counts().controlFramesReceived;
+        QTRY_VERIFY_WITH_TIMEOUT(m_instrument->counts().controlFramesReceived >= answered + 10, Timeout);
         QCOMPARE(textfile::readLines(results), stopped.mid(0, stopped.size() - 1));
-        QVERIFY(m_prompts.messages.isEmpty() && m_prompts.errors.isEmpty());
+        QVERIFY(m_window.prompts.messages.isEmpty() && m_window.prompts.errors.isEmpty());
     }
 
     void manualModeOpensOnlyWithTheAccessCode_data()
@@ -201,18 +175,19 @@ private slots:
         QFETCH(int, storedCode);
         QFETCH(QString, code);
         QFETCH(QString, wrongCode);
-        const QString codeFile = m_dir->filePath(AccessCode::FileName);
+        const QString codeFile = m_window.filePath(AccessCode::FileName);
         if (storedCode >= 0)
             QVERIFY(AccessCode::store(codeFile, quint64(storedCode), 1000));
         const QByteArray asciiAddress = address.toLatin1();
         QVERIFY(startConnected(options(asciiAddress.constData(), 1), settingsLines(address, false)));
         QVERIFY(QFile::exists(codeFile));
 
-        auto *password = control<QLineEdit>("EditPASSWORD");
-        auto *manual = control<QRadioButton>("RadioB_HAND");
+        auto *password = m_window.control<QLineEdit>("EditPASSWORD");
+        auto *manual = m_window.control<QRadioButton>("RadioB_HAND");
         QTRY_VERIFY_WITH_TIMEOUT(password->isEnabled(), Timeout);
+        QSignalSpy panelPasses(m_window.control<QTimer>("TimerRdr"), &QTimer::timeout);
         QTest::keyClicks(password, wrongCode);
-        QTest::qWait(500); // two panel passes
+        QTRY_VERIFY_WITH_TIMEOUT(panelPasses.size() >= 2, Timeout);
         QVERIFY(!manual->isEnabled());
 
         password->clear();
@@ -224,20 +199,20 @@ private slots:
 
         QVERIFY(clickWhenEnabled("ButtonDiv5_On"));
         QTRY_VERIFY_WITH_TIMEOUT(device.switchStatus() & frame::telemetry::Div5OnBit, Timeout);
-        auto *coefficient = control<QLineEdit>("Edit_UScale");
+        auto *coefficient = m_window.control<QLineEdit>("Edit_UScale");
         QTRY_VERIFY_WITH_TIMEOUT(coefficient->isEnabled(), Timeout);
         coefficient->selectAll();
         QTest::keyClicks(coefficient, "600");
         // In manual mode the frames carry the fields' coefficients; "Задать" has one adopted.
-        QTRY_COMPARE_WITH_TIMEOUT(m_state.coefficientToSendNoDivider, 600.0f, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window.state.coefficientToSendNoDivider, 600.0f, Timeout);
         QVERIFY(clickWhenEnabled("Button_UScale"));
         QTRY_COMPARE_WITH_TIMEOUT(device.coefficients()[0], 600.0f, Timeout);
 
         // One character gone: automatic at the next pass, and the instrument told so.
         QTest::keyClick(password, Qt::Key_Backspace);
         QTRY_VERIFY_WITH_TIMEOUT(!manual->isEnabled(), Timeout);
-        QVERIFY(control<QRadioButton>("RadioB_AUTO")->isChecked());
-        QVERIFY(!control("ButtonDiv5_Off")->isEnabled());
+        QVERIFY(m_window.control<QRadioButton>("RadioB_AUTO")->isChecked());
+        QVERIFY(!m_window.control("ButtonDiv5_Off")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(device.mode(), quint8(Instrument::Idle), Timeout);
     }
 
@@ -248,7 +223,7 @@ private slots:
     void messageBoxNeverStopsTheLink()
     {
         SKIP_WITHOUT_FULL_DISK();
-        const QString folder = m_dir->filePath("results");
+        const QString folder = m_window.filePath("results");
         QVERIFY(QDir().mkpath(folder));
         const QString results = folder + "/cell.txt";
         QVERIFY(textfile::writeLines(results, resultsHeader("Cell 5")));
@@ -257,11 +232,11 @@ private slots:
         instrumentOptions.instrument.testAtPowerUpSeconds = 1e6;
         m_instrument = std::make_unique<InstrumentServer>(instrumentOptions);
         QVERIFY(m_instrument->listen());
-        textfile::writeLines(m_dir->filePath("Settings.bin"), settingsLines("127.0.74.1", false, results, "Cell 5"));
+        textfile::writeLines(m_window.filePath("Settings.bin"), settingsLines("127.0.74.1", false, results, "Cell 5"));
         SlowOperatorPrompts prompts;
-        m_window = std::make_unique<StationWindow>(m_state, prompts, m_instrument->port());
+        m_window.open(m_instrument->port(), &prompts);
         QVERIFY(clickWhenEnabled("BConnect"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_state.linkAlive == 1, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.state.linkAlive == 1, Timeout);
 
         ResultsLog &log = m_window->session().log();
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
@@ -269,7 +244,7 @@ private slots:
             const FullDisk limit(QFileInfo(results).size());
             // Two boxes in turn, failures going on all the while.
             QTRY_VERIFY_WITH_TIMEOUT(prompts.messages.size() >= 2, 3 * Timeout);
-            QCOMPARE(m_state.linkAlive, 1);
+            QCOMPARE(m_window.state.linkAlive, 1);
         }
         QTRY_VERIFY_WITH_TIMEOUT(prompts.open == 0, 3 * Timeout);
         const qsizetype linesAfterBoxes = log.lineCount();
@@ -295,7 +270,7 @@ private slots:
         QCOMPARE(recordIndexes(reading, 60), expected);
         qInfo("%d boxes, %d failures folded; %llu frames answered", int(prompts.messages.size()),
             m_window->session().messages().folded(), static_cast<unsigned long long>(counts.controlFramesReceived));
-        m_window.reset(); // before the prompts it reports to
+        m_window.close(); // before the prompts it reports to
     }
 
     void failedSaveKeepsThePreviousFile_data()
@@ -314,7 +289,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, fullDisk);
-        const QString folder = m_dir->filePath("results");
+        const QString folder = m_window.filePath("results");
         QVERIFY(QDir().mkpath(folder));
         const QString results = folder + "/cell.txt";
         QVERIFY(textfile::writeLines(results, resultsHeader("Cell 4")));
@@ -347,12 +322,12 @@ private slots:
                     QSKIP(qPrintable(WithoutPermissionOverride::failureReason()));
                 }
             }
-            QTRY_VERIFY_WITH_TIMEOUT(m_prompts.messages.count(ResultsFile::SaveFailedMessage) >= 2, Timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(m_window.prompts.messages.count(ResultsFile::SaveFailedMessage) >= 2, Timeout);
             // Beside them at most the event journal's one word that it cannot write either.
             const qsizetype others =
-                m_prompts.messages.size() - m_prompts.messages.count(ResultsFile::SaveFailedMessage);
-            QVERIFY2(others == 0 || (others == 1 && m_prompts.messages.filter("Журнал событий").size() == 1),
-                qPrintable(m_prompts.messages.join(u'|')));
+                m_window.prompts.messages.size() - m_window.prompts.messages.count(ResultsFile::SaveFailedMessage);
+            QVERIFY2(others == 0 || (others == 1 && m_window.prompts.messages.filter("Журнал событий").size() == 1),
+                qPrintable(m_window.prompts.messages.join(u'|')));
             QCOMPARE(log.lineCount(), linesBefore);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), before);

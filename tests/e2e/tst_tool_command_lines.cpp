@@ -2,9 +2,9 @@
 
 #include "base/Version.h"
 #include "panel/AccessCode.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,26 +12,13 @@ using namespace e2e;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString &program, const QString &workingDirectory, const QStringList &arguments,
+ProgramRun runTool(const QString &program, const QString &workingDirectory, const QStringList &arguments,
     const QByteArray &input = QByteArray())
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    ProgramSetup setup;
+    setup.workingDirectory = workingDirectory;
+    setup.input = input;
+    return runProgram(program, arguments, setup);
 }
 
 QStringList entries(const QString &directory)
@@ -85,7 +72,7 @@ private slots:
         QFETCH(int, exitCode);
         QTemporaryDir dir;
         const QString executable = program == u"instrument-sim" ? simulatorExecutable() : accessCodeExecutable();
-        const Run run = runProgram(executable, dir.path(), arguments, "4711\n");
+        const ProgramRun run = runTool(executable, dir.path(), arguments, "4711\n");
         QCOMPARE(run.exitCode, exitCode);
         const QString usage = QStringLiteral("Использование: ") + program;
         if (exitCode == 2) {
@@ -107,7 +94,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString stationDir = dir.filePath(QStringLiteral("stations/cell 1"));
-        const Run run = runProgram(accessCodeExecutable(), dir.path(), {"--dir", stationDir}, "4711\n");
+        const ProgramRun run = runTool(accessCodeExecutable(), dir.path(), {"--dir", stationDir}, "4711\n");
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(entries(dir.path()), QStringList{"stations"});
         QCOMPARE(entries(stationDir), QStringList{AccessCode::FileName});
@@ -119,7 +106,7 @@ private slots:
     void accessCodeWithoutDirGoesToTheCurrentDirectory()
     {
         QTemporaryDir dir;
-        const Run run = runProgram(accessCodeExecutable(), dir.path(), {"4711"});
+        const ProgramRun run = runTool(accessCodeExecutable(), dir.path(), {"4711"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(entries(dir.path()), QStringList{AccessCode::FileName});
     }
@@ -128,7 +115,7 @@ private slots:
     void aBadCodeTouchesNothing()
     {
         QTemporaryDir dir;
-        const Run run = runProgram(accessCodeExecutable(), dir.path(), {"--dir", "cell"}, "08093\n");
+        const ProgramRun run = runTool(accessCodeExecutable(), dir.path(), {"--dir", "cell"}, "08093\n");
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains(QStringLiteral("ведущих нулей")));
         QCOMPARE(entries(dir.path()), QStringList{});

@@ -11,6 +11,7 @@
 #include "results/ResultsLog.h"
 #include "results/TestLifecycle.h"
 #include "support/FakePrompts.h"
+#include "support/Telemetry.h"
 
 #include <QList>
 #include <QTemporaryDir>
@@ -21,49 +22,6 @@
 #include <random>
 
 namespace {
-
-// One telemetry frame as the instrument sends it.
-struct Telemetry {
-    quint8 type = frame::TelemetryType;
-    quint8 eepromStatus = 0;
-    quint8 switchStatus = 0;
-    quint8 mode = 1;
-    quint64 clock = 0;
-    quint32 period = 0;
-    quint16 code = 0;
-    float coefficients[4] = {625.0f, 125.0f, 25.0f, 5.0f};
-    quint32 operating = 0;
-    quint16 records = 0;
-    quint64 endTime = 0;
-    quint16 endCode = 0;
-    quint16 recordNumber = 0;
-    quint16 sequence = 1;
-
-    QByteArray bytes() const
-    {
-        using namespace frame::telemetry;
-        frame::Bytes f{};
-        f[frame::TypeOffset] = type;
-        f[EepromStatus] = eepromStatus;
-        f[SwitchStatus] = switchStatus;
-        f[Mode] = mode;
-        frame::write48(&f[Clock], clock);
-        frame::write32(&f[MeasurePeriod], period);
-        frame::write16(&f[AdcCode], code);
-        frame::writeFloat(&f[CoefNoDivider], coefficients[0]);
-        frame::writeFloat(&f[CoefDiv5], coefficients[1]);
-        frame::writeFloat(&f[CoefDiv25], coefficients[2]);
-        frame::writeFloat(&f[CoefDiv125], coefficients[3]);
-        frame::write24(&f[OperatingCount], operating);
-        frame::write16(&f[RecordCount], records);
-        frame::write48(&f[EndTime], endTime);
-        frame::write16(&f[EndCode], endCode);
-        frame::write16(&f[RecordNumber], recordNumber);
-        frame::write16(&f[Sequence], sequence);
-        frame::seal(f.data());
-        return QByteArray(reinterpret_cast<const char *>(f.data()), frame::Size);
-    }
-};
 
 // Bytes that never hold a valid frame: 62 times 0xFF sums to 0x3DC2, not 0xFFFF.
 QByteArray noise(int size)

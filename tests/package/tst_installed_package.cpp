@@ -1,4 +1,5 @@
 #include "base/Version.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,24 +26,12 @@ QProcessEnvironment installedEnvironment()
     return environment;
 }
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runInstalled(const QString &program, const QStringList &arguments)
+ProgramRun runInstalled(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.setProcessEnvironment(installedEnvironment());
-    process.setWorkingDirectory(QDir::tempPath());
-    process.start(packageRoot() + QStringLiteral("/usr/bin/") + program, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    ProgramSetup setup;
+    setup.environment = installedEnvironment();
+    setup.workingDirectory = QDir::tempPath();
+    return runProgram(packageRoot() + QStringLiteral("/usr/bin/") + program, arguments, setup);
 }
 
 const QStringList Programs{"station", "instrument-sim", "station-access-code", "station-report"};
@@ -70,7 +59,7 @@ private slots:
     void everyProgramKnowsItsVersion()
     {
         QFETCH(QString, program);
-        const Run run = runInstalled(program, {QStringLiteral("--version")});
+        const ProgramRun run = runInstalled(program, {QStringLiteral("--version")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, program + u' ' + QLatin1StringView(StationVersion) + u'\n');
         QVERIFY(QFile::exists(packageRoot() + QStringLiteral("/usr/share/man/man1/") + program + ".1.gz"));
@@ -78,7 +67,7 @@ private slots:
 
     void reportExplainsItself()
     {
-        const Run run = runInstalled(QStringLiteral("station-report"), {QStringLiteral("--help")});
+        const ProgramRun run = runInstalled(QStringLiteral("station-report"), {QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(QStringLiteral("--pdf")), qPrintable(run.out));
         QCOMPARE(run.err, QString());

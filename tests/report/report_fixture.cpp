@@ -1,5 +1,7 @@
 #include "report/report_fixture.h"
 
+#include "support/ProgramRun.h"
+
 #include "results/ResultsLines.h"
 
 #include "base/TextFile.h"
@@ -43,11 +45,7 @@ QString writeResults(const QString &folder, const QString &name, const QStringLi
 
 QString builtProgram(const QString &relativePath)
 {
-    const QString buildDir = qEnvironmentVariable("STATION_BINARY_DIR");
-    if (buildDir.isEmpty())
-        return {};
-    const QFileInfo file(QDir(buildDir).filePath(relativePath + QStringLiteral(STATION_EXECUTABLE_SUFFIX)));
-    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+    return ::builtProgram(QStringList{relativePath});
 }
 
 } // namespace reportfixture

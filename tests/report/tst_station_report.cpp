@@ -2,6 +2,7 @@
 #include "support/SystemZone.h"
 
 #include "results/ResultsLines.h"
+#include "support/ProgramRun.h"
 
 #include "base/TextFile.h"
 #include "base/Version.h"
@@ -9,7 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,12 +18,6 @@
 using namespace reportfixture;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -114,7 +109,7 @@ private slots:
                 argument = m_folder.path() + argument.mid(1);
         const QByteArray before = readBytes(m_folder.filePath("good.txt"));
 
-        const Run run = runReport(arguments);
+        const ProgramRun run = runReport(arguments);
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode == 0 && !arguments.contains("--help") && !arguments.contains("--version"))
             QCOMPARE(run.err, QString());
@@ -148,7 +143,7 @@ private slots:
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(name);
         const QString pdf = m_folder.filePath("headless.pdf");
-        const Run run = runReport({m_folder.filePath("good.txt"), "--pdf", pdf}, environment);
+        const ProgramRun run = runReport({m_folder.filePath("good.txt"), "--pdf", pdf}, environment);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QVERIFY(readBytes(pdf).startsWith("%PDF-"));
@@ -196,7 +191,7 @@ private slots:
         QVERIFY(writeBytes(results, bytes));
         const QString csv = m_folder.filePath("million.csv");
         const QString pdf = m_folder.filePath("million.pdf");
-        const Run run = runReport({results, "--csv", csv, "--pdf", pdf});
+        const ProgramRun run = runReport({results, "--csv", csv, "--pdf", pdf});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readBytes(csv).count('\n'), 1'000'001);
@@ -204,22 +199,12 @@ private slots:
     }
 
 private:
-    Run runReport(const QStringList &arguments,
+    ProgramRun runReport(const QStringList &arguments,
         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(m_program, arguments);
-        Run run;
-        if (!process.waitForFinished(240000) || process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        ProgramSetup setup;
+        setup.environment = environment;
+        return runProgram(m_program, arguments, setup);
     }
 
     QString m_program;

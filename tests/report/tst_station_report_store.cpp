@@ -10,6 +10,7 @@
 #include "results/ResultsLines.h"
 #include "store/StationStore.h"
 #include "store/StoreReader.h"
+#include "support/ProgramRun.h"
 
 #include "base/TextFile.h"
 
@@ -17,7 +18,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,12 +28,6 @@
 using namespace reportfixture;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 QByteArray readBytes(const QString &path)
 {
@@ -169,7 +164,7 @@ private slots:
     // Every test with its station, start, length, count, U₀, U, rate and verdict; by start time.
     void listsTheArchiveOfTheCurrentDirectory()
     {
-        const Run run = runReport({QStringLiteral("--list")}, m_station.path());
+        const ProgramRun run = runReport({QStringLiteral("--list")}, m_station.path());
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
@@ -185,12 +180,60 @@ private slots:
                  QStringLiteral("39 мин 00 с"), QStringLiteral(" 40 "), QStringLiteral("12,800"),
                  QStringLiteral("12,761"), QStringLiteral("440,00 ± 0,00 мВ/сут"), QStringLiteral("БРАК")})
             QVERIFY2(falling.contains(part), qPrintable(falling + " lacks " + part));
-        QVERIFY2(rowOf(run.out, m_steady).endsWith(QStringLiteral("ГОДЕН")), qPrintable(rowOf(run.out, m_steady)));
+        QVERIFY2(rowOf(run.out, m_steady).simplified().endsWith(QStringLiteral("ГОДЕН 2 / 5")),
+            qPrintable(rowOf(run.out, m_steady)));
         const QString tooShort = rowOf(run.out, m_short);
-        QVERIFY2(tooShort.endsWith(QStringLiteral("нет данных")) && tooShort.contains(QStringLiteral(" — ")),
+        QVERIFY2(tooShort.simplified().endsWith(QStringLiteral("нет данных 2 / 5")) &&
+                tooShort.contains(QStringLiteral(" — ")),
             qPrintable(tooShort));
         // The columns line up under their captions.
         QCOMPARE(lines[1].indexOf(QStringLiteral("АКБ")), lines[0].indexOf(QStringLiteral("Объект")));
+    }
+
+    // A station that kept its figures is listed with them, under its own limits, whatever
+    // this directory's Station.ini says; a test stored before stations kept figures is
+    // computed here, under the limits of that Station.ini.
+    void listsEachStationsOwnFigures()
+    {
+        QTemporaryDir folder;
+        const StoreSettings settings = storetest::stationSettings(folder.path());
+        QUuid judged;
+        QUuid older;
+        {
+            StationStore store(settings);
+            older = feed(store, {QStringLiteral("Элемент 7"), November, 40, 0.002}, QStringLiteral("7.txt"));
+            const FedTest test{QStringLiteral("Элемент 8"), December, 40, 0.0};
+            judged = store.testStarted({{}, test.objectName, {}, QStringLiteral("8.txt"), test.startedUtc});
+            for (int i = 0; i < test.measurements; ++i)
+                store.measurementTaken({quint16(i + 1), test.days(i), test.volts(i), test.startedUtc.addSecs(60 * i)});
+            TestFigures figures;
+            figures.passLimit = 3.0;
+            figures.warningLimit = 8.0;
+            figures.rate = 3.5;
+            figures.rateLow = 3.2;
+            figures.rateHigh = 3.8;
+            figures.verdict = StoredVerdict::Warning;
+            figures.final = true;
+            figures.finalAtDays = 0.02;
+            store.figuresComputed(figures);
+            store.testEnded(December.addDays(1), EndReason::Instrument);
+        }
+        AnalysisSettings strict;
+        strict.limits = {1.0, 2.0};
+        QVERIFY(strict.save(AnalysisSettings::pathIn(folder.path())));
+        const ProgramRun run = runReport({QStringLiteral("--list"), QStringLiteral("--dir"), folder.path()});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QString own = rowOf(run.out, judged);
+        for (const QString &part : {QStringLiteral("3,50 (3,20…3,80) мВ/сут"), QStringLiteral("окончательно: ВНИМАНИЕ"),
+                 QStringLiteral("3 / 8")})
+            QVERIFY2(own.contains(part), qPrintable(own + " lacks " + part));
+        const QString computed = rowOf(run.out, older);
+        for (const QString &part :
+            {QStringLiteral("2,8800 ± 0,0000 мВ/сут"), QStringLiteral("БРАК"), QStringLiteral("1 / 2")})
+            QVERIFY2(computed.contains(part), qPrintable(computed + " lacks " + part));
+        QVERIFY(run.out.startsWith(QStringLiteral("Испытание")));
+        QVERIFY(run.out.split(u'\n').first().endsWith(QStringLiteral("Пределы, мВ/сут")));
     }
 
     void filters_data()
@@ -209,7 +252,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QList<QUuid>, listed);
-        const Run run = runReport(QStringList{"--list", "--dir", m_station.path()} + arguments);
+        const ProgramRun run = runReport(QStringList{"--list", "--dir", m_station.path()} + arguments);
         QCOMPARE(run.exitCode, 0);
         QList<QUuid> found;
         for (const QUuid &id : {m_falling, m_steady, m_short})
@@ -246,8 +289,8 @@ private slots:
         const QString csv = folder.filePath(QStringLiteral("stored.csv"));
         const QString json = folder.filePath(QStringLiteral("stored.json"));
         const QString pdf = folder.filePath(QStringLiteral("stored.pdf"));
-        const Run run = runReport({"--test", id.toString(), "--store", folder.filePath("archive.sqlite"), "--locale",
-            "ru_RU", "--csv", csv, "--json", json, "--pdf", pdf});
+        const ProgramRun run = runReport({"--test", id.toString(), "--store", folder.filePath("archive.sqlite"),
+            "--locale", "ru_RU", "--csv", csv, "--json", json, "--pdf", pdf});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         const QJsonObject metadata = QJsonDocument::fromJson(readBytes(json)).object();
@@ -284,7 +327,7 @@ private slots:
             ids.append(feed(store, {QStringLiteral("АКБ ") + station, December, 20, 0.5}, QStringLiteral("x.txt")));
             QTRY_COMPARE_WITH_TIMEOUT(storeLabelText(store.status()), QStringLiteral("База: на связи"), 60000);
         }
-        const Run run = runReport({"--list", "--store", url});
+        const ProgramRun run = runReport({"--list", "--store", url});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(rowOf(run.out, ids[0]).contains(QStringLiteral("Стенд 1")), qPrintable(run.out));
@@ -336,7 +379,7 @@ private slots:
         for (QString &argument : arguments)
             if (argument.startsWith(u'@'))
                 argument = m_station.path() + argument.mid(1);
-        const Run run = runReport(arguments, m_station.path());
+        const ProgramRun run = runReport(arguments, m_station.path());
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.endsWith(u'\n') && run.err.count(u'\n') == 1, qPrintable(run.err));
         QVERIFY2(run.err.contains(says), qPrintable(run.err));
@@ -345,27 +388,14 @@ private slots:
     }
 
 private:
-    Run runReport(const QStringList &arguments, const QString &workingDirectory = QString()) const
+    ProgramRun runReport(const QStringList &arguments, const QString &workingDirectory = QString()) const
     {
-        QProcess process;
         // Numbers and dates as a Russian station shows them: the program's choice without a language.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        environment.remove(QStringLiteral("LANGUAGE"));
-        process.setProcessEnvironment(environment);
-        if (!workingDirectory.isEmpty())
-            process.setWorkingDirectory(workingDirectory);
-        process.start(m_program, arguments);
-        Run run;
-        if (!process.waitForFinished(240000) || process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        ProgramSetup setup;
+        setup.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        setup.environment.remove(QStringLiteral("LANGUAGE"));
+        setup.workingDirectory = workingDirectory;
+        return runProgram(m_program, arguments, setup);
     }
 };
 

@@ -2,46 +2,18 @@
 #include "session/ConnectionControl.h"
 
 #include "support/FakePrompts.h"
+#include "support/FakeSessionInputs.h"
+#include "support/InstrumentPeer.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 namespace {
 
 constexpr int Timeout = 5000;
-
-// The instrument's side: takes every connection and keeps it.
-class Peer : public QObject {
-public:
-    explicit Peer(const QString &address)
-    {
-        QVERIFY(server.listen(QHostAddress(address), 0));
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = server.nextPendingConnection())
-                accepted.append(socket);
-        });
-    }
-    quint16 port() const { return server.serverPort(); }
-    QTcpSocket *last() const { return accepted.isEmpty() ? nullptr : accepted.last().data(); }
-    bool lastIsOpen() const { return last() && last()->state() == QAbstractSocket::ConnectedState; }
-
-    QTcpServer server;
-    QList<QPointer<QTcpSocket>> accepted;
-};
-
-class Fields : public ConnectionFields {
-public:
-    QString address;
-    bool autoConnectOn = false;
-    int saves = 0;
-    QString instrumentAddress() const override { return address; }
-    bool autoConnect() const override { return autoConnectOn; }
-    void saveSettings() override { ++saves; }
-};
 
 } // namespace
 
@@ -51,7 +23,7 @@ class ConnectionTest : public QObject {
 private slots:
     void opensClosesAndCarriesBytes()
     {
-        Peer peer("127.0.52.1");
+        InstrumentPeer peer("127.0.52.1");
         ClientSocket socket;
         QSignalSpy opened(&socket, &ClientSocket::opened);
         QSignalSpy closed(&socket, &ClientSocket::closed);
@@ -80,8 +52,7 @@ private slots:
         QVERIFY(largest <= 16);
 
         socket.send("ping", 4);
-        QByteArray sent;
-        QTRY_COMPARE_WITH_TIMEOUT(sent += peer.last()->readAll(), QByteArray("ping"), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received, QByteArray("ping"), Timeout);
 
         socket.close();
         QCOMPARE(closed.count(), 1);
@@ -92,7 +63,7 @@ private slots:
 
     void valuesRefusedOnlyWhileOpenAndDifferent()
     {
-        Peer peer("127.0.52.2");
+        InstrumentPeer peer("127.0.52.2");
         ClientSocket socket;
         socket.setAddress("127.0.52.2");
         socket.setPort(peer.port());
@@ -107,7 +78,7 @@ private slots:
         QCOMPARE(socket.port(), peer.port());
 
         socket.open(); // already open: no second connection
-        QTest::qWait(100);
+        QVERIFY(peer.settle());
         QCOMPARE(peer.accepted.size(), 1);
         QVERIFY(peer.lastIsOpen());
 
@@ -136,12 +107,12 @@ private slots:
     void failedAttemptsStaySilent()
     {
         QFETCH(QString, address);
-        Peer peer("127.0.52.4");
+        InstrumentPeer peer("127.0.52.4");
         ClientSocket socket;
         socket.setAddress(address);
         socket.setPort(peer.port());
         socket.open();
-        QTest::qWait(200);
+        QVERIFY(peer.settle());
         QVERIFY(!socket.isOpen());
         QVERIFY(peer.accepted.isEmpty());
 
@@ -153,7 +124,7 @@ private slots:
 
     void peerClosingEndsTheConnection()
     {
-        Peer peer("127.0.52.5");
+        InstrumentPeer peer("127.0.52.5");
         ClientSocket socket;
         QSignalSpy closed(&socket, &ClientSocket::closed);
         socket.setAddress("127.0.52.5");
@@ -171,7 +142,7 @@ private slots:
     // 8192 bytes as bytes arrive), takes every byte in order without a poll.
     void cappedReadBufferLosesNothing()
     {
-        Peer peer("127.0.54.1");
+        InstrumentPeer peer("127.0.54.1");
         ClientSocket socket;
         socket.setAddress("127.0.54.1");
         socket.setPort(peer.port());
@@ -209,7 +180,7 @@ private slots:
     // connection is reset, and the next attempt opens a new one.
     void unsentAnswersResetTheConnection()
     {
-        Peer peer("127.0.54.2");
+        InstrumentPeer peer("127.0.54.2");
         ClientSocket socket;
         QSignalSpy closed(&socket, &ClientSocket::closed);
         socket.setAddress("127.0.54.2");
@@ -249,9 +220,9 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, connects);
-        Peer peer("127.0.52.6");
+        InstrumentPeer peer("127.0.52.6");
         ClientSocket socket;
-        Fields fields;
+        FakeSessionInputs fields;
         FakePrompts prompts;
         ConnectionControl control(socket, fields, prompts, peer.port());
 
@@ -259,8 +230,8 @@ private slots:
         control.connectNow();
         QCOMPARE(fields.saves, 1);
         QCOMPARE(socket.port(), peer.port());
-        QTest::qWait(200);
-        QCOMPARE(socket.isOpen(), connects);
+        QVERIFY(peer.settle());
+        QTRY_COMPARE_WITH_TIMEOUT(socket.isOpen(), connects, Timeout);
         QCOMPARE(peer.accepted.size(), connects ? 1 : 0);
         QVERIFY(prompts.errors.isEmpty());
         QVERIFY(prompts.messages.isEmpty());
@@ -268,9 +239,9 @@ private slots:
 
     void connectRequestWhileConnected()
     {
-        Peer peer("127.0.52.7");
+        InstrumentPeer peer("127.0.52.7");
         ClientSocket socket;
-        Fields fields;
+        FakeSessionInputs fields;
         FakePrompts prompts;
         ConnectionControl control(socket, fields, prompts, peer.port());
         fields.address = "127.0.52.7";
@@ -285,7 +256,7 @@ private slots:
         control.connectNow();
         QCOMPARE(prompts.errors, QStringList{"Can't change value while socket is active"});
         QCOMPARE(fields.saves, 2);
-        QTest::qWait(100);
+        QVERIFY(peer.settle());
         QVERIFY(socket.isOpen());
         QCOMPARE(peer.accepted.size(), 1);
         QVERIFY(peer.lastIsOpen());
@@ -297,16 +268,16 @@ private slots:
 
     void reconnectTick()
     {
-        Peer peer("127.0.52.10");
+        InstrumentPeer peer("127.0.52.10");
         ClientSocket socket;
-        Fields fields;
+        FakeSessionInputs fields;
         FakePrompts prompts;
         ConnectionControl control(socket, fields, prompts, peer.port());
         fields.address = "127.0.52.10";
 
         control.reconnectTick(); // auto-connect off: nothing at all
         QVERIFY(!control.reopenPending());
-        QTest::qWait(200);
+        QVERIFY(peer.settle());
         QVERIFY(peer.accepted.isEmpty());
 
         fields.autoConnectOn = true;

@@ -6,6 +6,7 @@
 #include "results/ResultsLines.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
+#include "support/FakeSessionInputs.h"
 
 #include "ControlFrameReader.h"
 #include "Instrument.h"
@@ -20,18 +21,6 @@
 namespace {
 
 constexpr int Timeout = 10000;
-
-class Inputs : public SessionInputs {
-public:
-    task::OperatorTask typed;
-    QString address = QStringLiteral("127.0.0.1");
-    int saves = 0;
-    QString instrumentAddress() const override { return address; }
-    bool autoConnect() const override { return false; }
-    bool manualModeSelected() const override { return false; }
-    task::OperatorTask task() const override { return typed; }
-    void saveSettings() override { ++saves; }
-};
 
 // The instrument's end of the connection, stepped by the test: each frame it sends is
 // answered by one control frame, which the simulated instrument then obeys.
@@ -102,7 +91,8 @@ private slots:
         StationState state;
         LineListLog log;
         FakePrompts prompts;
-        Inputs inputs;
+        FakeSessionInputs inputs;
+        inputs.address = QStringLiteral("127.0.0.1");
         Peer peer;
         InstrumentSession session(state, log, inputs, prompts, peer.server.serverPort());
         // The test is the watchdog's clock.
@@ -225,7 +215,8 @@ private slots:
         state.resultsFileName = dir.filePath(QStringLiteral("cell.txt"));
         LineListLog log;
         FakePrompts prompts;
-        Inputs inputs;
+        FakeSessionInputs inputs;
+        inputs.address = QStringLiteral("127.0.0.1");
         InstrumentSession session(state, log, inputs, prompts, 1);
         QList<QDateTime> stopped;
         connect(&session, &InstrumentSession::testStopped, this, [&](const QDateTime &at) { stopped << at; });

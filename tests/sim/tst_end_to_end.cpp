@@ -6,27 +6,12 @@
 #include "results/ResultsLog.h"
 #include "session/InstrumentSession.h"
 #include "support/FakePrompts.h"
+#include "support/FakeSessionInputs.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-namespace {
-
-// The operator's side of the session: the simulator's address, auto-connect on.
-class Inputs : public SessionInputs {
-public:
-    task::OperatorTask typed;
-    QString address;
-    QString instrumentAddress() const override { return address; }
-    bool autoConnect() const override { return true; }
-    bool manualModeSelected() const override { return false; }
-    task::OperatorTask task() const override { return typed; }
-    void saveSettings() override { }
-};
-
-} // namespace
 
 class EndToEndTest : public QObject {
     Q_OBJECT
@@ -68,8 +53,9 @@ private slots:
         state.newFileChosen = 1;
         LineListLog log;
         FakePrompts prompts;
-        Inputs inputs;
+        FakeSessionInputs inputs;
         inputs.address = sim.address().toString();
+        inputs.autoConnectOn = true;
         // 75 V (the 1:25 divider), end code 10 (0.4 V), an hour.
         inputs.typed = {2, QStringLiteral("0.4"), QStringLiteral("1"), 2, {}};
         InstrumentSession session(state, log, inputs, prompts, sim.port());

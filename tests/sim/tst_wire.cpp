@@ -1,6 +1,8 @@
 #include "ControlFrameReader.h"
 #include "FaultInjector.h"
 
+#include "support/Telemetry.h"
+
 #include <QTest>
 
 namespace {
@@ -8,11 +10,8 @@ namespace {
 frame::Bytes numberedFrame(quint16 n)
 {
     frame::Bytes f{};
-    f[frame::TypeOffset] = frame::TelemetryType;
-    frame::write16(&f[frame::telemetry::Sequence], n);
     frame::write16(&f[20], quint16(n * 7919));
-    frame::seal(f.data());
-    return f;
+    return sealedTelemetry(f, n);
 }
 
 QByteArray joined(const QList<WireChunk> &chunks)

@@ -1,11 +1,14 @@
 #include "station/EventJournal.h"
+#include "station/JournalTexts.h"
 #include "station/Station.h"
 #include "station/StationWatch.h"
+#include "station/StoreFeed.h"
 
 #include "base/TextFile.h"
 #include "link/StationState.h"
 #include "results/ResultsLines.h"
 #include "results/ResultsLog.h"
+#include "store/StoreReader.h"
 #include "support/FakePrompts.h"
 
 #include <QDir>
@@ -124,6 +127,66 @@ private slots:
         QCOMPARE(texts.at(1), QStringLiteral("файл результатов: %1, строк: 6").arg(results));
         QVERIFY(texts.contains(QStringLiteral("настройки сохранены в Settings.bin")));
         QCOMPARE(texts.last(), QStringLiteral("станция остановлена"));
+    }
+
+    // The station tells its store what the lab shows: its status, the running test's
+    // figures, and the journal's lines but the measurements' (stored themselves).
+    void storeHearsOfTheStation()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        StationState state;
+        LineListLog log;
+        FakePrompts prompts;
+        Face face;
+        face.log = &log;
+        auto station = std::make_unique<Station>(state, log, face, prompts, quint16(1));
+        station->start();
+        log.setLines(headerLines(QStringLiteral("АКБ-4"), QStringLiteral("3.6"), QStringLiteral("30"),
+            QStringLiteral("сут"), QDateTime(QDate(2025, 3, 1), QTime(9, 0)), QLocale::c()));
+        emit station->session().testStarted(QDateTime::currentDateTime());
+        emit station->session().testRunningChanged(true);
+        station->record(journaltext::measurementLogged(1, 0.5L, 4.18));
+        emit station->session().logReplaced();
+
+        const QString archive = dir.filePath(QStringLiteral("archive.sqlite"));
+        const auto read = [&](auto query) {
+            StoreReader reader(archive);
+            QString error;
+            return reader.open(&error) ? query(reader) : decltype(query(reader)){};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(read([](StoreReader &reader) {
+            QString error;
+            const auto stations = reader.listStations(&error);
+            return stations && stations->size() == 1 && stations->first().testRunning;
+        }),
+            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read([](StoreReader &reader) {
+            QString error;
+            const auto tests = reader.listTests({}, &error);
+            return tests && tests->size() == 1 && tests->first().storedFigures.has_value();
+        }),
+            10000);
+        const auto journalEvents = [&] {
+            return read([](StoreReader &reader) {
+                QString error;
+                const auto tests = reader.listTests({}, &error);
+                QStringList texts;
+                if (tests && !tests->isEmpty()) {
+                    for (const StoredEvent &event :
+                        reader.readEvents(tests->first().id, &error).value_or(QList<StoredEvent>{}))
+                        texts << event.text;
+                }
+                return texts;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(journalEvents().contains(journaltext::testRunningInInstrument(true)), 10000);
+        const QStringList events = journalEvents();
+        QVERIFY2(events.first().startsWith(QStringLiteral("START: ")), qPrintable(events.join(u'\n')));
+        QVERIFY2(std::none_of(events.begin(), events.end(),
+                     [](const QString &text) { return text.startsWith(QStringLiteral("измерение записано")); }),
+            qPrintable(events.join(u'\n')));
+        station.reset();
     }
 
     // A Settings.bin that cannot be read: the message, the face's own values kept

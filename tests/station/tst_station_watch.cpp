@@ -10,6 +10,8 @@
 #include "link/StationState.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
+#include "support/FakeSessionInputs.h"
+#include "support/JournalTexts.h"
 
 #include <QFile>
 #include <QSettings>
@@ -19,29 +21,6 @@
 namespace {
 
 constexpr int Timeout = 20000;
-
-class Inputs : public SessionInputs {
-public:
-    task::OperatorTask typed;
-    QString address;
-    QString instrumentAddress() const override { return address; }
-    bool autoConnect() const override { return false; }
-    bool manualModeSelected() const override { return false; }
-    task::OperatorTask task() const override { return typed; }
-    void saveSettings() override { }
-};
-
-// The journal's lines without their time stamps.
-QStringList journalTexts(const QString &directory)
-{
-    QFile file(QDir(directory).filePath(QLatin1String(EventJournal::FileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList texts;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-        texts << line.section(u' ', 1);
-    return texts;
-}
 
 // Where each expected beginning stands in the journal, in order; -1 where missing.
 int indexStartingWith(const QStringList &texts, const QString &beginning, int from = 0)
@@ -63,7 +42,7 @@ class StationWatchTest : public QObject {
     StationState m_state;
     LineListLog m_log;
     FakePrompts m_prompts;
-    Inputs m_inputs;
+    FakeSessionInputs m_inputs;
     std::unique_ptr<InstrumentServer> m_sim;
     std::unique_ptr<InstrumentSession> m_session;
     std::unique_ptr<StationWatch> m_watch;

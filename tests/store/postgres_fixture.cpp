@@ -287,6 +287,61 @@ std::optional<QString> TemporaryPostgres::psql(const QString &user, const QStrin
     return output;
 }
 
+std::unique_ptr<QProcess> TemporaryPostgres::startSession(const QString &sql, const QString &database)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSFILE"), passFile());
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    const QString client = QFileInfo(m_binDirectory + QStringLiteral("/psql")).isExecutable()
+        ? m_binDirectory + QStringLiteral("/psql")
+        : QStandardPaths::findExecutable(QStringLiteral("psql"));
+    process->start(client,
+        {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), host(), QStringLiteral("-p"),
+            QString::number(m_port), QStringLiteral("-U"), adminUser(), QStringLiteral("-d"), database,
+            QStringLiteral("-c"), sql});
+    if (!process->waitForStarted(10000))
+        m_error = QStringLiteral("psql did not start");
+    return process;
+}
+
+bool TemporaryPostgres::runCommandLine(
+    const QString &commandLine, const QString &directory, const QByteArray &input, QString *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSFILE"), passFile());
+    environment.insert(QStringLiteral("PGHOST"), host());
+    environment.insert(QStringLiteral("PGPORT"), QString::number(m_port));
+    environment.insert(QStringLiteral("PGUSER"), adminUser());
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    // The server's own programs first, as on the server.
+    environment.insert(QStringLiteral("PATH"), m_binDirectory + u':' + environment.value(QStringLiteral("PATH")));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(directory);
+    // No controlling terminal: libpq's prompts read standard input.
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine});
+    const bool started = process.waitForStarted(10000);
+    if (started) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    const bool finished = started && process.waitForFinished(60000);
+    const QString printed = QString::fromLocal8Bit(process.readAll());
+    if (output)
+        *output = printed;
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (!finished)
+            process.kill();
+        m_error = QStringLiteral("%1 failed (%2): %3").arg(commandLine).arg(process.exitCode()).arg(printed.trimmed());
+        return false;
+    }
+    return true;
+}
+
 bool TemporaryPostgres::run(const QString &sql, const QString &database)
 {
     return psql(adminUser(), {QStringLiteral("-c"), sql}, database).has_value();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 // A PostgreSQL server of the test's own: a fresh cluster in a temporary directory,
@@ -47,6 +49,15 @@ public:
     bool runFile(const QString &path, const QString &database);
     // SQL as another role, for what it may and may not do.
     bool runAs(const QString &user, const QString &sql, const QString &database);
+
+    // SQL as the superuser through a psql left running (a lock held while it sleeps);
+    // the caller ends it.
+    std::unique_ptr<QProcess> startSession(const QString &sql, const QString &database);
+    // A shell command line as the lab's administrator types it on the server, run as
+    // this server's superuser (libpq's PGHOST, PGPORT and PGUSER set), in `directory`,
+    // without a terminal, so that a password prompt reads `input`.
+    bool runCommandLine(
+        const QString &commandLine, const QString &directory, const QByteArray &input, QString *output = nullptr);
 
     // A login role with its password in the pgpass file (a wrong one when `passFilePassword` differs).
     bool createRole(const QString &name, const QString &password, const QString &passFilePassword = QString());

@@ -44,6 +44,21 @@ MeasurementRecord measurement(int index)
     return record;
 }
 
+QList<MeasurementRecord> restartedRun(int before, int after)
+{
+    QList<MeasurementRecord> records;
+    for (int i = 0; i < before; ++i)
+        records.append(measurement(i));
+    for (int i = 1; i <= after; ++i) {
+        MeasurementRecord record = measurement(i);
+        record.volts = 12.0 - 0.001 * i;
+        record.recordNumber = quint16(i);
+        record.receivedUtc = measurement(before + i).receivedUtc;
+        records.append(record);
+    }
+    return records;
+}
+
 std::optional<QList<QVariantList>> archiveRows(const QString &path, const QString &sql)
 {
     static std::atomic<int> count{0};

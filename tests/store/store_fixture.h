@@ -25,6 +25,9 @@ TestStart testStart(const QString &objectName, const QString &resultsFile);
 MeasurementRecord measurement(int index);
 // Its voltage alone, for comparing with what a database holds.
 double voltsOf(int index);
+// A test whose instrument restarted after `before` measurements: its clock back at 0,
+// the same times again with other voltages, `after` of them.
+QList<MeasurementRecord> restartedRun(int before, int after);
 
 // Rows of an SQL query on an archive file, opened beside the store's own connections.
 std::optional<QList<QVariantList>> archiveRows(const QString &path, const QString &sql);

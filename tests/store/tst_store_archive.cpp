@@ -1,6 +1,8 @@
 #include "store/store_fixture.h"
 #include "support/FullDisk.h"
 
+#include "store/Forwarder.h"
+#include "store/PostgresLink.h"
 #include "store/PostgresUrl.h"
 #include "store/StationStore.h"
 #include "store/StoreReader.h"
@@ -9,11 +11,16 @@
 
 #include "results/ResultsLines.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace storetest;
 
@@ -39,6 +46,36 @@ QList<TestSummary> listed(const QString &archive, const TestListFilter &filter =
     if (!reader.open(&error))
         qWarning() << error;
     return reader.listTests(filter, &error).value_or(QList<TestSummary>{});
+}
+
+// The results file's lines of measurements: 8 decimals of a day, 3 of a volt.
+QList<Measurement> fileLines(const QList<MeasurementRecord> &records)
+{
+    QList<Measurement> lines;
+    for (const MeasurementRecord &record : records) {
+        const QString line = measurementLine(record.days, record.volts, QLocale::c());
+        lines.append(readMeasurementLine(line).value());
+    }
+    return lines;
+}
+
+// The stored measurements as the session gave them: order, time and voltage.
+QString differsFrom(const StoredTest &test, const QList<MeasurementRecord> &records, double voltsTolerance = 0.0)
+{
+    if (test.measurements.size() != records.size())
+        return QStringLiteral("%1 stored, %2 taken").arg(test.measurements.size()).arg(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const StoredMeasurement &stored = test.measurements[i];
+        if (std::abs(stored.days - double(records[i].days)) > 1e-8 ||
+            std::abs(stored.volts - records[i].volts) > voltsTolerance)
+            return QStringLiteral("measurement %1: %2 %3 stored, %4 %5 taken")
+                .arg(i)
+                .arg(stored.days)
+                .arg(stored.volts)
+                .arg(double(records[i].days))
+                .arg(records[i].volts);
+    }
+    return {};
 }
 
 } // namespace
@@ -556,6 +593,509 @@ private slots:
         store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
         store.measurementTaken(measurement(0));
         QVERIFY(!QFileInfo::exists(settings.archivePath));
+    }
+
+    // An instrument restarted mid-test comes back with its clock at 0 and the same
+    // times again: every measurement after it is kept, in the order taken, and one
+    // delivered twice is kept once.
+    void restartedInstrumentLosesNothing()
+    {
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const QList<MeasurementRecord> taken = restartedRun(10, 10);
+        QUuid id;
+        {
+            StationStore store(settings);
+            id = store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
+            for (const MeasurementRecord &record : taken)
+                store.measurementTaken(record);
+            store.measurementTaken(taken.last());
+        }
+        const StoredTest test = readBack(settings.archivePath, id);
+        QCOMPARE(differsFrom(test, taken), QString());
+        QCOMPARE(test.summary.measurementCount, taken.size());
+        QCOMPARE(test.summary.firstVolts, taken.first().volts);
+        QCOMPARE(test.summary.lastVolts, taken.last().volts);
+        QStringList lines;
+        for (const MeasurementRecord &record : taken)
+            lines.append(measurementLine(record.days, record.volts, QLocale::c()));
+        const QStringList exported = resultsLogLines(test, QLocale::c());
+        QCOMPARE(exported.mid(exported.size() - lines.size()), lines);
+    }
+
+    void segmentsOfARestartedInstrument_data()
+    {
+        QTest::addColumn<int>("calls"); // the station's instrumentRestarted() before the first measurement after
+        QTest::addColumn<bool>("clockBack"); // the times after begin again at 0
+        QTest::newRow("the clock went back") << 0 << true;
+        QTest::newRow("the station said so, the clock went back") << 1 << true;
+        QTest::newRow("the station said so, the clock went on") << 1 << false;
+        QTest::newRow("the station said so twice") << 2 << false;
+    }
+
+    // One restart, one more segment, however it was noticed; each measurement's
+    // absolute time goes on from the one before.
+    void segmentsOfARestartedInstrument()
+    {
+        QFETCH(int, calls);
+        QFETCH(bool, clockBack);
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        QList<MeasurementRecord> taken = restartedRun(5, 5);
+        if (!clockBack) {
+            for (int i = 5; i < 10; ++i)
+                taken[i].days = measurement(i + 1).days;
+        }
+        QUuid id;
+        {
+            StationStore store(settings);
+            store.instrumentRestarted(); // no test yet: nothing to do
+            id = store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
+            store.instrumentRestarted(); // no measurement yet: still the first segment
+            for (int i = 0; i < taken.size(); ++i) {
+                if (i == 5) {
+                    for (int call = 0; call < calls; ++call)
+                        store.instrumentRestarted();
+                }
+                store.measurementTaken(taken[i]);
+            }
+        }
+        const StoredTest test = readBack(settings.archivePath, id);
+        QCOMPARE(differsFrom(test, taken), QString());
+        QCOMPARE(test.summary.segments, 2);
+        for (int i = 0; i < taken.size(); ++i) {
+            QCOMPARE(test.measurements[i].segment, i < 5 ? 0 : 1);
+            if (i > 0)
+                QVERIFY2(test.measurements[i].measuredUtc > test.measurements[i - 1].measuredUtc,
+                    qPrintable(QString::number(i)));
+        }
+        // The first segment counts from the test's start, a later one from when its first measurement came.
+        QCOMPARE(test.measurements[2].measuredUtc, testStart({}, {}).startedUtc.addSecs(120));
+        QCOMPARE(test.measurements[5].measuredUtc, taken[5].receivedUtc);
+        QCOMPARE(test.summary.lastMeasuredUtc, test.measurements.last().measuredUtc);
+    }
+
+    void resumeAcrossARestartedInstrument_data()
+    {
+        QTest::addColumn<int>("storedBefore");
+        QTest::newRow("the archive has the first segment and two of the second") << 12;
+        QTest::newRow("the archive has the first segment") << 10;
+        QTest::newRow("the archive has half of the first segment") << 5;
+        QTest::newRow("the archive has it all") << 20;
+        QTest::newRow("the archive never saw the test") << 0;
+    }
+
+    // At the station's next start the results file's lines the archive lacks go in
+    // after those it has, a new segment where the file's times go back.
+    void resumeAcrossARestartedInstrument()
+    {
+        QFETCH(int, storedBefore);
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const TestStart start = testStart(QStringLiteral("X"), QStringLiteral("x.txt"));
+        QList<MeasurementRecord> taken = restartedRun(10, 10);
+        const QList<Measurement> logged = fileLines(taken);
+        if (storedBefore > 0) {
+            StationStore store(settings);
+            store.testStarted(start);
+            for (int i = 0; i < storedBefore; ++i)
+                store.measurementTaken(taken[i]);
+        }
+        MeasurementRecord next = measurement(11);
+        next.volts = 11.9;
+        taken.append(next);
+        {
+            StationStore store(settings);
+            store.resumed(start, logged);
+            store.measurementTaken(next);
+        }
+        const QList<TestSummary> tests = listed(settings.archivePath);
+        QCOMPARE(tests.size(), 1);
+        const StoredTest test = readBack(settings.archivePath, tests[0].id);
+        QCOMPARE(differsFrom(test, taken, 0.00051), QString());
+        QCOMPARE(test.summary.segments, 2);
+        QCOMPARE(test.measurements[9].segment, 0);
+        QCOMPARE(test.measurements[10].segment, 1);
+        QCOMPARE(test.measurements[20].recordNumber, next.recordNumber);
+    }
+
+    // A first start with a long results file and the instrument measuring: a close
+    // does not wait for the archive to take it all in, and the next start goes on
+    // where it stopped, every line once, in order.
+    void closeDuringTheIntakeIsQuickAndTheIntakeResumes()
+    {
+        constexpr int Lines = 500000;
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const TestStart start = testStart(QStringLiteral("X"), QStringLiteral("x.txt"));
+        QList<MeasurementRecord> taken;
+        for (int i = 0; i <= Lines; ++i) {
+            MeasurementRecord record = measurement(i);
+            record.volts = 12.8 - 1e-5 * i;
+            taken.append(record);
+        }
+        QList<Measurement> logged = fileLines(taken.mid(0, Lines));
+        QElapsedTimer closing;
+        {
+            StationStore store(settings);
+            store.resumed(start, logged);
+            store.measurementTaken(taken.last());
+            closing.start();
+        }
+        const qint64 closeMs = closing.elapsed();
+        qInfo() << "closed after" << closeMs << "ms with" << measurementsInArchive(settings.archivePath) << "taken in";
+        QVERIFY2(closeMs < 3000, qPrintable(QStringLiteral("closed after %1 ms").arg(closeMs)));
+        const qsizetype before = measurementsInArchive(settings.archivePath);
+        QVERIFY2(before < Lines, qPrintable(QString::number(before)));
+
+        logged.append(fileLines({taken.last()}));
+        {
+            StationStore store(settings);
+            store.resumed(start, logged);
+            QTRY_COMPARE_WITH_TIMEOUT(measurementsInArchive(settings.archivePath), Lines + 1, 240000);
+        }
+        const QList<TestSummary> tests = listed(settings.archivePath);
+        QCOMPARE(tests.size(), 1);
+        const StoredTest test = readBack(settings.archivePath, tests[0].id);
+        QCOMPARE(differsFrom(test, taken, 0.00051), QString());
+        QCOMPARE(test.summary.segments, 1);
+    }
+
+    void endReasonsAreKept_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the instrument's end") << int(EndReason::Instrument) << "instrument";
+        QTest::newRow("STOP") << int(EndReason::Stop) << "stop";
+        QTest::newRow("not seen") << int(EndReason::Unknown) << "unknown";
+        QTest::newRow("lost by the instrument") << int(EndReason::Lost) << "lost";
+    }
+
+    void endReasonsAreKept()
+    {
+        QFETCH(int, reason);
+        QFETCH(QString, key);
+        QCOMPARE(endReasonKey(EndReason(reason)), key);
+        QCOMPARE(endReasonFromKey(key), EndReason(reason));
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        {
+            StationStore store(settings);
+            store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
+            store.measurementTaken(measurement(0));
+            store.testEnded(QDateTime::currentDateTimeUtc(), EndReason(reason));
+        }
+        const QList<TestSummary> tests = listed(settings.archivePath);
+        QCOMPARE(tests.size(), 1);
+        QCOMPARE(tests[0].endReason, EndReason(reason));
+    }
+
+    // The figures of the running test, the latest of many calls; none without a test.
+    void figuresOfTheRunningTestLatestWins()
+    {
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const auto figuresAt = [](double rate, bool final) {
+            TestFigures figures;
+            figures.passLimit = 2.0;
+            figures.warningLimit = 5.0;
+            figures.rate = rate;
+            figures.rateLow = rate - 0.25;
+            figures.rateHigh = rate + 0.25;
+            figures.verdict = rate <= 2.0 ? StoredVerdict::Pass : StoredVerdict::Warning;
+            figures.final = final;
+            if (final)
+                figures.finalAtDays = 1.5;
+            figures.computedUtc = QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC).addMSecs(qint64(rate * 1000));
+            return figures;
+        };
+        const TestFigures last = figuresAt(1.75, true);
+        QUuid id;
+        {
+            StationStore store(settings);
+            store.figuresComputed(figuresAt(9.0, false));
+            id = store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
+            store.measurementTaken(measurement(0));
+            for (int i = 0; i < 10000; ++i)
+                store.figuresComputed(figuresAt(3.0 + i * 1e-4, false));
+            store.measurementTaken(measurement(1));
+            store.figuresComputed(last);
+            store.testEnded(QDateTime::currentDateTimeUtc(), EndReason::Stop);
+            store.figuresComputed(figuresAt(8.0, false));
+        }
+        const QList<TestSummary> tests = listed(settings.archivePath);
+        QCOMPARE(tests.size(), 1);
+        QVERIFY(tests[0].storedFigures);
+        QCOMPARE(*tests[0].storedFigures, last);
+        QCOMPARE(readBack(settings.archivePath, id).summary.storedFigures, last);
+        // Ten thousand calls, a few writes.
+        const auto revision = archiveRows(settings.archivePath, QStringLiteral("SELECT revision FROM test_figures"));
+        QVERIFY(revision && revision->size() == 1);
+        QVERIFY2(revision->first().first().toInt() < 1000, qPrintable(revision->first().first().toString()));
+    }
+
+    // The station's status, written within a second of its last change, however often it changed.
+    void statusRowFollowsTheStation()
+    {
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        StationStore store(settings);
+        const QUuid id = store.testStarted(testStart(QStringLiteral("X"), QStringLiteral("x.txt")));
+        StationStatus status;
+        status.link = LinkState::Live;
+        status.testRunning = true;
+        for (int i = 0; i < 1000; ++i) {
+            status.lastFrameUtc = QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC).addMSecs(100 * i);
+            status.alarmsWaiting = i % 3;
+            status.alarmKinds = i % 3 == 0 ? QStringList{} : QStringList{QStringLiteral("link_lost")};
+            store.reportStatus(status);
+        }
+        status.alarmsWaiting = 2;
+        status.alarmKinds = QStringList{QStringLiteral("link_lost"), QStringLiteral("no_measurement")};
+        store.reportStatus(status);
+        const auto shown = [&]() -> std::optional<StoredStationStatus> {
+            StoreReader reader(settings.archivePath);
+            QString error;
+            if (!reader.open(&error))
+                return std::nullopt;
+            const auto stations = reader.listStations(&error);
+            return stations && stations->size() == 1 ? std::optional(stations->first()) : std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown() && shown()->alarmsWaiting == 2, 10000);
+        const StoredStationStatus row = *shown();
+        QCOMPARE(row.stationId, settings.station.id);
+        QCOMPARE(row.stationName, settings.station.name);
+        QVERIFY(row.reported);
+        QCOMPARE(row.link, LinkState::Live);
+        QCOMPARE(row.lastFrameUtc, status.lastFrameUtc);
+        QVERIFY(row.testRunning);
+        QCOMPARE(row.testId, id);
+        QCOMPARE(row.alarmKinds, status.alarmKinds);
+        QCOMPARE(row.programVersion, QString::fromLatin1(STATION_VERSION));
+        QCOMPARE(row.backlog, 0);
+        QVERIFY(qAbs(row.updatedUtc.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+        const auto revision = archiveRows(settings.archivePath, QStringLiteral("SELECT revision FROM station_status"));
+        QVERIFY2(revision->first().first().toInt() < 20, qPrintable(revision->first().first().toString()));
+    }
+
+    // Alarms and journal lines belong to the test that runs, or that ended moments before.
+    void eventsBelongToTheirTest()
+    {
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const TestStart start = testStart(QStringLiteral("X"), QStringLiteral("x.txt"));
+        const QDateTime ended = start.startedUtc.addSecs(3600);
+        const auto event = [](StoreEventKind kind, const QString &alarm, const QString &text, const QDateTime &at) {
+            return StoreEvent{kind, at, alarm, text};
+        };
+        const QList<StoreEvent> ofTheTest = {
+            event(StoreEventKind::AlarmStart, QStringLiteral("link_lost"), QStringLiteral("Нет связи с прибором"),
+                start.startedUtc.addSecs(60)),
+            event(StoreEventKind::AlarmAck, QStringLiteral("link_lost"), QStringLiteral("Нет связи с прибором"),
+                start.startedUtc.addSecs(90)),
+            event(StoreEventKind::Journal, {}, QStringLiteral("тест окончен в приборе"), ended),
+            event(StoreEventKind::AlarmStart, QStringLiteral("test_ended"), QStringLiteral("Тест завершён прибором"),
+                ended.addSecs(60)),
+        };
+        QUuid id;
+        {
+            StationStore store(settings);
+            store.recordEvent(event(StoreEventKind::Journal, {}, QStringLiteral("станция запущена"), start.startedUtc));
+            id = store.testStarted(start);
+            for (int i = 0; i < 3; ++i)
+                store.recordEvent(ofTheTest[i]);
+            store.testEnded(ended, EndReason::Instrument);
+            store.recordEvent(ofTheTest[3]);
+            store.recordEvent(event(StoreEventKind::AlarmStart, QStringLiteral("link_lost"),
+                QStringLiteral("Нет связи с прибором"), ended.addSecs(3600)));
+        }
+        StoreReader reader(settings.archivePath);
+        QString error;
+        QVERIFY2(reader.open(&error), qPrintable(error));
+        const auto events = reader.readEvents(id, &error);
+        QVERIFY2(events, qPrintable(error));
+        QCOMPARE(events->size(), ofTheTest.size());
+        for (int i = 0; i < ofTheTest.size(); ++i) {
+            QCOMPARE(events->at(i).kind, ofTheTest[i].kind);
+            QCOMPARE(events->at(i).alarm, ofTheTest[i].alarm);
+            QCOMPARE(events->at(i).text, ofTheTest[i].text);
+            QCOMPARE(events->at(i).atUtc, ofTheTest[i].atUtc);
+            QCOMPARE(events->at(i).stationId, settings.station.id);
+            QCOMPARE(events->at(i).testId, id);
+        }
+        const auto withoutTest =
+            archiveRows(settings.archivePath, QStringLiteral("SELECT count(*) FROM events WHERE test_id IS NULL"));
+        QCOMPARE(withoutTest->first().first().toInt(), 2);
+    }
+
+    // Texts the station leaves empty (no Object, no alarm waiting, an empty line) are
+    // stored as empty: a NULL would fail the write and hold up everything after it.
+    void emptyTextsAreStored()
+    {
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        StationStore store(settings);
+        StoreWatch watch(store);
+        TestStart start;
+        start.startedUtc = QDateTime::currentDateTimeUtc();
+        const QUuid id = store.testStarted(start);
+        store.measurementTaken(measurement(0));
+        store.reportStatus({});
+        store.recordEvent({});
+        store.figuresComputed({});
+        const auto stored = [&] {
+            const auto rows = archiveRows(settings.archivePath,
+                QStringLiteral(
+                    "SELECT (SELECT count(*) FROM station_status WHERE alarm_kinds = '')"
+                    " + (SELECT count(*) FROM events WHERE text = '') + (SELECT count(*) FROM test_figures)"));
+            return rows && !rows->isEmpty() ? rows->first().first().toInt() : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), 3, 10000);
+        QCOMPARE(readBack(settings.archivePath, id).measurements.size(), 1);
+        QVERIFY2(watch.events.isEmpty(), qPrintable(watch.events.join(u'\n')));
+    }
+
+    void versionOneArchiveIsReadThenMigrated_data()
+    {
+        QTest::addColumn<bool>("keptAll"); // false: [store] archive=false, the sent measurements removed
+        QTest::newRow("an archive kept") << true;
+        QTest::newRow("only what waited kept, all sent") << false;
+    }
+
+    // An archive of an older program is read as it stands, and a station brings it to
+    // the new schema: its rows, their numbers and how far the lab's database was fed stay.
+    void versionOneArchiveIsReadThenMigrated()
+    {
+        QFETCH(bool, keptAll);
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const TestStart start = testStart(QStringLiteral("X"), QStringLiteral("x.txt"));
+        const QString testId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version1"));
+            db.setDatabaseName(settings.archivePath);
+            QVERIFY(db.open());
+            QCOMPARE(ensureSchema(db, SqlDialect::Sqlite, 1).version, 1);
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("INSERT INTO stations VALUES (?, ?)"));
+            query.addBindValue(settings.station.id.toString(QUuid::WithoutBraces));
+            query.addBindValue(settings.station.name);
+            QVERIFY(query.exec());
+            query.prepare(
+                QStringLiteral("INSERT INTO tests (id, station_id, object_name, task_text, results_file, started_at)"
+                               " VALUES (?, ?, ?, ?, ?, ?)"));
+            for (const QVariant &value :
+                {QVariant(testId), QVariant(settings.station.id.toString(QUuid::WithoutBraces)),
+                    QVariant(start.objectName), QVariant(start.taskText), QVariant(start.resultsFilePath),
+                    QVariant(start.startedUtc.toString(Qt::ISODateWithMs))})
+                query.addBindValue(value);
+            QVERIFY(query.exec());
+            query.prepare(QStringLiteral("INSERT INTO measurements (test_id, instrument_ticks, record_number, days,"
+                                         " volts, received_at) VALUES (?, ?, ?, ?, ?, ?)"));
+            for (int i = 0; i < 5; ++i) {
+                const MeasurementRecord record = measurement(i);
+                for (const QVariant &value : {QVariant(testId), QVariant(instrumentTicks(record.days)),
+                         QVariant(int(record.recordNumber)), QVariant(double(record.days)), QVariant(record.volts),
+                         QVariant(record.receivedUtc.toString(Qt::ISODateWithMs))})
+                    query.addBindValue(value);
+                QVERIFY(query.exec());
+            }
+            QVERIFY(
+                query.exec(QStringLiteral("INSERT INTO forwarding VALUES ('lab@db/sd', 1, %1)").arg(keptAll ? 3 : 5)));
+            if (!keptAll)
+                QVERIFY(query.exec(QStringLiteral("DELETE FROM measurements")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("version1"));
+
+        {
+            StoreReader reader(settings.archivePath);
+            QString error;
+            QVERIFY2(reader.open(&error), qPrintable(error));
+            QCOMPARE(reader.schemaVersion(), 1);
+            const auto tests = reader.listTests({}, &error);
+            QVERIFY2(tests && tests->size() == 1, qPrintable(error));
+            QCOMPARE(tests->first().measurementCount, 5);
+            QCOMPARE(tests->first().segments, 1);
+            QVERIFY(!tests->first().storedFigures);
+            const auto test = reader.readTest(tests->first().id, &error);
+            QVERIFY2(test, qPrintable(error));
+            QCOMPARE(test->measurements.size(), keptAll ? 5 : 0);
+            if (keptAll)
+                QCOMPARE(test->measurements[4].measuredUtc, start.startedUtc.addSecs(240));
+            QVERIFY(reader.listStations(&error));
+            QCOMPARE(reader.readEvents(tests->first().id, &error)->size(), 0);
+        }
+        QCOMPARE(archiveRows(settings.archivePath, QStringLiteral("SELECT max(version) FROM schema_version"))
+                     ->first()
+                     .first()
+                     .toInt(),
+            1);
+
+        {
+            StationStore store(settings);
+            store.resumed(start);
+            store.measurementTaken(measurement(5));
+        }
+        QCOMPARE(archiveRows(settings.archivePath, QStringLiteral("SELECT max(version) FROM schema_version"))
+                     ->first()
+                     .first()
+                     .toInt(),
+            knownSchemaVersion());
+        const auto rows = archiveRows(settings.archivePath,
+            QStringLiteral("SELECT local_id, segment, measured_at FROM measurements ORDER BY local_id"));
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), keptAll ? 6 : 1);
+        for (qsizetype i = 0; i < rows->size(); ++i) {
+            const int index = keptAll ? int(i) : 5;
+            QCOMPARE(rows->at(i)[0].toInt(), index + 1);
+            QCOMPARE(rows->at(i)[1].toInt(), 0);
+            QCOMPARE(utcFromSql(rows->at(i)[2]), start.startedUtc.addSecs(60 * index));
+        }
+        const auto marks =
+            archiveRows(settings.archivePath, QStringLiteral("SELECT target, measurements_through FROM forwarding"));
+        QCOMPARE(marks->first()[0].toString(), QStringLiteral("lab@db/sd"));
+        QCOMPARE(marks->first()[1].toInt(), keptAll ? 3 : 5);
+        const QList<TestSummary> tests = listed(settings.archivePath);
+        QCOMPARE(tests.size(), 1);
+        QCOMPARE(tests[0].id.toString(QUuid::WithoutBraces), testId);
+        QCOMPARE(tests[0].measurementCount, 6);
+        QCOMPARE(tests[0].lastVolts, voltsOf(5));
+        QCOMPARE(tests[0].lastMeasuredUtc, start.startedUtc.addSecs(300));
+    }
+
+    // After 1, 2, 4 … 30 s at most, less a random part: stations that lost their server
+    // together do not all come back in the same second.
+    void reconnectWaitsGrowAndSpread()
+    {
+        const QList<int> longest = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
+        for (int failures = 1; failures <= longest.size(); ++failures) {
+            QCOMPARE(Forwarder::reconnectDelayMs(failures, 0.0), longest[failures - 1]);
+            QCOMPARE(Forwarder::reconnectDelayMs(failures, 1.0), longest[failures - 1] / 2);
+        }
+        QRandomGenerator random(27);
+        QSet<int> seconds;
+        for (int station = 0; station < 64; ++station)
+            seconds.insert(Forwarder::reconnectDelayMs(10, random.generateDouble()) / 1000);
+        QVERIFY2(seconds.size() >= 10, qPrintable(QString::number(seconds.size())));
+    }
+
+    // How the lab's server lists each station's connection.
+    void applicationNames_data()
+    {
+        QTest::addColumn<QString>("stationName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a plain name") << "Bench 3"
+                                      << "station Bench 3";
+        QTest::newRow("a Russian name: the id") << "Стенд 3"
+                                                << "station 5b0c3c1e";
+        QTest::newRow("too long") << QString(80, u'x') << QStringLiteral("station ") + QString(55, u'x');
+    }
+
+    void applicationNames()
+    {
+        QFETCH(QString, stationName);
+        QFETCH(QString, expected);
+        QCOMPARE(stationApplicationName(stationName, QStringLiteral("5b0c3c1e-9d2a-4f7e-8c11-2f0e6a1d3b47")), expected);
     }
 
     // Writes that fail as on a full disk: reported, held, then written in order once

@@ -7,16 +7,14 @@
 #include "base/TextFile.h"
 #include "link/StationState.h"
 #include "results/ResultsLog.h"
-#include "support/FakePrompts.h"
+#include "support/InstrumentPeer.h"
+#include "support/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,56 +24,6 @@
 namespace {
 
 constexpr int Timeout = 10000;
-
-// The instrument's side: takes every connection, keeps it, and can send telemetry.
-class Peer : public QObject {
-public:
-    explicit Peer(const QString &address)
-    {
-        QVERIFY(server.listen(QHostAddress(address), 0));
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = server.nextPendingConnection()) {
-                accepted.append(socket);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received += socket->readAll(); });
-            }
-        });
-        connect(&telemetry, &QTimer::timeout, this, &Peer::sendFrame);
-    }
-    quint16 port() const { return server.serverPort(); }
-    QTcpSocket *last() const { return accepted.isEmpty() ? nullptr : accepted.last().data(); }
-    bool lastIsOpen() const { return last() && last()->state() == QAbstractSocket::ConnectedState; }
-    int openCount() const
-    {
-        return int(std::count_if(accepted.cbegin(), accepted.cend(), [](const QPointer<QTcpSocket> &socket) {
-            return socket && socket->state() == QAbstractSocket::ConnectedState;
-        }));
-    }
-
-    void sendFrame() { send(frame::Bytes{}); }
-
-    // A telemetry frame: `bytes` with its type, the next sequence number and the checksum.
-    void send(frame::Bytes bytes)
-    {
-        if (!lastIsOpen())
-            return;
-        bytes[frame::TypeOffset] = frame::TelemetryType;
-        frame::write16(&bytes[frame::telemetry::Sequence], ++sequence);
-        frame::seal(bytes.data());
-        last()->write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-    }
-
-    QTcpServer server;
-    QList<QPointer<QTcpSocket>> accepted;
-    QByteArray received;
-    QTimer telemetry;
-    quint16 sequence = 0;
-};
-
-QStringList settingsFor(const QString &address, bool autoConnect, const QString &resultsFile)
-{
-    return {address, autoConnect ? "1" : "0", "0", "1", "1", "2", "0", "0", "8421504", "65280", resultsFile, "1", "1",
-        "1", "1", "1", "Элемент"};
-}
 
 } // namespace
 
@@ -87,14 +35,14 @@ class ConnectionWindowTest : public QObject {
     QString m_previousDir;
 
     // A window started in its own directory with its own settings file.
-    std::unique_ptr<StationWindow> startWindow(StationState &state, FakePrompts &prompts, const Peer &peer,
+    std::unique_ptr<StationWindow> startWindow(StationState &state, FakePrompts &prompts, const InstrumentPeer &peer,
         const QString &address, bool autoConnect, const QString &resultsFile = QString())
     {
         const QString directory = m_dir->filePath(QString::number(peer.port()));
         QDir().mkpath(directory);
         QDir::setCurrent(directory);
-        textfile::writeLines(directory + "/Settings.bin", settingsFor(address, autoConnect, resultsFile));
-        return std::make_unique<StationWindow>(state, prompts, peer.port());
+        textfile::writeLines(directory + "/Settings.bin", settingsLines(address, autoConnect, resultsFile, "Элемент"));
+        return buildStationWindow(state, prompts, peer.port());
     }
 
     static QPushButton *enabledButton(StationWindow &window, const char *name)
@@ -115,8 +63,8 @@ private slots:
 
     void firstAutomaticAttemptAfterTheWatchdogAndOnePeriod()
     {
-        Peer automatic("127.0.53.1");
-        Peer manual("127.0.53.2");
+        InstrumentPeer automatic("127.0.53.1");
+        InstrumentPeer manual("127.0.53.2");
         StationState stateA, stateB;
         FakePrompts promptsA, promptsB;
         QElapsedTimer sinceStart;
@@ -142,7 +90,7 @@ private slots:
 
     void silentConnectionIsReopenedEveryPeriod()
     {
-        Peer silent("127.0.53.3");
+        InstrumentPeer silent("127.0.53.3");
         StationState state;
         FakePrompts prompts;
         auto window = startWindow(state, prompts, silent, "127.0.53.3", true);
@@ -157,7 +105,7 @@ private slots:
 
     void validFramesKeepTheConnectionAndStopReconnecting()
     {
-        Peer instrument("127.0.53.4");
+        InstrumentPeer instrument("127.0.53.4");
         StationState state;
         FakePrompts prompts;
         auto window = startWindow(state, prompts, instrument, "127.0.53.4", true);
@@ -171,14 +119,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(instrument.received.size() >= 5 * frame::Size, Timeout);
         QCOMPARE(quint8(instrument.received.at(0)), frame::ControlType);
         QVERIFY(frame::isValid(reinterpret_cast<const quint8 *>(instrument.received.constData())));
-        QTest::qWait(1000);
+        // Fifty more frames answered, a second of them: three reconnect periods, no new connection.
+        const qsizetype answered = instrument.received.size();
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.received.size() >= answered + 50 * frame::Size, Timeout);
+        QVERIFY(instrument.settle());
         QCOMPARE(instrument.accepted.size(), 1);
         QVERIFY(instrument.lastIsOpen());
     }
 
     void arrivingFrameIsAnsweredWithoutWaitingForThePoll()
     {
-        Peer instrument("127.0.53.7");
+        InstrumentPeer instrument("127.0.53.7");
         StationState state;
         FakePrompts prompts;
         auto window = startWindow(state, prompts, instrument, "127.0.53.7", true);
@@ -186,7 +137,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(instrument.lastIsOpen(), Timeout);
         window->findChild<QTimer *>("Timer_100Hz")->stop();
 
-        instrument.sendFrame();
+        instrument.send();
         QTRY_COMPARE_WITH_TIMEOUT(instrument.received.size(), qsizetype(frame::Size), Timeout);
         QCOMPARE(state.linkAlive, StationState::Flag(1));
     }
@@ -194,7 +145,7 @@ private slots:
     void storedMeasurementReachesLogFileAndChart()
     {
         QLocale::setDefault(QLocale::c());
-        Peer instrument("127.0.53.8");
+        InstrumentPeer instrument("127.0.53.8");
         const QString results = m_dir->filePath("results.txt");
         const QStringList header{
             "Объект: Элемент", "Саморазряд до 1В или 1ч", "Начало тестирования: 1/1/26", "Время,сут.   U,В"};
@@ -226,7 +177,7 @@ private slots:
 
     void connectWithEmptyAddressSavesSilently()
     {
-        Peer peer("127.0.53.5");
+        InstrumentPeer peer("127.0.53.5");
         StationState state;
         FakePrompts prompts;
         auto window = startWindow(state, prompts, peer, "", false);
@@ -237,14 +188,14 @@ private slots:
         QVERIFY(prompts.errors.isEmpty());
         QCOMPARE(textfile::readLines(QDir::current().filePath("Settings.bin")).value_or(QStringList()).value(16),
             QString("Новое имя"));
-        QTest::qWait(200);
+        QVERIFY(peer.settle());
         QVERIFY(peer.accepted.isEmpty());
         QVERIFY(!window->session().socket().isOpen());
     }
 
     void connectWithAnotherAddressWhileConnectedIsRefused()
     {
-        Peer peer("127.0.53.6");
+        InstrumentPeer peer("127.0.53.6");
         StationState state;
         FakePrompts prompts;
         auto window = startWindow(state, prompts, peer, "127.0.53.6", false);
@@ -259,7 +210,7 @@ private slots:
         QTest::mouseClick(connectButton, Qt::LeftButton);
         QTRY_COMPARE(prompts.errors, QStringList{"Can't change value while socket is active"});
         QCOMPARE(textfile::readLines(QDir::current().filePath("Settings.bin")), saved);
-        QTest::qWait(100);
+        QVERIFY(peer.settle());
         QVERIFY(window->session().socket().isOpen());
         QVERIFY(peer.lastIsOpen());
         QCOMPARE(peer.accepted.size(), 1);

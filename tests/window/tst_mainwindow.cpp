@@ -10,7 +10,7 @@
 #include "base/TextFile.h"
 #include "link/StationState.h"
 #include "results/ResultsLog.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,19 +55,7 @@ const FlagOf AllRequests[] = {
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
-    StationState m_state;
-    FakePrompts m_prompts;
-    std::unique_ptr<StationWindow> m_window;
-
-    template<class Widget = QWidget> Widget *control(const QString &name) const
-    {
-        auto *found = m_window->findChild<Widget *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
+    WindowFixture m_window;
 
     // Types as the operator would: "\b" backspace, "\r" Enter, "<" left arrow, "~" Delete.
     static void type(QWidget *field, const QString &keys)
@@ -84,26 +72,17 @@ class MainWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { m_previousDir = QDir::currentPath(); }
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_state = StationState{};
-        m_prompts = FakePrompts{};
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
+        QVERIFY(m_window.begin());
+        m_window.open();
     }
-    void cleanup()
-    {
-        m_window.reset();
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
-    }
+    void cleanup() { m_window.end(); }
 
     void newWindowWithoutSettingsFile()
     {
-        QCOMPARE(m_prompts.messages, QStringList{SettingsBinFile::OpenFailedMessage});
-        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")),
+        QCOMPARE(m_window.prompts.messages, QStringList{SettingsBinFile::OpenFailedMessage});
+        QCOMPARE(textfile::readLines(m_window.filePath("Settings.bin")),
             QStringList({"", "0", "0", "1", "1", "2", "0", "0", "8421504", "65280", "", "1", "1", "1", "1", "1", ""}));
 
         QCOMPARE(m_window->objectName(), QString("MF"));
@@ -112,7 +91,7 @@ private slots:
         QCOMPARE(m_window->maximumSize(), QSize(613, 564));
         QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
 
-        auto *pages = control<QTabWidget>("PageControl");
+        auto *pages = m_window.control<QTabWidget>("PageControl");
         QCOMPARE(pages->geometry(), QRect(0, 2, 617, 539));
         QCOMPARE(pages->count(), 4);
         const QStringList names{"TabSheet2", "TabSheet3", "TabSheetSettings", "TabSheetAnalysis"};
@@ -123,29 +102,29 @@ private slots:
         }
         QCOMPARE(pages->currentIndex(), 1);
 
-        auto *range = control<QComboBox>("ComboBoxURange");
+        auto *range = m_window.control<QComboBox>("ComboBoxURange");
         QCOMPARE(range->count(), 4);
         QCOMPARE(range->currentIndex(), 0);
         QCOMPARE(range->currentText(), QString("3В"));
         QVERIFY(range->isEditable());
-        auto *unit = control<QComboBox>("ComboBoxDCHSelfEndT");
+        auto *unit = m_window.control<QComboBox>("ComboBoxDCHSelfEndT");
         QCOMPARE(unit->count(), 7);
         QCOMPARE(unit->itemText(6), QString("лет"));
         QCOMPARE(unit->currentText(), QString("ч"));
-        QVERIFY(!control<QCheckBox>("CheckBoxAutoConnect")->isChecked());
-        QVERIFY(!control<QCheckBox>("CheckBoxChartCHDCHPoins")->isChecked());
-        QVERIFY(control<QRadioButton>("RadioB_AUTO")->isChecked());
-        QVERIFY(!control<QRadioButton>("RadioB_HAND")->isChecked());
-        QCOMPARE(control<QLineEdit>("EditPASSWORD")->echoMode(), QLineEdit::Password);
-        QVERIFY(control("LabelTstFName")->isHidden());
-        QVERIFY(control("Memo_Settings")->isHidden());
-        QCOMPARE(control("ChartCHDCH")->geometry(), QRect(5, 13, 590, 432));
-        QCOMPARE(control("ChartCHDCH")->parent(), control("GroupBox28"));
-        QCOMPARE(control("Label_Tevra_1")->geometry(), QRect(520, 543, 18, 13));
-        QCOMPARE(control("Label_Tevra_2")->geometry(), QRect(540, 543, 34, 13));
-        QCOMPARE(control("PanelColor_ChartGrid")->toolTip(),
+        QVERIFY(!m_window.control<QCheckBox>("CheckBoxAutoConnect")->isChecked());
+        QVERIFY(!m_window.control<QCheckBox>("CheckBoxChartCHDCHPoins")->isChecked());
+        QVERIFY(m_window.control<QRadioButton>("RadioB_AUTO")->isChecked());
+        QVERIFY(!m_window.control<QRadioButton>("RadioB_HAND")->isChecked());
+        QCOMPARE(m_window.control<QLineEdit>("EditPASSWORD")->echoMode(), QLineEdit::Password);
+        QVERIFY(m_window.control("LabelTstFName")->isHidden());
+        QVERIFY(m_window.control("Memo_Settings")->isHidden());
+        QCOMPARE(m_window.control("ChartCHDCH")->geometry(), QRect(5, 13, 590, 432));
+        QCOMPARE(m_window.control("ChartCHDCH")->parent(), m_window.control("GroupBox28"));
+        QCOMPARE(m_window.control("Label_Tevra_1")->geometry(), QRect(520, 543, 18, 13));
+        QCOMPARE(m_window.control("Label_Tevra_2")->geometry(), QRect(540, 543, 34, 13));
+        QCOMPARE(m_window.control("PanelColor_ChartGrid")->toolTip(),
             QString("Выбор цвета координатной сетки области построения графиков"));
-        auto *memo = control<QPlainTextEdit>("MemoSelfRez");
+        auto *memo = m_window.control<QPlainTextEdit>("MemoSelfRez");
         QVERIFY(!memo->isReadOnly());
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap); // a long line costs its length once
         const QFontMetrics monospace(memo->font());
@@ -209,7 +188,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, text);
-        QObject *found = control(name);
+        QObject *found = m_window.control(name);
         QCOMPARE(found->property("text").toString(), text);
     }
 
@@ -268,7 +247,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, caption);
         QFETCH(QRect, bounds);
-        auto *box = control<QGroupBox>(name);
+        auto *box = m_window.control<QGroupBox>(name);
         QCOMPARE(box->parent()->objectName(), page);
         QCOMPARE(box->title(), caption);
         QCOMPARE(box->geometry(), bounds);
@@ -331,7 +310,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, period);
         QFETCH(bool, running);
-        auto *timer = control<QTimer>(name);
+        auto *timer = m_window.control<QTimer>(name);
         QCOMPARE(timer->interval(), period);
         QCOMPARE(timer->isActive(), running);
     }
@@ -384,7 +363,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, keys);
         QFETCH(QString, text);
-        auto *edit = control<QLineEdit>(field);
+        auto *edit = m_window.control<QLineEdit>(field);
         edit->setEnabled(true);
         edit->clear();
         type(edit, keys);
@@ -393,7 +372,7 @@ private slots:
 
     void programTextNeitherFilteredNorLimited()
     {
-        auto *edit = control<QLineEdit>("EditDCHSelfEndU");
+        auto *edit = m_window.control<QLineEdit>("EditDCHSelfEndU");
         edit->setText("-1e3 Вольт");
         QCOMPARE(edit->text(), QString("-1e3 Вольт"));
         // The operator may shorten such a text, never lengthen it.
@@ -423,27 +402,27 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(FlagOf, flag);
-        auto *pushButton = control<QPushButton>(button);
+        auto *pushButton = m_window.control<QPushButton>(button);
         pushButton->setEnabled(true);
         QTest::mouseClick(pushButton, Qt::LeftButton);
-        QCOMPARE(m_state.*flag, StationState::Flag(1));
+        QCOMPARE(m_window.state.*flag, StationState::Flag(1));
         int raised = 0;
         for (FlagOf request : AllRequests)
-            raised += m_state.*request;
+            raised += m_window.state.*request;
         QCOMPARE(raised, 1);
     }
 
     void refreshShowsTheStateWithinOnePeriod()
     {
-        QTRY_COMPARE(control<QLabel>("LabelIP")->text(), QString("Соединения НЕТ!"));
-        QCOMPARE(control<QLabel>("Label_KU")->text(), QString("?"));
-        QVERIFY(control("BConnect")->isEnabled()); // auto-connect off
-        QCOMPARE(control("PanelColorLineSeriesCHDCHU")->palette().color(QPalette::Window), QColor(0, 255, 0));
+        QTRY_COMPARE(m_window.control<QLabel>("LabelIP")->text(), QString("Соединения НЕТ!"));
+        QCOMPARE(m_window.control<QLabel>("Label_KU")->text(), QString("?"));
+        QVERIFY(m_window.control("BConnect")->isEnabled()); // auto-connect off
+        QCOMPARE(m_window.control("PanelColorLineSeriesCHDCHU")->palette().color(QPalette::Window), QColor(0, 255, 0));
 
-        m_state.linkAlive = 1;
-        m_state.watchdogCount = 0;
+        m_window.state.linkAlive = 1;
+        m_window.state.watchdogCount = 0;
         m_window->refreshPanel();
-        auto *measuringSwitch = control<QLabel>("Label_KU");
+        auto *measuringSwitch = m_window.control<QLabel>("Label_KU");
         QCOMPARE(measuringSwitch->text(), QString("ОТКЛЮЧЕН"));
         QCOMPARE(measuringSwitch->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QImage shown(measuringSwitch->size(), QImage::Format_RGB32);
@@ -467,10 +446,10 @@ private slots:
     {
         QFETCH(QString, panel);
         QFETCH(int, settingsLine);
-        m_prompts.colourAnswers = {std::nullopt, 0x0000FFu}; // cancelled first, then red
-        auto *swatch = control(panel);
+        m_window.prompts.colourAnswers = {std::nullopt, 0x0000FFu}; // cancelled first, then red
+        auto *swatch = m_window.control(panel);
         QTest::mouseClick(swatch, Qt::LeftButton);
-        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(settingsLine),
+        QCOMPARE(textfile::readLines(m_window.filePath("Settings.bin")).value_or(QStringList()).value(settingsLine),
             settingsLine == 8       ? QString("8421504")
                 : settingsLine == 9 ? QString("65280")
                                     : QString("0"));
@@ -478,7 +457,7 @@ private slots:
         QTest::mouseClick(swatch, Qt::LeftButton);
         // Shown and saved before the handler returns.
         QCOMPARE(swatch->palette().color(QPalette::Window), QColor(255, 0, 0));
-        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(settingsLine),
+        QCOMPARE(textfile::readLines(m_window.filePath("Settings.bin")).value_or(QStringList()).value(settingsLine),
             QString("255"));
     }
 
@@ -497,37 +476,37 @@ private slots:
     {
         QFETCH(QString, start);
         QFETCH(QString, stop);
-        const QString results = m_dir->filePath("results.txt");
-        m_state.resultsFileName = results;
-        control<QLineEdit>("EditOBJName")->setText("Элемент 5");
-        auto *startButton = control<QPushButton>(start);
+        const QString results = m_window.filePath("results.txt");
+        m_window.state.resultsFileName = results;
+        m_window.control<QLineEdit>("EditOBJName")->setText("Элемент 5");
+        auto *startButton = m_window.control<QPushButton>(start);
         startButton->setEnabled(true);
         QTest::mouseClick(startButton, Qt::LeftButton);
-        QCOMPARE(m_state.requestTestStart, StationState::Flag(1));
+        QCOMPARE(m_window.state.requestTestStart, StationState::Flag(1));
         QCOMPARE(m_window->session().log().lineCount(), 4);
         QCOMPARE(textfile::readLines(results).value_or(QStringList()).value(0), QString("Объект: Элемент 5"));
-        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(10), results);
+        QCOMPARE(textfile::readLines(m_window.filePath("Settings.bin")).value_or(QStringList()).value(10), results);
 
-        auto *stopButton = control<QPushButton>(stop);
+        auto *stopButton = m_window.control<QPushButton>(stop);
         stopButton->setEnabled(true);
         QTest::mouseClick(stopButton, Qt::LeftButton);
-        QCOMPARE(m_state.requestTestStop, StationState::Flag(1));
-        QVERIFY(m_state.resultsFileName.isEmpty());
+        QCOMPARE(m_window.state.requestTestStop, StationState::Flag(1));
+        QVERIFY(m_window.state.resultsFileName.isEmpty());
         QCOMPARE(m_window->session().log().lineCount(), 5);
-        QCOMPARE(textfile::readLines(m_dir->filePath("Settings.bin")).value_or(QStringList()).value(10), QString());
+        QCOMPARE(textfile::readLines(m_window.filePath("Settings.bin")).value_or(QStringList()).value(10), QString());
     }
 
     void closingSavesTheSettings()
     {
-        control<QLineEdit>("Edit_Server_IP")->setText("10.1.2.3");
-        control<QTabWidget>("PageControl")->setCurrentIndex(2);
+        m_window.control<QLineEdit>("Edit_Server_IP")->setText("10.1.2.3");
+        m_window.control<QTabWidget>("PageControl")->setCurrentIndex(2);
         m_window->show();
         QVERIFY(m_window->close());
-        const auto lines = textfile::readLines(m_dir->filePath("Settings.bin"));
+        const auto lines = textfile::readLines(m_window.filePath("Settings.bin"));
         QVERIFY(lines);
         QCOMPARE(lines->value(0), QString("10.1.2.3"));
         QCOMPARE(lines->value(11), QString("2"));
-        QCOMPARE(m_prompts.messages.size(), 1); // only the start-up one
+        QCOMPARE(m_window.prompts.messages.size(), 1); // only the start-up one
     }
 
     // Every object name operators' tools know stands on a control of its kind.
@@ -587,7 +566,7 @@ private slots:
     void windowAndSeriesNames()
     {
         QCOMPARE(m_window->objectName(), QString("MF"));
-        const plot::Frame frame = control<SelfDischargeChart>("ChartCHDCH")->frame();
+        const plot::Frame frame = m_window.control<SelfDischargeChart>("ChartCHDCH")->frame();
         QVERIFY(std::any_of(frame.curves.cbegin(), frame.curves.cend(),
             [](const plot::Curve &curve) { return curve.name == QString("LineSeriesCHDCHU"); }));
     }
@@ -595,49 +574,50 @@ private slots:
     // A whole pass on the window: manual mode, then the code leaves the password field.
     void manualModeEndsOnTheWindow()
     {
-        m_state.linkAlive = 1;
-        m_state.watchdogCount = 0;
-        auto *password = control<QLineEdit>("EditPASSWORD");
-        auto *manual = control<QRadioButton>("RadioB_HAND");
+        m_window.state.linkAlive = 1;
+        m_window.state.watchdogCount = 0;
+        auto *password = m_window.control<QLineEdit>("EditPASSWORD");
+        auto *manual = m_window.control<QRadioButton>("RadioB_HAND");
         password->setText("8093");
         // The code is checked in the background; a pass after the answer opens manual mode.
         QTRY_VERIFY((m_window->refreshPanel(), manual->isEnabled()));
         QCOMPARE(m_window->windowTitle(), QString("IP РЕГИСТРАТОР САМОРАЗРЯДА"));
         // Automatic mode with the link alive: no coefficient can be typed or sent.
         for (const char *name : {"Edit_UScale", "Button_UScale", "Edit_UScale125", "Button_UScale125"})
-            QVERIFY2(!control(name)->isEnabled(), name);
+            QVERIFY2(!m_window.control(name)->isEnabled(), name);
 
         manual->setChecked(true);
-        control<QLineEdit>("Edit_UScale5")->setText("0");
+        m_window.control<QLineEdit>("Edit_UScale5")->setText("0");
         m_window->refreshPanel();
-        QVERIFY(control("ButtonKU_On")->isEnabled());
-        QVERIFY(control("Edit_UScale5")->isEnabled());
-        QVERIFY(!control("Button_UScale5")->isEnabled());
-        QVERIFY(control("Button_UScale25")->isEnabled());
-        QCOMPARE(control("Edit_UScale5")->palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0));
-        QCOMPARE(control<QLabel>("LabelTEST1")->text(), QString("ВРУЧНУЮ"));
+        QVERIFY(m_window.control("ButtonKU_On")->isEnabled());
+        QVERIFY(m_window.control("Edit_UScale5")->isEnabled());
+        QVERIFY(!m_window.control("Button_UScale5")->isEnabled());
+        QVERIFY(m_window.control("Button_UScale25")->isEnabled());
+        QCOMPARE(
+            m_window.control("Edit_UScale5")->palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0));
+        QCOMPARE(m_window.control<QLabel>("LabelTEST1")->text(), QString("ВРУЧНУЮ"));
 
         password->setText("809");
         m_window->refreshPanel();
-        QVERIFY(control<QRadioButton>("RadioB_AUTO")->isChecked());
+        QVERIFY(m_window.control<QRadioButton>("RadioB_AUTO")->isChecked());
         QVERIFY(!manual->isChecked());
         QVERIFY(!manual->isEnabled());
-        QVERIFY(!control("ButtonKU_On")->isEnabled());
-        QCOMPARE(control<QLabel>("LabelTEST1")->text(), QString("ОСТАНОВЛЕНО"));
+        QVERIFY(!m_window.control("ButtonKU_On")->isEnabled());
+        QCOMPARE(m_window.control<QLabel>("LabelTEST1")->text(), QString("ОСТАНОВЛЕНО"));
         // In the same pass the coefficients close, so "Задать" sends nothing.
         for (const char *name : {"Edit_UScale", "Edit_UScale5", "Edit_UScale25", "Edit_UScale125", "Button_UScale",
                  "Button_UScale5", "Button_UScale25", "Button_UScale125"})
-            QVERIFY2(!control(name)->isEnabled(), name);
-        QTest::mouseClick(control("Button_UScale25"), Qt::LeftButton);
-        QCOMPARE(m_state.requestCoefficientDiv25, StationState::Flag(0));
+            QVERIFY2(!m_window.control(name)->isEnabled(), name);
+        QTest::mouseClick(m_window.control("Button_UScale25"), Qt::LeftButton);
+        QCOMPARE(m_window.state.requestCoefficientDiv25, StationState::Flag(0));
     }
 
     void resultsPathFitsTheLabelsFont()
     {
-        m_state.resultsFileName =
+        m_window.state.resultsFileName =
             QStringLiteral("C:\\Documents and Settings\\operator\\measurements of the year\\cell-42.txt");
         m_window->refreshPanel();
-        auto *label = control<QLabel>("LabelSelfRezFile");
+        auto *label = m_window.control<QLabel>("LabelSelfRezFile");
         QCOMPARE(label->text(), QStringLiteral("C:\\ ...\\cell-42.txt"));
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= ResultsFileLabelWidth);
     }
@@ -654,21 +634,21 @@ private slots:
     {
         QFETCH(QString, locale);
         QLocale::setDefault(QLocale(locale));
-        m_state.linkAlive = 1;
-        m_state.watchdogCount = 0;
-        m_state.testActive = 1;
-        m_state.endCodeEcho = 65535;
-        m_state.endTimeTicksEcho = 0xFFFF'FFFF'FFFFll; // the widest the frame carries
-        m_state.clockStepAverage = -36028797018.0f; // the clock ran back a whole 48-bit turn
-        m_state.measurePeriodTicks = 674999992; // 23:59:59
-        m_state.deviceClock = 0xFFFF'FFFF'FFFFll;
-        m_state.operatingHours = 0xFF'FFFF * 0.03728250222;
+        m_window.state.linkAlive = 1;
+        m_window.state.watchdogCount = 0;
+        m_window.state.testActive = 1;
+        m_window.state.endCodeEcho = 65535;
+        m_window.state.endTimeTicksEcho = 0xFFFF'FFFF'FFFFll; // the widest the frame carries
+        m_window.state.clockStepAverage = -36028797018.0f; // the clock ran back a whole 48-bit turn
+        m_window.state.measurePeriodTicks = 674999992; // 23:59:59
+        m_window.state.deviceClock = 0xFFFF'FFFF'FFFFll;
+        m_window.state.operatingHours = 0xFF'FFFF * 0.03728250222;
         m_window->refreshPanel();
-        m_window->settingsPage().showDeviceClock(deviceClockText(m_state));
-        m_window->settingsPage().showOperatingHours(operatingHoursText(m_state));
+        m_window->settingsPage().showDeviceClock(deviceClockText(m_window.state));
+        m_window->settingsPage().showOperatingHours(operatingHoursText(m_window.state));
         QLocale::setDefault(QLocale::c());
 
-        auto *group = control<QGroupBox>("GroupBox15");
+        auto *group = m_window.control<QGroupBox>("GroupBox15");
         const std::pair<const char *, const char *> rows[] = {
             {"Label117", "Label_UEnd"},
             {"Label7", "Label_TEnd"},
@@ -678,8 +658,8 @@ private slots:
             {"Label13", "Label_OPERTime"},
         };
         for (const auto &[captionName, valueName] : rows) {
-            auto *caption = control<QLabel>(captionName);
-            auto *value = control<QLabel>(valueName);
+            auto *caption = m_window.control<QLabel>(captionName);
+            auto *value = m_window.control<QLabel>(valueName);
             QVERIFY2(value->text().size() > 1, valueName);
             QVERIFY2(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->width(), captionName);
             QVERIFY2(
@@ -687,7 +667,7 @@ private slots:
             QVERIFY2(caption->geometry().right() < value->geometry().left(), valueName);
             QVERIFY2(value->geometry().right() <= group->contentsRect().right(), valueName); // inside the frame
         }
-        QCOMPARE(control<QLabel>("Label_TEnd")->text(), QString("281474976710655"));
+        QCOMPARE(m_window.control<QLabel>("Label_TEnd")->text(), QString("281474976710655"));
     }
 
     // Lines that arrive after a start-up that loaded the results file stay in view.
@@ -696,17 +676,17 @@ private slots:
         QStringList lines{"Объект: Элемент", "Саморазряд до 1В или 1ч", "Начало", "Время,сут.   U,В"};
         for (int i = 1; i <= 200; ++i)
             lines.append(QString("%1 4,000").arg(i * 0.001, 0, 'f', 8));
-        QVERIFY(textfile::writeLines(m_dir->filePath("results.txt"), lines));
-        QStringList settings = *textfile::readLines(m_dir->filePath("Settings.bin"));
-        settings[10] = m_dir->filePath("results.txt");
-        QVERIFY(textfile::writeLines(m_dir->filePath("Settings.bin"), settings));
-        m_window.reset();
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
+        QVERIFY(textfile::writeLines(m_window.filePath("results.txt"), lines));
+        QStringList settings = *textfile::readLines(m_window.filePath("Settings.bin"));
+        settings[10] = m_window.filePath("results.txt");
+        QVERIFY(textfile::writeLines(m_window.filePath("Settings.bin"), settings));
+        m_window.close();
+        m_window.open();
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        control<QTabWidget>("PageControl")->setCurrentIndex(0);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window.window()));
+        m_window.control<QTabWidget>("PageControl")->setCurrentIndex(0);
 
-        auto *box = control<QPlainTextEdit>("MemoSelfRez");
+        auto *box = m_window.control<QPlainTextEdit>("MemoSelfRez");
         QCOMPARE(m_window->session().log().lineCount(), 204);
         const auto lastLineInView = [box] {
             const QRect cursorAtEnd = [box] {

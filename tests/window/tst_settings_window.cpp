@@ -3,7 +3,7 @@
 
 #include "base/TextFile.h"
 #include "link/StationState.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,34 +47,27 @@ QStringList everyValueChanged(const QString &resultsFile)
 class SettingsWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    WindowFixture m_window;
 
-    QString settingsPath() const { return m_dir->filePath("Settings.bin"); }
-    QString resultsPath() const { return m_dir->filePath("элемент 7.txt"); }
-    void writeSettings(const QStringList &lines) { QVERIFY(textfile::writeLines(settingsPath(), lines)); }
+    QString settingsPath() const { return m_window.filePath("Settings.bin"); }
+    QString resultsPath() const { return m_window.filePath("элемент 7.txt"); }
+    void writeSettings(const QStringList &lines) { QVERIFY(m_window.writeSettings(lines)); }
 
 private slots:
-    void initTestCase() { m_previousDir = QDir::currentPath(); }
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        QVERIFY(m_window.begin());
         QVERIFY(textfile::writeLines(resultsPath(), {}));
     }
-    void cleanup()
-    {
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
-    }
+    void cleanup() { m_window.end(); }
 
     void everyLineReachesItsControlAndComesBack()
     {
         const QStringList everyLine = everyValueChanged(resultsPath());
         writeSettings(everyLine);
-        StationState state;
-        FakePrompts prompts;
-        StationWindow window(state, prompts);
+        StationWindow &window = m_window.open();
+        const StationState &state = m_window.state;
+        const FakePrompts &prompts = m_window.prompts;
         QVERIFY(prompts.messages.isEmpty());
 
         QCOMPARE(window.findChild<QLineEdit *>("Edit_Server_IP")->text(), QString("192.168.1.20"));
@@ -91,7 +84,7 @@ private slots:
         QCOMPARE(window.findChild<QTabWidget *>("PageControl")->currentIndex(), 2);
         QCOMPARE(window.findChild<QLineEdit *>("Edit_UScale5")->text(), QString("125,5"));
         QCOMPARE(window.findChild<QLineEdit *>("EditOBJName")->text(), everyLine.last());
-        QCOMPARE(window.workingDirectory(), QDir::toNativeSeparators(m_dir->path()));
+        QCOMPARE(window.workingDirectory(), QDir::toNativeSeparators(m_window.path()));
 
         QVERIFY(QFile::remove(settingsPath()));
         window.saveSettings();
@@ -116,9 +109,8 @@ private slots:
         QStringList lines = everyValueChanged(resultsPath());
         lines[line] = QString(40000, u'Ж') + QStringLiteral("конец");
         writeSettings(lines);
-        StationState state;
-        FakePrompts prompts;
-        StationWindow window(state, prompts);
+        StationWindow &window = m_window.open();
+        const FakePrompts &prompts = m_window.prompts;
         QVERIFY(prompts.messages.isEmpty());
         auto *edit = window.findChild<QLineEdit *>(field);
         QCOMPARE(edit->text(), lines[line]);
@@ -135,9 +127,8 @@ private slots:
         lines[5] = "-1";
         lines[11] = "7";
         writeSettings(lines);
-        StationState state;
-        FakePrompts prompts;
-        StationWindow window(state, prompts);
+        StationWindow &window = m_window.open();
+        const FakePrompts &prompts = m_window.prompts;
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxURange")->currentIndex(), -1);
         QCOMPARE(window.findChild<QComboBox *>("ComboBoxDCHSelfEndT")->currentIndex(), -1);
@@ -157,9 +148,9 @@ private slots:
         QStringList lines = everyValueChanged(resultsPath());
         lines[6] = "points"; // lines 1 to 6 would apply before this one
         writeSettings(lines);
-        StationState state;
-        FakePrompts prompts;
-        StationWindow window(state, prompts);
+        StationWindow &window = m_window.open();
+        const StationState &state = m_window.state;
+        const FakePrompts &prompts = m_window.prompts;
         QCOMPARE(prompts.messages, QStringList{SettingsBinFile::ReadFailedMessage});
         QCOMPARE(window.findChild<QLineEdit *>("Edit_Server_IP")->text(), QString());
         QVERIFY(!window.findChild<QCheckBox *>("CheckBoxAutoConnect")->isChecked());
@@ -172,9 +163,7 @@ private slots:
 
     void writtenToTheStartUpDirectoryAfterTheCurrentOneChanged()
     {
-        StationState state;
-        FakePrompts prompts;
-        StationWindow window(state, prompts);
+        StationWindow &window = m_window.open();
         QTemporaryDir elsewhere;
         QVERIFY(QDir::setCurrent(elsewhere.path()));
 

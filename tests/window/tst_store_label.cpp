@@ -4,7 +4,7 @@
 
 #include "link/StationState.h"
 #include "store/StoreStatus.h"
-#include "support/FakePrompts.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -21,66 +21,52 @@ Q_DECLARE_METATYPE(StoreStatus)
 class StoreLabelTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
-    StationState m_state;
-    FakePrompts m_prompts;
+    WindowFixture m_window;
 
     QLabel *storeLabel(StationWindow &window) { return window.findChild<QLabel *>(QStringLiteral("LabelStore")); }
 
 private slots:
-    void initTestCase() { m_previousDir = QDir::currentPath(); }
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_state = StationState{};
-        m_prompts = FakePrompts{};
-    }
-    void cleanup()
-    {
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
-    }
+    void init() { QVERIFY(m_window.begin()); }
+    void cleanup() { m_window.end(); }
 
     // A station started for the first time keeps its archive and gets its id.
     void firstStartWritesTheArchive()
     {
-        StationWindow window(m_state, m_prompts);
+        StationWindow &window = m_window.open();
         QLabel *label = storeLabel(window);
         QVERIFY(label);
         QCOMPARE(label->parentWidget()->objectName(), QStringLiteral("GroupBoxTCP"));
         QTRY_COMPARE(label->text(), QStringLiteral("Архив: вкл."));
-        QTRY_VERIFY(QFile::exists(m_dir->filePath(QStringLiteral("archive.sqlite"))));
-        const QSettings ini(m_dir->filePath(QStringLiteral("Station.ini")), QSettings::IniFormat);
+        QTRY_VERIFY(QFile::exists(m_window.filePath(QStringLiteral("archive.sqlite"))));
+        const QSettings ini(m_window.filePath(QStringLiteral("Station.ini")), QSettings::IniFormat);
         QVERIFY(!QUuid::fromString(ini.value(QStringLiteral("station/id")).toString()).isNull());
     }
 
     void switchedOffInStationIni()
     {
         {
-            QSettings ini(m_dir->filePath(QStringLiteral("Station.ini")), QSettings::IniFormat);
+            QSettings ini(m_window.filePath(QStringLiteral("Station.ini")), QSettings::IniFormat);
             ini.setValue(QStringLiteral("store/archive"), false);
         }
-        StationWindow window(m_state, m_prompts);
+        StationWindow &window = m_window.open();
         QCOMPARE(storeLabel(window)->text(), QStringLiteral("Архив: выкл."));
         QTest::qWait(200);
-        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("archive.sqlite"))));
+        QVERIFY(!QFile::exists(m_window.filePath(QStringLiteral("archive.sqlite"))));
     }
 
     // Refused at once, without a server: the label says so in red and the tooltip why.
     void refusedUrlShowsWhy()
     {
         {
-            QSettings ini(m_dir->filePath(QStringLiteral("Station.ini")), QSettings::IniFormat);
+            QSettings ini(m_window.filePath(QStringLiteral("Station.ini")), QSettings::IniFormat);
             ini.setValue(QStringLiteral("store/url"), QStringLiteral("postgresql://station:secret@db.lab/sd"));
         }
-        StationWindow window(m_state, m_prompts);
+        StationWindow &window = m_window.open();
         QLabel *label = storeLabel(window);
         QTRY_COMPARE(label->text(), QStringLiteral("База: отказ"));
         QVERIFY2(label->toolTip().contains(QStringLiteral("pgpass")), qPrintable(label->toolTip()));
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QVERIFY(m_prompts.messages.filter(QStringLiteral("pgpass")).isEmpty()); // no box waits for anyone
+        QVERIFY(m_window.prompts.messages.filter(QStringLiteral("pgpass")).isEmpty()); // no box waits for anyone
     }
 
     // Every state reads whole in the label's room, right of the check box and inside the group.
@@ -101,7 +87,7 @@ private slots:
     void everyStateFits()
     {
         QFETCH(StoreStatus, status);
-        StationWindow window(m_state, m_prompts);
+        StationWindow &window = m_window.open();
         QLabel *label = storeLabel(window);
         const QString text = storeLabelText(status);
         window.settingsPage().showStoreState(text, QString(), false);

@@ -18,7 +18,8 @@
 #include "report/pdf/ReportActions.h"
 #include "report/pdf/ResultsReports.h"
 #include "results/ResultsLines.h"
-#include "support/FakePrompts.h"
+#include "support/JournalTexts.h"
+#include "support/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -45,17 +46,6 @@ namespace {
 
 constexpr int Timeout = 20000;
 
-QStringList journalTexts()
-{
-    QFile file(QLatin1String(EventJournal::FileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList texts;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-        texts << line.section(u' ', 1);
-    return texts;
-}
-
 // Ten days of a cell losing 3 mV a day, a measurement an hour.
 QStringList cellLog()
 {
@@ -72,35 +62,23 @@ QStringList cellLog()
 class WatchWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
-    StationState m_state;
-    FakePrompts m_prompts;
-    std::unique_ptr<StationWindow> m_window;
-
-    template<class Widget = QWidget> Widget *control(const char *name) const
-    {
-        auto *found = m_window->findChild<Widget *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    WindowFixture m_window;
 
     // The window over a results file with ten days of measurements, opened on `page`.
     void openWithLog(int page = 1, const QByteArray &stationIni = QByteArray())
     {
-        QVERIFY(textfile::writeLines(m_dir->filePath("cell.txt"), cellLog()));
+        QVERIFY(textfile::writeLines(m_window.filePath("cell.txt"), cellLog()));
         SettingsBin settings;
-        settings.resultsFileName = m_dir->filePath("cell.txt");
+        settings.resultsFileName = m_window.filePath("cell.txt");
         settings.page = page;
         settings.objectName = QStringLiteral("АКБ-3");
-        QVERIFY(textfile::writeLines(m_dir->filePath("Settings.bin"), settingsbin::settingsLines(settings)));
+        QVERIFY(textfile::writeLines(m_window.filePath("Settings.bin"), settingsbin::settingsLines(settings)));
         if (!stationIni.isEmpty()) {
-            QFile ini(m_dir->filePath("Station.ini"));
+            QFile ini(m_window.filePath("Station.ini"));
             QVERIFY(ini.open(QIODevice::WriteOnly));
             ini.write(stationIni);
         }
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
+        m_window.open();
     }
 
     // Offscreen pictures to look at, when STATION_SHOTS names a folder.
@@ -112,24 +90,9 @@ class WatchWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_previousDir = QDir::currentPath();
-        QLocale::setDefault(QLocale::c());
-    }
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_state = StationState{};
-        m_prompts = FakePrompts{};
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
-    }
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() { QVERIFY(m_window.begin()); }
+    void cleanup() { m_window.end(); }
 
     // The fourth page follows the log loaded at start-up and the operator's edits;
     // the status line shows the rate beside the voltage; the window and limits set
@@ -137,35 +100,36 @@ private slots:
     void analysisPageFollowsTheLog()
     {
         openWithLog(3);
-        auto *pages = control<QTabWidget>("PageControl");
+        auto *pages = m_window.control<QTabWidget>("PageControl");
         QCOMPARE(pages->tabText(3), QStringLiteral("Анализ"));
         QCOMPARE(pages->currentIndex(), 3); // Settings.bin's page line may name it
-        QCOMPARE(control<QLabel>("LabelAnalysisCount")->text(), QStringLiteral("241"));
-        QCOMPARE(control<QLabel>("LabelAnalysisVerdict")->text(), QStringLiteral("ВНИМАНИЕ"));
+        QCOMPARE(m_window.control<QLabel>("LabelAnalysisCount")->text(), QStringLiteral("241"));
+        QCOMPARE(m_window.control<QLabel>("LabelAnalysisVerdict")->text(), QStringLiteral("ВНИМАНИЕ"));
         const QString rate = statusLineRateText(m_window->watch().analysis().figures());
         QVERIFY(rate.endsWith(QStringLiteral(" мВ/сут")));
         QVERIFY2(std::abs(QLocale::c().toDouble(rate.section(u' ', 0, 0)) - 3.0) < 0.1, qPrintable(rate));
-        auto *rateLabel = control<QLabel>("LabelRateState");
+        auto *rateLabel = m_window.control<QLabel>("LabelRateState");
         QCOMPARE(rateLabel->text(), rate);
         // Between the mode and the maker's mark (its drawing reaches left of its label),
         // fitting its room.
-        QVERIFY(rateLabel->geometry().right() < control<QLabel>("Label_Tevra_1")->x() - 6);
-        QVERIFY(rateLabel->geometry().right() < control("MakerMarkOrnament")->x() - 4);
+        QVERIFY(rateLabel->geometry().right() < m_window.control<QLabel>("Label_Tevra_1")->x() - 6);
+        QVERIFY(rateLabel->geometry().right() < m_window.control("MakerMarkOrnament")->x() - 4);
         QVERIFY(rateLabel->fontMetrics().horizontalAdvance(rate) <= rateLabel->width());
-        shoot(m_window.get(), "analysis-page");
+        shoot(&m_window.window(), "analysis-page");
 
         // The operator deletes the last day's lines from the results box.
-        auto *box = control<QPlainTextEdit>("MemoSelfRez");
+        auto *box = m_window.control<QPlainTextEdit>("MemoSelfRez");
         box->setPlainText(cellLog().mid(0, 4 + 217).join(u'\n'));
-        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("LabelAnalysisCount")->text(), QStringLiteral("217"), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_window.control<QLabel>("LabelAnalysisCount")->text(), QStringLiteral("217"), Timeout);
 
-        auto *pass = control<QLineEdit>("EditAnalysisPassLimit");
+        auto *pass = m_window.control<QLineEdit>("EditAnalysisPassLimit");
         pass->selectAll();
         QTest::keyClicks(pass, "4");
-        QTRY_COMPARE(control<QLabel>("LabelAnalysisVerdict")->text(), QStringLiteral("ГОДЕН"));
+        QTRY_COMPARE(m_window.control<QLabel>("LabelAnalysisVerdict")->text(), QStringLiteral("ГОДЕН"));
         m_window->close();
         m_window->watch().journal().flush();
-        QCOMPARE(AnalysisSettings::load(m_dir->filePath("Station.ini")).limits.pass, 4.0);
+        QCOMPARE(AnalysisSettings::load(m_window.filePath("Station.ini")).limits.pass, 4.0);
         QVERIFY(journalTexts().contains(QStringLiteral("настройки сохранены в Station.ini")));
         QVERIFY(journalTexts().contains(QStringLiteral("настройки сохранены в Settings.bin")));
     }
@@ -177,7 +141,7 @@ private slots:
         openWithLog(3);
         const SelfDischargeChart &chart = m_window->chartPage().chart();
         QCOMPARE(chart.fitPoints().size(), 0);
-        auto *show = control<QCheckBox>("CheckBoxAnalysisShowFit");
+        auto *show = m_window.control<QCheckBox>("CheckBoxAnalysisShowFit");
         show->click();
         QTRY_VERIFY_WITH_TIMEOUT(chart.fitPoints().size() > 1, Timeout);
         show->click();
@@ -190,12 +154,12 @@ private slots:
     void reportButtons()
     {
         openWithLog(0);
-        auto *exportButton = control<QPushButton>("ButtonExportResults");
-        auto *reportButton = control<QPushButton>("ButtonReportPdf");
+        auto *exportButton = m_window.control<QPushButton>("ButtonExportResults");
+        auto *reportButton = m_window.control<QPushButton>("ButtonReportPdf");
         QCOMPARE(exportButton->text(), QStringLiteral("Экспорт..."));
         QCOMPARE(reportButton->text(), QStringLiteral("Отчёт PDF..."));
         // In the group of the results file, on the row of "Файл...", inside the group.
-        auto *fileButton = control<QPushButton>("ButtonSelfRezFile");
+        auto *fileButton = m_window.control<QPushButton>("ButtonSelfRezFile");
         QCOMPARE(exportButton->parentWidget(), fileButton->parentWidget());
         QCOMPARE(exportButton->y(), fileButton->y());
         QVERIFY(exportButton->x() > fileButton->geometry().right());
@@ -204,17 +168,17 @@ private slots:
         for (QPushButton *button : {exportButton, reportButton})
             QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
                 qPrintable(button->text()));
-        shoot(m_window.get(), "control-page");
+        shoot(&m_window.window(), "control-page");
 
         m_window->session().stopTest(QDateTime(QDate(2025, 3, 11), QTime(10, 0)));
-        QVERIFY(m_state.resultsFileName.isEmpty());
-        const QString csv = m_dir->filePath("out/cell.csv");
-        QVERIFY(QDir().mkpath(m_dir->filePath("out")));
-        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{csv, 0};
+        QVERIFY(m_window.state.resultsFileName.isEmpty());
+        const QString csv = m_window.filePath("out/cell.csv");
+        QVERIFY(QDir().mkpath(m_window.filePath("out")));
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{csv, 0};
         QTest::mouseClick(exportButton, Qt::LeftButton);
-        QCOMPARE(m_prompts.saveDialogs.last().title, reportactions::ExportDialogTitle);
+        QCOMPARE(m_window.prompts.saveDialogs.last().title, reportactions::ExportDialogTitle);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->reports().busy() && exportButton->isEnabled(), Timeout);
-        QFile jsonFile(m_dir->filePath("out/cell.json"));
+        QFile jsonFile(m_window.filePath("out/cell.json"));
         QVERIFY(jsonFile.open(QIODevice::ReadOnly));
         const QJsonObject json = QJsonDocument::fromJson(jsonFile.readAll()).object();
         QCOMPARE(json["resultsFile"].toObject()["name"].toString(), QStringLiteral("cell.txt"));
@@ -226,8 +190,8 @@ private slots:
         QCOMPARE(analysis["passLimitMillivoltsPerDay"].toDouble(), 2.0);
         QVERIFY(QFile::exists(csv));
 
-        const QString pdf = m_dir->filePath("out/cell.pdf");
-        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{pdf, 0};
+        const QString pdf = m_window.filePath("out/cell.pdf");
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{pdf, 0};
         QTest::mouseClick(reportButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->reports().busy() && reportButton->isEnabled(), Timeout);
         QFile report(pdf);
@@ -242,15 +206,15 @@ private slots:
             for (const char *expected : {"Скорость саморазряда", "ВНИМАНИЕ", "Предел ГОДЕН", "cell.txt"})
                 QVERIFY2(shown.contains(QString::fromUtf8(expected)), expected);
         }
-        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY(m_window.prompts.messages.isEmpty());
 
         // A folder that is not there: nothing written, the message after the writing.
-        m_prompts.saveAnswers << OperatorPrompts::SaveChoice{m_dir->filePath("missing/cell.csv"), 0};
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{m_window.filePath("missing/cell.csv"), 0};
         QTest::mouseClick(exportButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.messages, QStringList{reportactions::ExportFailedMessage}, Timeout);
-        QVERIFY(!QFile::exists(m_dir->filePath("missing")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window.prompts.messages, QStringList{reportactions::ExportFailedMessage}, Timeout);
+        QVERIFY(!QFile::exists(m_window.filePath("missing")));
         QTRY_VERIFY(journalTexts().contains(
-            "не удалось записать файл: " + QDir::toNativeSeparators(m_dir->filePath("missing/cell.csv"))));
+            "не удалось записать файл: " + QDir::toNativeSeparators(m_window.filePath("missing/cell.csv"))));
         QVERIFY(journalTexts().contains("записан файл: " + QDir::toNativeSeparators(pdf)));
     }
 
@@ -262,11 +226,11 @@ private slots:
         // The results file the settings name, and nothing heard from the instrument:
         // with no grace at all the lost link is an alarm at the first check.
         openWithLog(1, "[alarms]\nlink_lost_minutes=0\n");
-        auto *pages = control<QTabWidget>("PageControl");
+        auto *pages = m_window.control<QTabWidget>("PageControl");
         auto *banner = qobject_cast<AlarmBanner *>(pages->cornerWidget(Qt::TopRightCorner));
         QVERIFY(banner);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window.window()));
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), Timeout);
         QCOMPARE(banner->view().look, AlarmBannerView::Look::Fault);
         // Beside the last tab, within the page control, on the tabs' row.
@@ -275,7 +239,7 @@ private slots:
         QVERIFY2(bannerArea.left() > lastTab.right(), qPrintable(QString::number(bannerArea.left())));
         QVERIFY(pages->rect().contains(bannerArea));
         QVERIFY(bannerArea.top() < lastTab.bottom());
-        shoot(m_window.get(), "alarm-banner");
+        shoot(&m_window.window(), "alarm-banner");
 
         QTest::mouseClick(banner, Qt::LeftButton);
         AlarmListPanel &list = m_window->alarmDisplay().list();
@@ -292,8 +256,8 @@ private slots:
 
         // Switched off on the page: the alarm ends at the next check.
         pages->setCurrentIndex(3);
-        shoot(m_window.get(), "analysis-page-alarms");
-        auto *linkLost = control<QCheckBox>("CheckBoxAlarmLinkLost");
+        shoot(&m_window.window(), "analysis-page-alarms");
+        auto *linkLost = m_window.control<QCheckBox>("CheckBoxAlarmLinkLost");
         QVERIFY(linkLost->isChecked());
         QTest::mouseClick(linkLost, Qt::LeftButton);
         QVERIFY(!m_window->watch().alarms().settings().isEnabled(AlarmKind::LinkLost));
@@ -301,20 +265,20 @@ private slots:
         QTRY_VERIFY(!banner->isVisible());
 
         // A threshold that is no number turns red and is not taken.
-        auto *periods = control<QLineEdit>("EditAlarmNoMeasurementPeriods");
+        auto *periods = m_window.control<QLineEdit>("EditAlarmNoMeasurementPeriods");
         periods->selectAll();
         QTest::keyClicks(periods, "two");
-        QVERIFY(!control<QLabel>("LabelAlarmSettingsProblem")->text().isEmpty());
+        QVERIFY(!m_window.control<QLabel>("LabelAlarmSettingsProblem")->text().isEmpty());
         QCOMPARE(periods->palette().color(QPalette::Text), QColor(255, 0, 0));
         QCOMPARE(m_window->watch().alarms().settings().noMeasurementPeriods, 2.0);
         periods->selectAll();
         QTest::keyClicks(periods, "3.5");
         QCOMPARE(m_window->watch().alarms().settings().noMeasurementPeriods, 3.5);
-        QVERIFY(control<QLabel>("LabelAlarmSettingsProblem")->text().isEmpty());
+        QVERIFY(m_window.control<QLabel>("LabelAlarmSettingsProblem")->text().isEmpty());
 
         m_window->close();
         m_window->watch().journal().flush();
-        QSettings ini(m_dir->filePath("Station.ini"), QSettings::IniFormat);
+        QSettings ini(m_window.filePath("Station.ini"), QSettings::IniFormat);
         QCOMPARE(ini.value("alarms/link_lost").toString(), QStringLiteral("false"));
         QCOMPARE(ini.value("alarms/no_measurement_periods").toString(), QStringLiteral("3.5"));
         QCOMPARE(ini.value("alarms/link_lost_minutes").toString(), QStringLiteral("0"));
@@ -329,14 +293,14 @@ private slots:
     // request, an access code that is not the code (never the text typed).
     void operatorActionsJournalled()
     {
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
-        m_state.linkAlive = 1;
-        auto *password = control<QLineEdit>("EditPASSWORD");
-        auto *manual = control<QRadioButton>("RadioB_HAND");
+        m_window.open();
+        m_window.state.linkAlive = 1;
+        auto *password = m_window.control<QLineEdit>("EditPASSWORD");
+        auto *manual = m_window.control<QRadioButton>("RadioB_HAND");
         // The link kept alive by hand: no instrument here.
         const auto pass = [this] {
-            m_state.linkAlive = 1;
-            m_state.watchdogCount = 0;
+            m_window.state.linkAlive = 1;
+            m_window.state.watchdogCount = 0;
             m_window->refreshPanel();
         };
         pass();
@@ -354,7 +318,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((pass(), manual->isEnabled()), Timeout);
         QTest::mouseClick(manual, Qt::LeftButton);
         pass();
-        QTest::mouseClick(control<QPushButton>("ButtonDiv25_On"), Qt::LeftButton);
+        QTest::mouseClick(m_window.control<QPushButton>("ButtonDiv25_On"), Qt::LeftButton);
         password->clear();
         pass();
         m_window->watch().journal().flush();
@@ -373,27 +337,27 @@ private slots:
     // pass came between the typing and the click, and the journal names that value.
     void aCoefficientClickedRightAfterTypingIsSent()
     {
-        m_window = std::make_unique<StationWindow>(m_state, m_prompts);
+        m_window.open();
         const auto pass = [this] {
-            m_state.linkAlive = 1;
-            m_state.watchdogCount = 0;
+            m_window.state.linkAlive = 1;
+            m_window.state.watchdogCount = 0;
             m_window->refreshPanel();
         };
         pass();
-        auto *password = control<QLineEdit>("EditPASSWORD");
+        auto *password = m_window.control<QLineEdit>("EditPASSWORD");
         QTest::keyClicks(password, "8093");
-        QTRY_VERIFY_WITH_TIMEOUT((pass(), control<QRadioButton>("RadioB_HAND")->isEnabled()), Timeout);
-        QTest::mouseClick(control<QRadioButton>("RadioB_HAND"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((pass(), m_window.control<QRadioButton>("RadioB_HAND")->isEnabled()), Timeout);
+        QTest::mouseClick(m_window.control<QRadioButton>("RadioB_HAND"), Qt::LeftButton);
         pass();
-        auto *field = control<QLineEdit>("Edit_UScale5");
-        auto *set = control<QPushButton>("Button_UScale5");
+        auto *field = m_window.control<QLineEdit>("Edit_UScale5");
+        auto *set = m_window.control<QPushButton>("Button_UScale5");
         QVERIFY(set->isEnabled());
 
         field->selectAll();
         QTest::keyClicks(field, "260");
         QTest::mouseClick(set, Qt::LeftButton);
-        QCOMPARE(m_state.requestCoefficientDiv5, StationState::Flag(1));
-        const frame::Bytes sent = composeControlFrame(m_state, true);
+        QCOMPARE(m_window.state.requestCoefficientDiv5, StationState::Flag(1));
+        const frame::Bytes sent = composeControlFrame(m_window.state, true);
         QVERIFY(sent[frame::control::CoefficientRequests] & frame::control::CoefficientDiv5Bit);
         QCOMPARE(frame::readFloat(&sent[frame::control::CoefDiv5]), 260.0f);
 
@@ -402,7 +366,7 @@ private slots:
         field->selectAll();
         QTest::keyClicks(field, "0");
         QTest::mouseClick(set, Qt::LeftButton);
-        QCOMPARE(m_state.requestCoefficientDiv5, StationState::Flag(0));
+        QCOMPARE(m_window.state.requestCoefficientDiv5, StationState::Flag(0));
         m_window->watch().journal().flush();
         const QStringList texts = journalTexts();
         QCOMPARE(texts.filter("ручной запрос: коэффициент делителя 1:5").size(), 1);
@@ -414,27 +378,29 @@ private slots:
     // station adding only the store's state, which the window shows on its label.
     void bothFacesJournalAlike()
     {
-        const QString results = m_dir->filePath(QStringLiteral("cell.txt"));
+        const QString results = m_window.filePath(QStringLiteral("cell.txt"));
         QVERIFY(textfile::writeLines(results, cellLog().mid(0, 6)));
         SettingsBin values;
         values.serverAddress = QStringLiteral("127.0.0.1");
         values.resultsFileName = results;
         const auto journalOf = [&](const QString &name, const std::function<void()> &run) {
-            const QString directory = m_dir->filePath(name);
+            const QString directory = m_window.filePath(name);
             QDir().mkpath(directory);
             QDir::setCurrent(directory);
             textfile::writeLines(SettingsBinFile::FileName, settingsbin::settingsLines(values));
-            m_state = StationState{};
+            m_window.state = StationState{};
             run();
             QStringList texts = journalTexts();
             texts.replaceInStrings(QDir::toNativeSeparators(directory), QStringLiteral("DIR"));
             return texts;
         };
-        const QStringList window = journalOf(QStringLiteral("window"),
-            [this] { std::make_unique<StationWindow>(m_state, m_prompts)->watch().journal().flush(); });
+        const QStringList window = journalOf(QStringLiteral("window"), [this] {
+            m_window.open().watch().journal().flush();
+            m_window.close();
+        });
         FakePrompts headlessPrompts;
-        QStringList headless =
-            journalOf(QStringLiteral("headless"), [&] { HeadlessStation station(m_state, -1, headlessPrompts); });
+        QStringList headless = journalOf(
+            QStringLiteral("headless"), [&] { HeadlessStation station(m_window.state, -1, headlessPrompts); });
         QVERIFY(headless.removeAll(QStringLiteral("хранилище: Архив: вкл.")) == 1);
         QCOMPARE(window, headless);
         QCOMPARE(window.first(), QStringLiteral("станция запущена в DIR; прибор 127.0.0.1, подключение выключено"));
