@@ -1,5 +1,7 @@
 #include "store/postgres_fixture.h"
 
+#include <QProcess>
+
 // The throw-away server is made with Debian's PostgreSQL programs (initdb, pg_ctl,
 // psql), which a Windows test cannot run: tests that need it are skipped there.
 namespace pgtest {
@@ -54,6 +56,16 @@ bool TemporaryPostgres::runFile(const QString &, const QString &)
 }
 
 bool TemporaryPostgres::runAs(const QString &, const QString &, const QString &)
+{
+    return false;
+}
+
+std::unique_ptr<QProcess> TemporaryPostgres::startSession(const QString &, const QString &)
+{
+    return nullptr;
+}
+
+bool TemporaryPostgres::runCommandLine(const QString &, const QString &, const QByteArray &, QString *)
 {
     return false;
 }
