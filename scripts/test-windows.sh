@@ -63,7 +63,9 @@ wineboot >/dev/null 2>&1
 #   window.tst_store_label         a label's text measured wider with DejaVu offscreen
 #   analysis.tst_simulated_test_figures, report.tst_either_separator   a simulated test
 #       or the fit is not done in time under Wine on a busy machine
-known_failing='^(e2e\.tst_station_blackbox|e2e\.tst_station_faults|e2e\.tst_english_window|e2e\.tst_station_command_line|window\.tst_store_label|analysis\.tst_simulated_test_figures|report\.tst_either_separator)$'
+#   session.tst_connection, station.tst_event_journal   a peer or a pipe that never reads
+#       is never full under Wine (100 MB taken), so nothing backs up to be seen
+known_failing='^(e2e\.tst_station_blackbox|e2e\.tst_station_faults|e2e\.tst_english_window|e2e\.tst_station_command_line|window\.tst_store_label|analysis\.tst_simulated_test_figures|report\.tst_either_separator|session\.tst_connection|station\.tst_event_journal)$'
 jobs=${STATION_WINDOWS_TEST_JOBS:-$(($(nproc) < 4 ? $(nproc) : 4))}
 status=0
 if [[ ${STATION_WINDOWS_CTEST_ARGS:-} != none ]]; then
