@@ -1,10 +1,10 @@
 // Figures of the self-discharge analysis by log length: what one new measurement
 // costs (the series' running sums, the figures and their texts), what loading a
-// whole log and an out-of-order measurement cost, and what the exponential fit costs.
+// whole log and an out-of-order measurement cost, and what the worker's analysis
+// costs (the model's fit, the verdict's checks from scratch, the holes).
 //
 // Options: --smoke (a short run for the test suite).
 #include "analysis/AnalysisTexts.h"
-#include "analysis/ExponentialFit.h"
 #include "analysis/SelfDischargeFigures.h"
 
 #include <QCoreApplication>
@@ -54,29 +54,15 @@ double percentile99(std::vector<double> values)
     return values[std::min(values.size() - 1, values.size() * 99 / 100)];
 }
 
-const char *statusName(ExponentialFit::Status status)
-{
-    switch (status) {
-    case ExponentialFit::Status::NotRun: return "not run";
-    case ExponentialFit::Status::Converged: return "converged";
-    case ExponentialFit::Status::TooFewPoints: return "too few points";
-    case ExponentialFit::Status::NoTimeSpan: return "no time span";
-    case ExponentialFit::Status::FlatVoltage: return "flat";
-    case ExponentialFit::Status::NotConverged: return "not converged";
-    case ExponentialFit::Status::Undetermined: return "undetermined";
-    }
-    return "";
-}
-
 // The last `appended` measurements of a log of `lines` arrive one by one; each is
 // followed by the figures and all their texts, as the page and the status line need.
-void newMeasurement(int lines, int appended, const ExponentialFit &fit)
+void newMeasurement(int lines, int appended, const AnalysisResult &result)
 {
     const QList<Measurement> log = simulatedLog(lines);
     TestContext context;
     context.endVoltage = 10.8;
     context.started = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
-    const RateLimits limits;
+    const AnalysisSettings settings;
     for (const AnalysisWindow &window : {AnalysisWindow{}, AnalysisWindow{WindowMode::LastHours, 6}}) {
         SelfDischargeSeries series(window);
         series.setMeasurements(log.first(lines - appended));
@@ -88,7 +74,7 @@ void newMeasurement(int lines, int appended, const ExponentialFit &fit)
             timer.start();
             series.append(log[i]);
             const qint64 afterAppend = timer.nsecsElapsed();
-            const AnalysisFigures figures = computeFigures(series, fit, context, limits);
+            const AnalysisFigures figures = computeFigures(series, result, context, settings);
             const qint64 afterFigures = timer.nsecsElapsed();
             characters += figuresReport(figures).join(u'\n').size() + statusLineRateText(figures).size();
             const qint64 afterTexts = timer.nsecsElapsed();
@@ -107,8 +93,10 @@ void newMeasurement(int lines, int appended, const ExponentialFit &fit)
 }
 
 // Loading a whole log (sorting, the window's sums), one measurement out of time order,
-// and the exponential fit over every measurement.
-ExponentialFit wholeLog(int lines, int fits)
+// and the worker's analysis of every measurement: the fit alone, then with the verdict's
+// checks computed from the start (what a loaded log costs once) and brought up by one
+// check (what a live test costs every four hours of its time).
+AnalysisResult wholeLog(int lines, int fits)
 {
     const QList<Measurement> log = simulatedLog(lines);
     QElapsedTimer timer;
@@ -120,20 +108,37 @@ ExponentialFit wholeLog(int lines, int fits)
     series.append({log[lines / 2].days + 1e-6, log[lines / 2].volts});
     const double backwardsMs = timer.nsecsElapsed() / 1e6;
 
+    const VerdictRules rules = verdictRules(AnalysisSettings(), TestContext::FileResolutionVolts);
     std::vector<double> fitMs, fitCpuMs;
-    ExponentialFit fit;
+    RelaxationFit fit;
+    const FitSamples samples(
+        std::span<const Measurement>(series.sorted().constData(), std::size_t(series.size())), 0.0);
     for (int i = 0; i < fits; ++i) {
         const double cpuStart = cpuMs();
         timer.restart();
-        fit = fitExponential(series.sorted());
+        fit = fitRelaxation(samples, samples.size(), rules.resolutionVolts);
         fitMs.push_back(timer.nsecsElapsed() / 1e6);
         fitCpuMs.push_back(cpuMs() - cpuStart);
     }
-    std::printf("whole log,       %6d lines: load %.2f ms, a measurement back in time %.3f ms, exponential fit "
-                "%.1f ms, CPU %.1f ms (median of %d; %s after %d iterations, tau %.2f days)\n",
-        lines, loadMs, backwardsMs, median(fitMs), median(fitCpuMs), fits, statusName(fit.status), fit.iterations,
-        fit.timeConstantDays);
-    return fit;
+    timer.restart();
+    const QList<Measurement> all = series.sorted();
+    const AnalysisResult result = analyseMeasurements(all, rules);
+    const double historyMs = timer.nsecsElapsed() / 1e6;
+    // One more check's worth of measurements, the history going on from the last result.
+    QList<Measurement> grown = all;
+    const double step = all.size() > 1 ? (all.constLast().days - all.constFirst().days) / double(all.size() - 1) : 0.0;
+    for (double t = all.constLast().days + step; t <= all.constLast().days + VerdictCheckDays + step; t += step)
+        grown.append({t, all.constLast().volts});
+    timer.restart();
+    const AnalysisResult next = analyseMeasurements(grown, rules, result.history);
+    const double nextMs = timer.nsecsElapsed() / 1e6;
+    std::printf("whole log,       %6d lines: load %.2f ms, a measurement back in time %.3f ms, fit %.1f ms, CPU "
+                "%.1f ms (median of %d; k %.3f mV/day, tau %.2f days); with %lld checks from the start %.0f ms, "
+                "one check on %.1f ms\n",
+        lines, loadMs, backwardsMs, median(fitMs), median(fitCpuMs), fits, fit.rateMillivoltsPerDay(),
+        fit.trend.timeConstantDays, (long long)result.history.checks().size(), historyMs, nextMs);
+    Q_UNUSED(next);
+    return result;
 }
 
 } // namespace
@@ -145,8 +150,8 @@ int main(int argc, char **argv)
     const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
     std::printf("bench_analysis (one core%s)\n", smoke ? "; smoke run" : "");
     for (int lines : {1000, 10000, 100000}) {
-        const ExponentialFit fit = wholeLog(lines, smoke ? 1 : 7);
-        newMeasurement(lines, smoke ? 100 : std::min(lines / 2, 5000), fit);
+        const AnalysisResult result = wholeLog(lines, smoke ? 1 : 7);
+        newMeasurement(lines, smoke ? 100 : std::min(lines / 2, 5000), result);
     }
     return 0;
 }

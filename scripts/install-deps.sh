@@ -11,6 +11,11 @@ packages=(
   tzdata poppler-utils python3
   libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql postgresql-common
   dpkg-dev file help2man lintian desktop-file-utils appstream systemd
+  # The lab's page: Qt's HTTP server (whose CMake files want the WebSockets module's),
+  # the chart library it serves, systemd's notifications, and a headless Chromium with
+  # its WebDriver for the page's tests (openssl makes their certificates).
+  qt6-httpserver-dev qt6-websockets-dev libjs-dygraphs libsystemd-dev pkgconf
+  chromium chromium-driver openssl
 )
 if [[ "${STATION_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"$STATION_EXTRA_PACKAGES"

@@ -12,7 +12,8 @@ double Battery::restingVolts(double atSeconds) const
 {
     const double age = std::max(atSeconds - m_chargedAt, 0.0);
     const double span = m_config.startVolts - m_config.floorVolts;
-    return m_config.floorVolts + span * std::exp(-age / m_config.timeConstantSeconds);
+    return m_config.floorVolts + span * std::exp(-age / m_config.timeConstantSeconds) -
+        m_config.selfDischargeVoltsPerDay * age / 86400.0;
 }
 
 double Battery::read(double atSeconds)

@@ -9,11 +9,13 @@ struct BatteryConfig {
     double floorVolts = 10.5;
     double timeConstantSeconds = 86400.0 * 10;
     double noiseVolts = 0.002; // standard deviation
+    double selfDischargeVoltsPerDay = 0.0; // a steady loss beneath the decay
     quint64 seed = 1;
 };
 
-// The Object: a cell whose voltage decays exponentially towards a floor, read
-// with a little Gaussian noise. Times are instrument seconds.
+// The Object: a cell whose voltage decays exponentially towards a floor (its
+// relaxation) while it may lose a steady amount a day, read with a little Gaussian
+// noise. Times are instrument seconds.
 class Battery {
 public:
     explicit Battery(const BatteryConfig &config);

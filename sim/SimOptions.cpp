@@ -54,6 +54,8 @@ struct SimCommandLine {
     const NumberOption timeConstant = number("time-constant", "СЕКУНДЫ",
         "постоянная времени разряда в секундах прибора (по умолчанию 864000, десять суток)", 1, 1e12);
     const NumberOption noise = number("noise", "ВОЛЬТЫ", "СКО шума показаний в вольтах (по умолчанию 0.002)", 0, 100);
+    const NumberOption selfDischarge = number("self-discharge", "ВОЛЬТЫ",
+        "саморазряд Объекта в вольтах за сутки прибора поверх спада (по умолчанию 0)", -1000, 1000);
     const NumberOption startTest = number("start-test", "СЕКУНДЫ",
         "тест идёт с включения и кончается через столько секунд прибора, как тест, начатый станцией до её "
         "перезапуска (по умолчанию теста нет)",
@@ -82,8 +84,8 @@ struct SimCommandLine {
     QList<const QCommandLineOption *> all() const
     {
         return {&address, &port.option, &rate.option, &speed.option, &period.option, &startVoltage.option,
-            &floorVoltage.option, &timeConstant.option, &noise.option, &startTest.option, &seed, &split,
-            &splitPause.option, &noiseBytes.option, &badChecksum.option, &dropEvery.option, &stallEvery.option,
+            &floorVoltage.option, &timeConstant.option, &noise.option, &selfDischarge.option, &startTest.option, &seed,
+            &split, &splitPause.option, &noiseBytes.option, &badChecksum.option, &dropEvery.option, &stallEvery.option,
             &stallFor.option, &quiet, &help, &version};
     }
 };
@@ -208,6 +210,7 @@ ParsedSimOptions parseSimOptions(const QStringList &arguments)
         && readNumber(parser, line.floorVoltage, o.instrument.battery.floorVolts, error)
         && readNumber(parser, line.timeConstant, o.instrument.battery.timeConstantSeconds, error)
         && readNumber(parser, line.noise, o.instrument.battery.noiseVolts, error)
+        && readNumber(parser, line.selfDischarge, o.instrument.battery.selfDischargeVoltsPerDay, error)
         && readNumber(parser, line.startTest, o.instrument.testAtPowerUpSeconds, error)
         && readNumber(parser, line.noiseBytes, noiseByteCount, error)
         && readNumber(parser, line.badChecksum, badChecksumEvery, error)

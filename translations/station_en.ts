@@ -124,6 +124,18 @@
         <source>Заключение по тесту: БРАК</source>
         <translation>Test verdict: FAIL</translation>
     </message>
+    <message>
+        <source>Окончательный вердикт: ГОДЕН</source>
+        <translation>Final verdict: PASS</translation>
+    </message>
+    <message>
+        <source>Окончательный вердикт: ВНИМАНИЕ</source>
+        <translation>Final verdict: WARNING</translation>
+    </message>
+    <message>
+        <source>Окончательный вердикт: БРАК</source>
+        <translation>Final verdict: FAIL</translation>
+    </message>
 </context>
 <context>
     <name>AlarmPresentation</name>
@@ -228,6 +240,10 @@ Object: %2</translation>
         <source>. Пока действует прежнее значение.</source>
         <translation>. The previous value stays in force.</translation>
     </message>
+    <message>
+        <source>Вердикт окончательный</source>
+        <translation>Verdict final</translation>
+    </message>
 </context>
 <context>
     <name>AnalysisPage</name>
@@ -256,28 +272,12 @@ Object: %2</translation>
         <translation>Drop ΔU = U₀ − U:</translation>
     </message>
     <message>
-        <source> Скорость саморазряда </source>
-        <translation> Self-discharge rate </translation>
-    </message>
-    <message>
-        <source>Потеря:</source>
-        <translation>Loss:</translation>
-    </message>
-    <message>
         <source>% от U₀ за 30 сут:</source>
         <translation>% of U₀ per 30 d:</translation>
     </message>
     <message>
-        <source>Окно анализа:</source>
-        <translation>Analysis window:</translation>
-    </message>
-    <message>
         <source> Прогноз </source>
         <translation> Projection </translation>
-    </message>
-    <message>
-        <source>Конечное напряжение:</source>
-        <translation>End voltage:</translation>
     </message>
     <message>
         <source>Будет достигнуто:</source>
@@ -288,24 +288,12 @@ Object: %2</translation>
         <translation>Expected:</translation>
     </message>
     <message>
-        <source>Прогноз:</source>
-        <translation>Projection:</translation>
-    </message>
-    <message>
         <source>Постоянная τ:</source>
         <translation>Time constant τ:</translation>
     </message>
     <message>
-        <source>Предел U∞:</source>
-        <translation>Limit U∞:</translation>
-    </message>
-    <message>
         <source> Вердикт </source>
         <translation> Verdict </translation>
-    </message>
-    <message>
-        <source> Окно анализа </source>
-        <translation> Analysis window </translation>
     </message>
     <message>
         <source>Последние 25 % времени теста</source>
@@ -324,22 +312,6 @@ Object: %2</translation>
         <translation>From test day N</translation>
     </message>
     <message>
-        <source> Пределы скорости, мВ/сут </source>
-        <translation> Rate limits, mV/d </translation>
-    </message>
-    <message>
-        <source>ГОДЕН, не более:</source>
-        <translation>PASS, at most:</translation>
-    </message>
-    <message>
-        <source>ВНИМАНИЕ, не более:</source>
-        <translation>WARNING, at most:</translation>
-    </message>
-    <message>
-        <source>Выше: БРАК</source>
-        <translation>Above: FAIL</translation>
-    </message>
-    <message>
         <source> График </source>
         <translation> Chart </translation>
     </message>
@@ -355,24 +327,100 @@ Object: %2</translation>
         <source>сут</source>
         <translation>d</translation>
     </message>
+    <message>
+        <source>Пропуски:</source>
+        <translation>Gaps:</translation>
+    </message>
+    <message>
+        <source>Отброшено:</source>
+        <translation>Left out:</translation>
+    </message>
+    <message>
+        <source> Скорость саморазряда k </source>
+        <translation> Self-discharge rate k </translation>
+    </message>
+    <message>
+        <source>Потеря, 95 %:</source>
+        <translation>Loss, 95 %:</translation>
+    </message>
+    <message>
+        <source>Интервал 95 %:</source>
+        <translation>95 % interval:</translation>
+    </message>
+    <message>
+        <source>Наклон в окне:</source>
+        <translation>Slope in window:</translation>
+    </message>
+    <message>
+        <source> Модель </source>
+        <translation> Model </translation>
+    </message>
+    <message>
+        <source>Модель:</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>Амплитуда A:</source>
+        <translation>Amplitude A:</translation>
+    </message>
+    <message>
+        <source>Ослаблено:</source>
+        <translation>Down-weighted:</translation>
+    </message>
+    <message>
+        <source> Окно наклона </source>
+        <translation> Slope window </translation>
+    </message>
+    <message>
+        <source>ГОДЕН до:</source>
+        <translation>PASS up to:</translation>
+    </message>
+    <message>
+        <source>ВНИМАНИЕ до:</source>
+        <translation>WARNING up to:</translation>
+    </message>
+    <message>
+        <source>Мин. тест, сут:</source>
+        <translation>Min. test, d:</translation>
+    </message>
+    <message>
+        <source>Выдержка, ч:</source>
+        <translation>Settling, h:</translation>
+    </message>
+    <message>
+        <source>ГОДЕН: скорость не выше этого предела; выше второго предела БРАК</source>
+        <translation>PASS: a rate at or below this limit; above the second limit FAIL</translation>
+    </message>
+    <message>
+        <source>Раньше этого времени теста вердикт не становится окончательным</source>
+        <translation>No verdict becomes final before this test time</translation>
+    </message>
+    <message>
+        <source>Измерения первых часов теста не входят в расчёт</source>
+        <translation>The measurements of the test&apos;s first hours are left out of the fit</translation>
+    </message>
+    <message>
+        <source>Первое: %1 сут, %2 В</source>
+        <translation>First: %1 d, %2 V</translation>
+    </message>
+    <message>
+        <source>Конечное U:</source>
+        <translation>End U:</translation>
+    </message>
+    <message>
+        <source> Пределы, мВ/сут, и время </source>
+        <translation> Limits, mV/d, and times </translation>
+    </message>
+    <message>
+        <source>окончательный ожидается %1</source>
+        <translation>final expected %1</translation>
+    </message>
 </context>
 <context>
     <name>AnalysisReportRows</name>
     <message>
         <source> мВ/сут</source>
         <translation> mV/d</translation>
-    </message>
-    <message>
-        <source>Окно анализа</source>
-        <translation>Analysis window</translation>
-    </message>
-    <message>
-        <source>Скорость саморазряда</source>
-        <translation>Self-discharge rate</translation>
-    </message>
-    <message>
-        <source>Её стандартная ошибка</source>
-        <translation>Its standard error</translation>
     </message>
     <message>
         <source>То же, % от U0 за 30 сут</source>
@@ -391,14 +439,6 @@ Object: %2</translation>
         <translation>Projection</translation>
     </message>
     <message>
-        <source>Постоянная времени τ</source>
-        <translation>Time constant τ</translation>
-    </message>
-    <message>
-        <source>Предельное напряжение U∞</source>
-        <translation>Limit voltage U∞</translation>
-    </message>
-    <message>
         <source>Предел ГОДЕН</source>
         <translation>PASS limit</translation>
     </message>
@@ -409,6 +449,58 @@ Object: %2</translation>
     <message>
         <source>Вердикт</source>
         <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>Скорость саморазряда k</source>
+        <translation>Self-discharge rate k</translation>
+    </message>
+    <message>
+        <source>Её 95 % интервал</source>
+        <translation>Its 95 % interval</translation>
+    </message>
+    <message>
+        <source>Модель</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Постоянная релаксации τ</source>
+        <translation>Relaxation time constant τ</translation>
+    </message>
+    <message>
+        <source>Амплитуда релаксации A</source>
+        <translation>Relaxation amplitude A</translation>
+    </message>
+    <message>
+        <source>Ослаблено измерений</source>
+        <translation>Measurements down-weighted</translation>
+    </message>
+    <message>
+        <source>Пропуски</source>
+        <translation>Gaps</translation>
+    </message>
+    <message>
+        <source>Отброшенные значения</source>
+        <translation>Values left out</translation>
+    </message>
+    <message>
+        <source>Наклон в окне</source>
+        <translation>Slope in the window</translation>
+    </message>
+    <message>
+        <source>Минимальное время теста</source>
+        <translation>Minimum test time</translation>
+    </message>
+    <message>
+        <source>Выдержка</source>
+        <translation>Settling time</translation>
+    </message>
+    <message>
+        <source>Окончательный с</source>
+        <translation>Final since</translation>
+    </message>
+    <message>
+        <source>Окончательный ожидается</source>
+        <translation>Final expected</translation>
     </message>
 </context>
 <context>
@@ -441,6 +533,14 @@ Object: %2</translation>
         <source>Предел ГОДЕН больше предела ВНИМАНИЕ</source>
         <translation>PASS limit is above the WARNING limit</translation>
     </message>
+    <message>
+        <source>Минимальное время теста: нужно число суток от 0 до %1</source>
+        <translation>Minimum test time: days must be a number from 0 to %1</translation>
+    </message>
+    <message>
+        <source>Выдержка: нужно число часов от 0 до %1</source>
+        <translation>Settling time: hours must be a number from 0 to %1</translation>
+    </message>
 </context>
 <context>
     <name>AnalysisTexts</name>
@@ -459,14 +559,6 @@ Object: %2</translation>
     <message>
         <source>мало измерений</source>
         <translation>too few measurements</translation>
-    </message>
-    <message>
-        <source>нет спада</source>
-        <translation>no decay</translation>
-    </message>
-    <message>
-        <source>экспонента не сошлась</source>
-        <translation>exponential did not converge</translation>
     </message>
     <message>
         <source>не определена</source>
@@ -557,10 +649,6 @@ Object: %2</translation>
         <translation>shortly</translation>
     </message>
     <message>
-        <source>по экспоненте</source>
-        <translation>exponential</translation>
-    </message>
-    <message>
         <source>по прямой</source>
         <translation>linear</translation>
     </message>
@@ -609,14 +697,6 @@ Object: %2</translation>
         <translation>Voltage drop U0 - U: </translation>
     </message>
     <message>
-        <source>Окно анализа: </source>
-        <translation>Analysis window: </translation>
-    </message>
-    <message>
-        <source>Скорость саморазряда: </source>
-        <translation>Self-discharge rate: </translation>
-    </message>
-    <message>
         <source>То же, % от U0 за 30 сут: </source>
         <translation>Same, % of U0 per 30 d: </translation>
     </message>
@@ -629,24 +709,148 @@ Object: %2</translation>
         <translation>End voltage reached: </translation>
     </message>
     <message>
-        <source>Прогноз: </source>
-        <translation>Projection: </translation>
-    </message>
-    <message>
-        <source>Постоянная времени: </source>
-        <translation>Time constant: </translation>
-    </message>
-    <message>
-        <source>Предельное напряжение: </source>
-        <translation>Limit voltage: </translation>
-    </message>
-    <message>
         <source>Вердикт: </source>
         <translation>Verdict: </translation>
     </message>
     <message>
         <source>через %1</source>
         <translation>in %1</translation>
+    </message>
+    <message>
+        <source>время не число</source>
+        <translation>time not a number</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>расчёт...</source>
+        <translation>computing...</translation>
+    </message>
+    <message>
+        <source>прямая</source>
+        <translation>straight line</translation>
+    </message>
+    <message>
+        <source>с релаксацией</source>
+        <translation>with relaxation</translation>
+    </message>
+    <message>
+        <source>%1 (%2 %)</source>
+        <translation>%1 (%2 %)</translation>
+    </message>
+    <message>
+        <source>тест окончен</source>
+        <translation>test over</translation>
+    </message>
+    <message>
+        <source>не ранее чем через %1</source>
+        <translation>not before %1</translation>
+    </message>
+    <message>
+        <source>по модели</source>
+        <translation>by the model</translation>
+    </message>
+    <message>
+        <source>окончательно: %1</source>
+        <translation>final: %1</translation>
+    </message>
+    <message>
+        <source>предварительно: %1</source>
+        <translation>provisional: %1</translation>
+    </message>
+    <message>
+        <source>окончательно с %1 теста</source>
+        <translation>final since %1 of the test</translation>
+    </message>
+    <message>
+        <source>пока не оценить</source>
+        <translation>cannot be told yet</translation>
+    </message>
+    <message>
+        <source>к %1 теста (через %2)</source>
+        <translation>by %1 of the test (in %2)</translation>
+    </message>
+    <message>
+        <source>пересмотр: на %1 теста интервал k вне полосы %2</source>
+        <translation>under revision: at %1 of the test the interval of k is outside %2</translation>
+    </message>
+    <message>
+        <source>Пропуски: </source>
+        <translation>Gaps: </translation>
+    </message>
+    <message>
+        <source>Отброшенные значения: </source>
+        <translation>Values left out: </translation>
+    </message>
+    <message>
+        <source>Скорость саморазряда k (95 %): </source>
+        <translation>Self-discharge rate k (95 %): </translation>
+    </message>
+    <message>
+        <source>Модель: </source>
+        <translation>Model: </translation>
+    </message>
+    <message>
+        <source>Постоянная времени релаксации: </source>
+        <translation>Relaxation time constant: </translation>
+    </message>
+    <message>
+        <source>Амплитуда релаксации: </source>
+        <translation>Relaxation amplitude: </translation>
+    </message>
+    <message>
+        <source>Ослаблено измерений: </source>
+        <translation>Measurements down-weighted: </translation>
+    </message>
+    <message>
+        <source>Наклон в окне (</source>
+        <translation>Slope in the window (</translation>
+    </message>
+    <message>
+        <source>То же, 95 % интервал: </source>
+        <translation>Same, 95 % interval: </translation>
+    </message>
+    <message>
+        <source>Окончательный с: </source>
+        <translation>Final since: </translation>
+    </message>
+    <message>
+        <source>Окончательный ожидается: </source>
+        <translation>Final expected: </translation>
+    </message>
+    <message>
+        <source>U не число</source>
+        <translation>U not a number</translation>
+    </message>
+    <message>
+        <source>время вне счёта</source>
+        <translation>time off the clock</translation>
+    </message>
+    <message>
+        <source>U ниже 0 В</source>
+        <translation>U below 0 V</translation>
+    </message>
+    <message>
+        <source>U выше %1 В</source>
+        <translation>U above %1 V</translation>
+    </message>
+    <message>
+        <source>%1, до %2</source>
+        <translation>%1, up to %2</translation>
+    </message>
+    <message>
+        <source>%1 … %2 сут</source>
+        <translation>%1 … %2 d</translation>
+    </message>
+    <message>
+        <source>предварительно, на %1 теста</source>
+        <translation>provisional, at %1 of the test</translation>
     </message>
 </context>
 <context>
@@ -1048,6 +1252,291 @@ each from its first measurement</translation>
     </message>
 </context>
 <context>
+    <name>LabPage</name>
+    <message>
+        <source>Лаборатория: станции саморазряда</source>
+        <translation>Lab: self-discharge stations</translation>
+    </message>
+    <message>
+        <source>Станции</source>
+        <translation>Stations</translation>
+    </message>
+    <message>
+        <source>Испытания</source>
+        <translation>Tests</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Хранилище не читается:</source>
+        <translation>The store cannot be read:</translation>
+    </message>
+    <message>
+        <source>Хранилище не хранит состояния станций: связь и тревоги не видны.</source>
+        <translation>The store keeps no status of the stations: links and alarms are not shown.</translation>
+    </message>
+    <message>
+        <source>В хранилище нет станций.</source>
+        <translation>The store holds no stations.</translation>
+    </message>
+    <message>
+        <source>Станция</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>Объект</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>Связь</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Испытание</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Измерений</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>U, В</source>
+        <translation>U, V</translation>
+    </message>
+    <message>
+        <source>Скорость потери, мВ/сут</source>
+        <translation>Rate of loss, mV/day</translation>
+    </message>
+    <message>
+        <source>Вердикт</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>Тревоги</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>на связи</source>
+        <translation>live</translation>
+    </message>
+    <message>
+        <source>связь потеряна</source>
+        <translation>link lost</translation>
+    </message>
+    <message>
+        <source>не подключена</source>
+        <translation>not connected</translation>
+    </message>
+    <message>
+        <source>нет вестей</source>
+        <translation>no news</translation>
+    </message>
+    <message>
+        <source>—</source>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>идёт</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>окончено</source>
+        <translation>ended</translation>
+    </message>
+    <message>
+        <source>нет испытания</source>
+        <translation>no test</translation>
+    </message>
+    <message>
+        <source>ГОДЕН</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>ВНИМАНИЕ</source>
+        <translation>WARNING</translation>
+    </message>
+    <message>
+        <source>БРАК</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>нет данных</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>предварительно</source>
+        <translation>provisional</translation>
+    </message>
+    <message>
+        <source>окончательно</source>
+        <translation>final</translation>
+    </message>
+    <message>
+        <source>по пределам лаборатории</source>
+        <translation>by the lab&apos;s limits</translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>ч</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>сут</source>
+        <translation>d</translation>
+    </message>
+    <message>
+        <source>Обновлено</source>
+        <translation>Updated</translation>
+    </message>
+    <message>
+        <source>Нет связи со страницей: данные могут быть устаревшими</source>
+        <translation>The page has lost its server: the figures may be out of date</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Длительность</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Окончание</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>U₀, В</source>
+        <translation>U₀, V</translation>
+    </message>
+    <message>
+        <source>ΔU, мВ</source>
+        <translation>ΔU, mV</translation>
+    </message>
+    <message>
+        <source>Интервал 95 %, мВ/сут</source>
+        <translation>95 % interval, mV/day</translation>
+    </message>
+    <message>
+        <source>Скорость потери, % за 30 сут</source>
+        <translation>Rate of loss, % in 30 days</translation>
+    </message>
+    <message>
+        <source>Окно анализа</source>
+        <translation>Analysis window, measurements</translation>
+    </message>
+    <message>
+        <source>Пределы ГОДЕН / ВНИМАНИЕ, мВ/сут</source>
+        <translation>PASS / WARNING limits, mV/day</translation>
+    </message>
+    <message>
+        <source>Файл результатов</source>
+        <translation>Results file</translation>
+    </message>
+    <message>
+        <source>Нет скорости:</source>
+        <translation>No rate:</translation>
+    </message>
+    <message>
+        <source>окончено прибором</source>
+        <translation>ended by the instrument</translation>
+    </message>
+    <message>
+        <source>остановлено оператором</source>
+        <translation>stopped by the operator</translation>
+    </message>
+    <message>
+        <source>Тревоги и журнал</source>
+        <translation>Alarms and journal</translation>
+    </message>
+    <message>
+        <source>Событий нет.</source>
+        <translation>No events.</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Событие</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>тревога</source>
+        <translation>alarm</translation>
+    </message>
+    <message>
+        <source>тревога снята</source>
+        <translation>alarm cleared</translation>
+    </message>
+    <message>
+        <source>тревога подтверждена</source>
+        <translation>alarm acknowledged</translation>
+    </message>
+    <message>
+        <source>журнал</source>
+        <translation>journal</translation>
+    </message>
+    <message>
+        <source>Скачать:</source>
+        <translation>Download:</translation>
+    </message>
+    <message>
+        <source>t, сут</source>
+        <translation>t, d</translation>
+    </message>
+    <message>
+        <source>Выделите область мышью, чтобы увеличить; Shift и перетаскивание сдвигают; двойной щелчок показывает весь тест.</source>
+        <translation>Drag over an area to zoom in; Shift and drag to pan; double-click shows the whole test.</translation>
+    </message>
+    <message>
+        <source>Измерения загружаются…</source>
+        <translation>Loading the measurements…</translation>
+    </message>
+    <message>
+        <source>Измерений нет.</source>
+        <translation>No measurements.</translation>
+    </message>
+    <message>
+        <source>Испытания нет.</source>
+        <translation>No such test.</translation>
+    </message>
+    <message>
+        <source>по</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Показать</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Испытаний:</source>
+        <translation>Tests:</translation>
+    </message>
+    <message>
+        <source>Испытаний нет.</source>
+        <translation>No tests.</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <comment>seconds</comment>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <comment>from the date</comment>
+        <translation>from</translation>
+    </message>
+</context>
+<context>
     <name>ManualAccessGroup</name>
     <message>
         <source> Управление аппаратной частью прибора </source>
@@ -1431,20 +1920,24 @@ each from its first measurement</translation>
         <translation>No measurements</translation>
     </message>
     <message>
-        <source>Окно анализа начинается после последнего измерения</source>
-        <translation>The analysis window starts after the last measurement</translation>
+        <source>Недостаточно данных: %1 изм., нужно не меньше %2</source>
+        <translation>Not enough data: %1 meas., at least %2 needed</translation>
     </message>
     <message>
-        <source>Недостаточно данных: в окне %1 изм., нужно не меньше %2</source>
-        <translation>Not enough data: %1 meas. in the window, at least %2 needed</translation>
+        <source>Недостаточно данных: все измерения в один момент времени</source>
+        <translation>Not enough data: every measurement at one time</translation>
     </message>
     <message>
-        <source>Недостаточно данных: все измерения окна в один момент времени</source>
-        <translation>Not enough data: all measurements of the window at one moment</translation>
+        <source>Расчёт...</source>
+        <translation>Computing...</translation>
     </message>
     <message>
-        <source>Окно анализа длиннее теста: скорость взята по всему тесту</source>
-        <translation>Analysis window longer than the test: rate taken over the whole test</translation>
+        <source>Все измерения в пределах выдержки</source>
+        <translation>Every measurement lies within the settling time</translation>
+    </message>
+    <message>
+        <source>Первая проверка на %1 ч теста</source>
+        <translation>First check at %1 h of the test</translation>
     </message>
 </context>
 <context>
@@ -1496,12 +1989,12 @@ each from its first measurement</translation>
         <translation>State:</translation>
     </message>
     <message>
-        <source>Скорость саморазряда (страница «Анализ»)</source>
-        <translation>Self-discharge rate (page &quot;Analysis&quot;)</translation>
-    </message>
-    <message>
         <source>2014г</source>
         <translation>2014</translation>
+    </message>
+    <message>
+        <source>Скорость саморазряда k (страница «Анализ»): «≈» — вердикт предварительный, в цвете вердикта — окончательный</source>
+        <translation>Self-discharge rate k (page “Analysis”): “≈” — the verdict is provisional; in the verdict&apos;s colour — final</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,7 @@ QString alarmKindName(AlarmKind kind)
     case AlarmKind::MemoryOverflow: return QStringLiteral("memory_overflow");
     case AlarmKind::MemoryNearlyFull: return QStringLiteral("memory_80_percent");
     case AlarmKind::VerdictReject: return QStringLiteral("verdict_reject");
+    case AlarmKind::VerdictFinal: return QStringLiteral("verdict_final");
     case AlarmKind::TestEnded: return QStringLiteral("test_ended");
     }
     return QString();

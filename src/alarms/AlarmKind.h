@@ -5,8 +5,9 @@
 #include <array>
 #include <optional>
 
-// What can go wrong in an unattended test, and the one piece of good news that
-// also needs a person. The order is the order of importance in lists.
+// What can go wrong in an unattended test, and the news that also needs a person: a
+// verdict that became final, a test the instrument ended. The order is the order of
+// importance in lists.
 enum class AlarmKind {
     LinkLost,
     NoMeasurement,
@@ -14,11 +15,13 @@ enum class AlarmKind {
     MemoryOverflow,
     MemoryNearlyFull,
     VerdictReject,
+    VerdictFinal,
     TestEnded,
 };
 
 constexpr std::array AllAlarmKinds{AlarmKind::LinkLost, AlarmKind::NoMeasurement, AlarmKind::ResultsNotSaved,
-    AlarmKind::MemoryOverflow, AlarmKind::MemoryNearlyFull, AlarmKind::VerdictReject, AlarmKind::TestEnded};
+    AlarmKind::MemoryOverflow, AlarmKind::MemoryNearlyFull, AlarmKind::VerdictReject, AlarmKind::VerdictFinal,
+    AlarmKind::TestEnded};
 constexpr int AlarmKindCount = int(AllAlarmKinds.size());
 
 constexpr int alarmIndex(AlarmKind kind)
@@ -26,10 +29,10 @@ constexpr int alarmIndex(AlarmKind kind)
     return int(kind);
 }
 
-// The finished test is shown green; everything else is a fault, shown red.
+// News, not a fault (severity "info"): shown green; everything else is a fault, shown red.
 constexpr bool isGoodNews(AlarmKind kind)
 {
-    return kind == AlarmKind::TestEnded;
+    return kind == AlarmKind::TestEnded || kind == AlarmKind::VerdictFinal;
 }
 
 // The kind's name in Station.ini and in the hook's environment: "link_lost", ...

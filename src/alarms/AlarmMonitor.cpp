@@ -135,8 +135,19 @@ std::optional<AlarmWording> AlarmMonitor::condition(AlarmKind kind, const Statio
             return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Память записей прибора заполнена более чем на 80 %"));
         return std::nullopt;
     case AlarmKind::VerdictReject:
-        if (snapshot.verdict == Verdict::Fail)
+        // Only a final БРАК: a provisional one may still be the relaxation talking.
+        if (snapshot.verdictFinal && snapshot.verdict == Verdict::Fail)
             return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Заключение по тесту: БРАК"));
+        return std::nullopt;
+    case AlarmKind::VerdictFinal:
+        if (!snapshot.verdictFinal)
+            return std::nullopt;
+        switch (snapshot.verdict) {
+        case Verdict::Pass: return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Окончательный вердикт: ГОДЕН"));
+        case Verdict::Warning: return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Окончательный вердикт: ВНИМАНИЕ"));
+        case Verdict::Fail: return worded(QT_TRANSLATE_NOOP("AlarmMonitor", "Окончательный вердикт: БРАК"));
+        case Verdict::NoData: return std::nullopt;
+        }
         return std::nullopt;
     case AlarmKind::TestEnded: return m_testEnded;
     }

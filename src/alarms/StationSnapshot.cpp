@@ -25,6 +25,7 @@ StationSnapshot snapshotOf(const StationState &state, const SessionFacts &facts)
     snapshot.lastMeasurementMs = facts.lastMeasurementMs;
     snapshot.stoppedByOperator = facts.stoppedByOperator;
     snapshot.verdict = facts.verdict;
+    snapshot.verdictFinal = facts.verdictFinal;
     snapshot.objectName = facts.objectName;
     return snapshot;
 }

@@ -31,6 +31,7 @@ struct StationSnapshot {
     // The operator pressed STOP since the last START: the test's end is theirs.
     bool stoppedByOperator = false;
     Verdict verdict = Verdict::NoData;
+    bool verdictFinal = false; // the verdict above no longer changes with the data
     // Empty: the last name given still holds.
     QString objectName;
 };
@@ -42,6 +43,7 @@ struct SessionFacts {
     std::optional<qint64> lastMeasurementMs;
     bool stoppedByOperator = false;
     Verdict verdict = Verdict::NoData;
+    bool verdictFinal = false;
     QString objectName;
 };
 

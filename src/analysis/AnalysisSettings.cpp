@@ -17,6 +17,11 @@ const QString WindowValueKey = QStringLiteral("WindowValue");
 const QString PassKey = QStringLiteral("PassLimit");
 const QString WarningKey = QStringLiteral("WarningLimit");
 const QString ShowFitKey = QStringLiteral("ShowFitOnChart");
+const QString MinimumTestKey = QStringLiteral("MinimumTestDays");
+const QString SettlingKey = QStringLiteral("SettlingHours");
+// The longest minimum test time and settling time the fields take: a year.
+constexpr double LongestMinimumTestDays = 365.0;
+constexpr double LongestSettlingHours = 365.0 * 24.0;
 
 struct ModeName {
     WindowMode mode;
@@ -70,6 +75,12 @@ bool operator==(const RateLimits &a, const RateLimits &b)
     return sameNumber(a.pass, b.pass) && sameNumber(a.warning, b.warning);
 }
 
+bool operator==(const AnalysisSettings &a, const AnalysisSettings &b)
+{
+    return a.window == b.window && a.limits == b.limits && a.showFitOnChart == b.showFitOnChart &&
+        sameNumber(a.minimumTestDays, b.minimumTestDays) && sameNumber(a.settlingHours, b.settlingHours);
+}
+
 QString AnalysisSettings::pathIn(const QString &directory)
 {
     return QDir(directory).filePath(QLatin1String(FileName));
@@ -90,6 +101,8 @@ AnalysisSettings AnalysisSettings::load(const QString &iniPath)
     settings.limits.warning = readNumber(file, WarningKey, settings.limits.warning);
     const QString show = file.value(ShowFitKey).toString().trimmed().toLower();
     settings.showFitOnChart = show == QLatin1String("true") || show == QLatin1String("1");
+    settings.minimumTestDays = readNumber(file, MinimumTestKey, settings.minimumTestDays);
+    settings.settlingHours = readNumber(file, SettlingKey, settings.settlingHours);
     return settings;
 }
 
@@ -105,6 +118,8 @@ bool AnalysisSettings::save(const QString &iniPath) const
     file.setValue(PassKey, fileNumber(limits.pass));
     file.setValue(WarningKey, fileNumber(limits.warning));
     file.setValue(ShowFitKey, showFitOnChart ? QStringLiteral("true") : QStringLiteral("false"));
+    file.setValue(MinimumTestKey, fileNumber(minimumTestDays));
+    file.setValue(SettlingKey, fileNumber(settlingHours));
     file.endGroup();
     file.sync();
     return file.status() == QSettings::NoError;
@@ -147,9 +162,46 @@ QString limitsProblem(const RateLimits &limits)
     return {};
 }
 
+namespace {
+
+bool usableMinimum(double days)
+{
+    return std::isfinite(days) && days >= 0.0 && days <= LongestMinimumTestDays;
+}
+
+bool usableSettling(double hours)
+{
+    return std::isfinite(hours) && hours >= 0.0 && hours <= LongestSettlingHours;
+}
+
+} // namespace
+
+QString timesProblem(const AnalysisSettings &settings)
+{
+    if (!usableMinimum(settings.minimumTestDays))
+        return QCoreApplication::translate("AnalysisSettings", "Минимальное время теста: нужно число суток от 0 до %1")
+            .arg(LongestMinimumTestDays);
+    if (!usableSettling(settings.settlingHours))
+        return QCoreApplication::translate("AnalysisSettings", "Выдержка: нужно число часов от 0 до %1")
+            .arg(LongestSettlingHours);
+    return {};
+}
+
+double usableMinimumTestDays(const AnalysisSettings &settings)
+{
+    return usableMinimum(settings.minimumTestDays) ? settings.minimumTestDays : AnalysisSettings().minimumTestDays;
+}
+
+double usableSettlingDays(const AnalysisSettings &settings)
+{
+    return (usableSettling(settings.settlingHours) ? settings.settlingHours : AnalysisSettings().settlingHours) / 24.0;
+}
+
 SettingsFieldCheck checkSettingsFields(const AnalysisSettings &settings)
 {
     SettingsFieldCheck check;
+    check.minimumTestBad = !usableMinimum(settings.minimumTestDays);
+    check.settlingBad = !usableSettling(settings.settlingHours);
     check.windowValueBad = !windowProblem(settings.window).isEmpty();
     check.passBad = !validLimit(settings.limits.pass);
     check.warningBad = !validLimit(settings.limits.warning);

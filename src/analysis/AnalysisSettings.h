@@ -5,15 +5,17 @@
 
 #include <optional>
 
-// What the operator sets for the self-discharge figures: the analysis window, the two
-// limits of the verdict and whether the chart shows the fit. Kept in Station.ini beside
+// What the operator sets for the self-discharge figures: the two limits of the verdict,
+// the minimum test time before it may become final, the settling time left out of the
+// fit, the window of the straight line beside it, and whether the chart shows the fit. Kept in Station.ini beside
 // Settings.bin, whose 17 lines other programs read and which never grows.
 //
 // A value the operator typed that is not a number is kept as NaN rather than replaced by
 // a default: the figures then say what is wrong and give no verdict, instead of judging
 // against limits nobody set.
 
-// Which measurements the rate is fitted over.
+// Which measurements the straight line beside the model is fitted over (the slope of
+// the test's recent part, as the operator's own check).
 enum class WindowMode {
     LastQuarter, // the last 25 % of the elapsed time, at least the last MinimumWindowPoints
     LastHours, // the last `value` hours
@@ -42,8 +44,13 @@ struct AnalysisSettings {
     AnalysisWindow window;
     RateLimits limits;
     bool showFitOnChart = false;
+    // No verdict becomes final before this test time (days since START).
+    double minimumTestDays = 1.0;
+    // The measurements of the first so many hours are left out of the fit (a cell still
+    // settling after it was connected); 0: none.
+    double settlingHours = 0.0;
 
-    friend bool operator==(const AnalysisSettings &, const AnalysisSettings &) = default;
+    friend bool operator==(const AnalysisSettings &a, const AnalysisSettings &b); // as AnalysisWindow's
 
     // Station.ini in the given directory (where Settings.bin lives).
     static QString pathIn(const QString &directory);
@@ -62,15 +69,23 @@ inline constexpr int MinimumWindowPoints = 5;
 // The share of the elapsed time the default window covers.
 inline constexpr double DefaultWindowShare = 0.25;
 
-// What is wrong with the window or the limits, as the operator reads it; empty when fine.
+// What is wrong with the window, the limits or the times, as the operator reads it;
+// empty when fine.
 QString windowProblem(const AnalysisWindow &window);
 QString limitsProblem(const RateLimits &limits);
+QString timesProblem(const AnalysisSettings &settings);
+
+// The times as the analysis uses them: a value that is not usable counts as its default.
+double usableMinimumTestDays(const AnalysisSettings &settings);
+double usableSettlingDays(const AnalysisSettings &settings);
 
 // Which of the page's fields hold something unusable (shown red).
 struct SettingsFieldCheck {
     bool windowValueBad = false;
     bool passBad = false;
     bool warningBad = false;
+    bool minimumTestBad = false;
+    bool settlingBad = false;
 };
 SettingsFieldCheck checkSettingsFields(const AnalysisSettings &settings);
 

@@ -25,24 +25,19 @@ FitCurve sampleFitCurve(const AnalysisFigures &figures, double horizonDays, int 
 {
     FitCurve curve;
     const Projection &projection = figures.projection;
+    if (!figures.computed || !figures.fit.usable())
+        return curve;
     const bool ahead =
         projection.outcome == Projection::Outcome::At || projection.outcome == Projection::Outcome::NeverReached;
     double projectionEnd = horizonDays;
     if (projection.outcome == Projection::Outcome::At)
         projectionEnd = std::min(projection.atDays, horizonDays);
-
-    if (figures.fit.usable()) {
-        const ExponentialFit &fit = figures.fit;
-        const auto voltsAt = [&fit](double days) { return fit.voltsAt(days); };
-        curve.fitted = sample(voltsAt, fit.firstDays, figures.lastDays, samples);
-        if (ahead && projection.method == Projection::Method::Exponential)
-            curve.projection = sample(voltsAt, figures.lastDays, projectionEnd, samples);
-    } else if (figures.rateWindow.status == RateWindow::Status::Fitted) {
-        const LineFit &line = figures.rateWindow.line;
-        const auto voltsAt = [&line](double days) { return line.voltsAt(days); };
-        curve.fitted = sample(voltsAt, figures.rateWindow.firstDays, figures.rateWindow.lastDays, 2);
-        if (ahead && projection.method == Projection::Method::Linear)
-            curve.projection = sample(voltsAt, figures.lastDays, projectionEnd, 2);
-    }
+    const TrendCurve &trend = figures.fit.trend;
+    const auto voltsAt = [&trend](double days) { return trend.voltsAt(days); };
+    // A straight line needs its ends only.
+    const int points = trend.timeConstantDays > 0.0 ? samples : 2;
+    curve.fitted = sample(voltsAt, figures.fit.firstDays, figures.fit.lastDays, points);
+    if (ahead)
+        curve.projection = sample(voltsAt, figures.lastDays, projectionEnd, points);
     return curve;
 }

@@ -13,7 +13,7 @@ struct FitCurve {
     QList<QPointF> projection; // empty unless the end voltage lies ahead (or is never reached)
 };
 
-// The exponential fit when it is usable, else the rate's straight line over its window.
+// The model's trend (without the daily swing) over the measurements it was fitted to.
 // The projection stops at the crossing or at `horizonDays` (test time, e.g. the
 // chart's right edge), whichever comes first. `samples` points for each curved part.
 FitCurve sampleFitCurve(const AnalysisFigures &figures, double horizonDays, int samples = 100);

@@ -10,11 +10,6 @@ namespace {
 // bounds both the rounding that piles up and the distance to the reference.
 constexpr qsizetype RefillAfterRemovals = 64;
 
-bool finite(const Measurement &m)
-{
-    return std::isfinite(m.days) && std::isfinite(m.volts);
-}
-
 bool earlier(const Measurement &a, const Measurement &b)
 {
     return a.days < b.days;
@@ -30,13 +25,20 @@ SelfDischargeSeries::SelfDischargeSeries(const AnalysisWindow &window) : m_windo
 void SelfDischargeSeries::clear()
 {
     m_points.clear();
+    m_bad = {};
     ++m_generation;
     rebuildWindow();
 }
 
 void SelfDischargeSeries::setMeasurements(QList<Measurement> measurements)
 {
-    measurements.removeIf([](const Measurement &m) { return !finite(m); });
+    m_bad = {};
+    measurements.removeIf([this](const Measurement &m) {
+        const std::optional<BadValueReason> reason = badValueReason(m);
+        if (reason)
+            m_bad.note(m, *reason);
+        return reason.has_value();
+    });
     std::stable_sort(measurements.begin(), measurements.end(), earlier);
     m_points = std::move(measurements);
     ++m_generation;
@@ -45,8 +47,10 @@ void SelfDischargeSeries::setMeasurements(QList<Measurement> measurements)
 
 bool SelfDischargeSeries::append(const Measurement &measurement)
 {
-    if (!finite(measurement))
+    if (const std::optional<BadValueReason> reason = badValueReason(measurement)) {
+        m_bad.note(measurement, *reason);
         return false;
+    }
     if (!m_points.isEmpty() && measurement.days < m_points.constLast().days) {
         const auto place = std::upper_bound(m_points.cbegin(), m_points.cend(), measurement, earlier);
         m_points.insert(place - m_points.cbegin(), measurement);

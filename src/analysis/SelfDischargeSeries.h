@@ -2,6 +2,7 @@
 
 #include "AnalysisSettings.h"
 #include "LineFit.h"
+#include "MeasurementScreen.h"
 
 #include "results/ResultsDocument.h"
 
@@ -37,8 +38,10 @@ public:
     void clear();
     // The whole log at once: a loaded file or an edited log.
     void setMeasurements(QList<Measurement> measurements);
-    // False for a measurement whose time or voltage is not a finite number; it is left out.
+    // False for a measurement the instrument cannot have taken (badValueReason()); it
+    // is left out and counted.
     bool append(const Measurement &measurement);
+    const BadValues &badValues() const { return m_bad; }
 
     void setWindow(const AnalysisWindow &window);
     const AnalysisWindow &window() const { return m_window; }
@@ -63,6 +66,7 @@ private:
     AnalysisWindow m_window;
     bool m_windowValid = true;
     QList<Measurement> m_points;
+    BadValues m_bad;
     qsizetype m_begin = 0; // the window is m_points[m_begin, size)
     RunningLineSums m_sums;
     qsizetype m_removedSinceRefill = 0;

@@ -1,60 +1,26 @@
 #include "AccessCode.h"
 
+#include "base/Pbkdf2.h"
 #include "base/TextFile.h"
 
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
-
 #include <QHash>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <mutex>
 
 namespace {
 
 const QString Scheme = QStringLiteral("pbkdf2-sha256");
-constexpr int SaltBytes = 16;
-constexpr int DigestBytes = 32;
+using pbkdf2::DigestBytes;
+using pbkdf2::SaltBytes;
 constexpr qint64 MaxFileBytes = 64 * 1024; // four short lines
 
-// PBKDF2 (RFC 8018) with HMAC-SHA256, one block: as strong as SHA-256 gives.
 QByteArray deriveDigest(const QString &code, const QByteArray &salt, int iterations)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, code.toUtf8());
-    mac.addData(salt);
-    mac.addData("\0\0\0\1", 4); // block index 1, big-endian
-    QByteArray block = mac.result();
-    QByteArray digest = block;
-    for (int i = 1; i < iterations; ++i) {
-        mac.reset();
-        mac.addData(block);
-        block = mac.result();
-        for (qsizetype j = 0; j < digest.size(); ++j)
-            digest[j] = char(digest[j] ^ block[j]);
-    }
-    return digest;
-}
-
-// The time taken does not tell how many leading bytes agreed.
-bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
-}
-
-QByteArray newSalt()
-{
-    std::array<quint32, SaltBytes / 4> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    return QByteArray(reinterpret_cast<const char *>(words.data()), SaltBytes);
+    return pbkdf2::deriveSha256(code.toUtf8(), salt, iterations);
 }
 
 QStringList fileLines(const QByteArray &salt, int iterations, const QByteArray &digest)
@@ -96,7 +62,7 @@ AccessCode AccessCode::load(const QString &path)
     AccessCode code;
     auto checker = std::make_shared<Checker>();
     if (!QFileInfo::exists(path)) {
-        checker->salt = newSalt();
+        checker->salt = pbkdf2::newSalt();
         checker->iterations = DefaultIterations;
         checker->digest = deriveDigest(QString::number(DefaultCode), checker->salt, checker->iterations);
         textfile::writeLines(path, fileLines(checker->salt, checker->iterations, checker->digest));
@@ -131,7 +97,7 @@ AccessCode AccessCode::load(const QString &path)
 bool AccessCode::store(const QString &path, quint64 code, int iterations)
 {
     iterations = std::clamp(iterations, 1, MaxIterations);
-    const QByteArray salt = newSalt();
+    const QByteArray salt = pbkdf2::newSalt();
     return textfile::writeLines(
         path, fileLines(salt, iterations, deriveDigest(QString::number(code), salt, iterations)));
 }
@@ -183,7 +149,8 @@ void AccessCode::deriveWanted(const std::shared_ptr<Checker> &shared)
             }
             typed = *checker.wanted;
         }
-        const bool match = equalInConstantTime(deriveDigest(typed, checker.salt, checker.iterations), checker.digest);
+        const bool match =
+            pbkdf2::equalInConstantTime(deriveDigest(typed, checker.salt, checker.iterations), checker.digest);
         const std::lock_guard lock(checker.mutex);
         checker.answered = typed;
         checker.answer = match;

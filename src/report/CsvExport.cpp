@@ -21,6 +21,10 @@ constexpr double ExactSecondsBelow = 1e9;
 
 void appendNumber(QByteArray &out, double value)
 {
+    // A value that is no number leaves its field empty: "inf" or "nan" is no number to
+    // the programs that read the file.
+    if (!std::isfinite(value))
+        return;
     // The fixed notation of the largest and smallest doubles runs to some 330 characters.
     char text[400];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
@@ -71,7 +75,9 @@ template<typename Take> bool produceCsv(const ExportedTest &record, qsizetype ch
     out += HeaderRow;
     out += "\r\n";
     StampWriter stamps(record.zone);
-    const double firstDays = measurements.isEmpty() ? 0.0 : measurements.front().days;
+    // Seconds from the first measurement in time, as the JSON counts.
+    const std::optional<Measurement> first = testEnds(measurements).first;
+    const double firstDays = first ? first->days : 0.0;
     for (const Measurement &m : measurements) {
         appendSeconds(out, (m.days - firstDays) * SecondsPerDay);
         out += ',';

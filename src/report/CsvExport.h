@@ -18,7 +18,8 @@ namespace csvexport {
 inline constexpr const char *HeaderRow = "Test Time / s,Elapsed Time / d,Voltage / V,Date Time";
 
 // The shortest text that reads back as exactly this value, in plain decimals
-// (no exponent): "12.346", "0.5", "-0.001".
+// (no exponent): "12.346", "0.5", "-0.001"; nothing for a value that is no number
+// (inf, nan), so a field is empty rather than unreadable.
 void appendNumber(QByteArray &out, double value);
 // Seconds rounded to the microsecond: a day of the results file has 8 decimals,
 // 0.000864 s, so the seconds it gives are exact to six decimals.

@@ -1,5 +1,7 @@
 #include "ExportedTest.h"
 
+#include "analysis/MeasurementScreen.h"
+
 std::optional<qint64> ExportedTest::instantAt(double days) const
 {
     if (!startUtc)
@@ -28,4 +30,19 @@ ExportedTest makeExportedTest(const ResultsSource &source, const QLocale &fileLo
     if (const auto &interrupted = record.document.interrupted)
         record.interruptedUtc = zone.instantOf(interrupted->date(), interrupted->time());
     return record;
+}
+
+TestEnds testEnds(const QList<Measurement> &measurements)
+{
+    TestEnds ends;
+    for (const Measurement &m : measurements) {
+        if (badValueReason(m))
+            continue;
+        ++ends.usable;
+        if (!ends.first || m.days < ends.first->days)
+            ends.first = m;
+        if (!ends.last || m.days >= ends.last->days)
+            ends.last = m;
+    }
+    return ends;
 }

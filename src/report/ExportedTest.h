@@ -16,7 +16,7 @@
 // Export and report carry whatever figures they are handed, in their order.
 struct AnalysisFigure {
     QString key; // the JSON member, e.g. "rateMillivoltsPerDay"
-    QString label; // the report's label, e.g. "Скорость саморазряда, мВ/сут"
+    QString label; // the report's label, e.g. "Скорость саморазряда, мВ/сут"; empty: the JSON's only
     QString text; // as the report shows it, e.g. "1,23"
     QJsonValue value; // as the JSON carries it: a number, a text, or null
 };
@@ -40,6 +40,15 @@ struct ExportedTest {
     // results log at all (an empty file is one: chosen, not yet started).
     bool recognisable() const;
 };
+
+// The first and the last measurement in time among those the instrument could have
+// taken: a log edited out of order or holding a damaged value still has its ends.
+struct TestEnds {
+    std::optional<Measurement> first;
+    std::optional<Measurement> last;
+    qsizetype usable = 0;
+};
+TestEnds testEnds(const QList<Measurement> &measurements);
 
 // `fileLocale`: how the file writes its dates (the station's locale); its numbers read
 // alike in any locale.

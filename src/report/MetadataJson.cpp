@@ -81,7 +81,9 @@ QJsonObject metadata(const ExportedTest &record, const QString &csvFileName)
 {
     const ResultsDocument &document = record.document;
     const QList<Measurement> &measurements = document.measurements;
-    const bool any = !measurements.isEmpty();
+    // In time order, whatever order the lines stand in.
+    const TestEnds ends = testEnds(measurements);
+    const bool any = ends.first.has_value();
 
     QJsonObject interruption;
     if (!document.interruptionText.isEmpty()) {
@@ -97,13 +99,11 @@ QJsonObject metadata(const ExportedTest &record, const QString &csvFileName)
         {QStringLiteral("start"), stampOf(record, record.startUtc)},
         {QStringLiteral("timeZone"), record.zone.id()},
         {QStringLiteral("measurementCount"), double(measurements.size())},
-        {QStringLiteral("firstMeasurement"), any ? measurementOf(record, measurements.front()) : QJsonValue()},
-        {QStringLiteral("lastMeasurement"), any ? measurementOf(record, measurements.back()) : QJsonValue()},
-        {QStringLiteral("durationSeconds"),
-            any ? QJsonValue(toMicro(measurements.back().days * SecondsPerDay)) : QJsonValue()},
+        {QStringLiteral("firstMeasurement"), any ? measurementOf(record, *ends.first) : QJsonValue()},
+        {QStringLiteral("lastMeasurement"), any ? measurementOf(record, *ends.last) : QJsonValue()},
+        {QStringLiteral("durationSeconds"), any ? QJsonValue(toMicro(ends.last->days * SecondsPerDay)) : QJsonValue()},
         {QStringLiteral("voltageChange"),
-            measurements.size() >= 2 ? QJsonValue(toMicro(measurements.back().volts - measurements.front().volts))
-                                     : QJsonValue()},
+            ends.usable >= 2 ? QJsonValue(toMicro(ends.last->volts - ends.first->volts)) : QJsonValue()},
         {QStringLiteral("interruption"), interruption.isEmpty() ? QJsonValue() : QJsonValue(interruption)},
         {QStringLiteral("skippedLines"), double(document.skippedLines)},
         {QStringLiteral("resultsFile"),

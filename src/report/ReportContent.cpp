@@ -81,6 +81,7 @@ ReportContent reportContent(const ExportedTest &record, const QLocale &locale, q
 {
     const ResultsDocument &document = record.document;
     const QList<Measurement> &measurements = document.measurements;
+    const TestEnds ends = testEnds(measurements);
     const QString none = QStringLiteral("—");
 
     ReportContent content;
@@ -90,8 +91,8 @@ ReportContent reportContent(const ExportedTest &record, const QLocale &locale, q
     if (record.startUtc)
         start = instantText(record, *record.startUtc, locale);
     QString end = none;
-    if (!measurements.isEmpty())
-        if (const auto instant = record.instantAt(measurements.back().days))
+    if (ends.last)
+        if (const auto instant = record.instantAt(ends.last->days))
             end = instantText(record, *instant, locale);
 
     content.test = {
@@ -108,21 +109,24 @@ ReportContent reportContent(const ExportedTest &record, const QLocale &locale, q
         content.test.append({QCoreApplication::translate("Report", "Прервано пользователем"), at});
     }
     content.test.append({QCoreApplication::translate("Report", "Длительность"),
-        measurements.isEmpty() ? none : durationText(measurements.back().days * SecondsPerDay)});
+        ends.last ? durationText(ends.last->days * SecondsPerDay) : none});
     content.test.append(
         {QCoreApplication::translate("Report", "Число измерений"), locale.toString(measurements.size())});
     content.test.append({QCoreApplication::translate("Report", "U₀ (первое измерение)"),
-        measurements.isEmpty() ? none : voltsText(measurements.front().volts, locale)});
+        ends.first ? voltsText(ends.first->volts, locale) : none});
     content.test.append({QCoreApplication::translate("Report", "U (последнее измерение)"),
-        measurements.isEmpty() ? none : voltsText(measurements.back().volts, locale)});
+        ends.last ? voltsText(ends.last->volts, locale) : none});
     content.test.append({QStringLiteral("ΔU = U − U₀"),
-        measurements.size() < 2 ? none : changeText(measurements.back().volts - measurements.front().volts, locale)});
+        ends.usable < 2 ? none : changeText(ends.last->volts - ends.first->volts, locale)});
     if (document.skippedLines > 0)
         content.test.append(
             {QCoreApplication::translate("Report", "Пропущено строк"), locale.toString(document.skippedLines)});
 
-    for (const AnalysisFigure &figure : record.analysis)
-        content.analysis.append({figure.label, figure.text});
+    // Rows without a label are the JSON's alone (the other end of an interval, a flag).
+    for (const AnalysisFigure &figure : record.analysis) {
+        if (!figure.label.isEmpty())
+            content.analysis.append({figure.label, figure.text});
+    }
 
     if (measurements.isEmpty())
         content.missing << QCoreApplication::translate(

@@ -7,6 +7,7 @@
 #include "analysis/SelfDischargeSeries.h"
 #include "store/StoredTestExport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMap>
 
@@ -106,10 +107,18 @@ FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocal
             return {{QStringLiteral("rate"), Dash}, {QStringLiteral("verdict"), error}, limits};
         SelfDischargeSeries series(settings.window);
         series.setMeasurements(std::move(*measurements));
-        // The straight line over the window: the rate and the verdict need no exponential fit.
-        const AnalysisFigures figures = computeFigures(series, ExponentialFit{}, TestContext{}, settings.limits);
-        const QString rate = figures.rateMillivoltsPerDay ? rateText(figures, locale) : Dash;
-        return {{QStringLiteral("rate"), rate}, {QStringLiteral("verdict"), verdictText(figures.verdict)}, limits};
+        // The straight line over the window, cheap for a listing of many tests: its band
+        // is at most a provisional verdict (the model's figures are the stored ones).
+        const AnalysisFigures figures = computeFigures(series, AnalysisResult{}, TestContext{}, settings);
+        if (!figures.windowSlopeMillivoltsPerDay)
+            return {{QStringLiteral("rate"), Dash}, {QStringLiteral("verdict"), verdictText(Verdict::NoData)}, limits};
+        const Verdict band = judgeRate(*figures.windowSlopeMillivoltsPerDay, settings.limits);
+        return {{QStringLiteral("rate"), windowSlopeText(figures, locale)},
+            {QStringLiteral("verdict"),
+                band == Verdict::NoData
+                    ? verdictText(band)
+                    : QCoreApplication::translate("AnalysisTexts", "предварительно: %1").arg(verdictText(band))},
+            limits};
     };
 }
 

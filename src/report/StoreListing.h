@@ -17,10 +17,10 @@
 // test read back as the exporters read a results file.
 
 // The figures beside each listed test: the rate of loss, the verdict and the limits it
-// was judged by. The station's own when it stored them (its rate with its interval,
-// its verdict, final or provisional, under its own limits); for a test stored before
-// stations kept figures, the rate over the analysis window and the verdict as the
-// analysis page computes them, with the settings given.
+// was judged by. The station's own when it stored them (its k with its interval, its
+// verdict, final or provisional, under its own limits); for a test stored before
+// stations kept figures, the straight line's slope over the analysis window and the
+// band it leans to (provisional: k needs the whole test), with the settings given.
 FigureSource analysisFigureSource(const AnalysisSettings &settings, const QLocale &locale);
 
 // The listing as a table: one line a test with its id, then how many there are.

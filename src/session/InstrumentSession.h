@@ -75,6 +75,9 @@ public:
     // the test's end or a cancelled choice closed last; empty when there was none.
     QString lastResultsFileName() const;
 
+    // Runs while the receive path does: what a service's watchdog listens to.
+    const QTimer &receivePoll() const { return m_receivePoll; }
+
     // The timers' work, also for tests that drive time themselves.
     void receivePollTick();
     void watchdogTick();

@@ -29,9 +29,10 @@ void AlarmFeed::start()
     m_alarms->start();
 }
 
-void AlarmFeed::setVerdict(Verdict verdict)
+void AlarmFeed::setVerdict(Verdict verdict, bool final)
 {
     m_verdict = verdict;
+    m_verdictFinal = final;
 }
 
 SessionFacts AlarmFeed::facts() const
@@ -42,6 +43,7 @@ SessionFacts AlarmFeed::facts() const
     facts.lastMeasurementMs = m_lastMeasurementMs;
     facts.stoppedByOperator = m_stoppedByOperator;
     facts.verdict = m_verdict;
+    facts.verdictFinal = m_verdictFinal;
     facts.objectName = m_objectName ? m_objectName() : QString();
     return facts;
 }

@@ -26,7 +26,9 @@ public:
     // Reports what was wrong in Station.ini, then checks every interval.
     void start();
 
-    void setVerdict(Verdict verdict);
+    // The test's verdict and whether it is final: verdict_reject fires on a final
+    // БРАК only, verdict_final on any final verdict.
+    void setVerdict(Verdict verdict, bool final);
     SessionFacts facts() const;
 
     AlarmCheckLoop &service() { return m_alarms->service(); }
@@ -51,4 +53,5 @@ private:
     std::optional<qint64> m_lastMeasurementMs;
     bool m_stoppedByOperator = false;
     Verdict m_verdict = Verdict::NoData;
+    bool m_verdictFinal = false;
 };

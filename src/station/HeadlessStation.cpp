@@ -5,6 +5,7 @@
 #include "StationWatch.h"
 #include "TerminationSignals.h"
 
+#include "base/ServiceManager.h"
 #include "link/StationState.h"
 #include "store/StationStore.h"
 
@@ -53,10 +54,17 @@ int runHeadlessStation()
     StationState state;
     TerminationSignals termination;
     HeadlessStation station(state, STDOUT_FILENO, prompts);
+    // Run as a service, the station is alive while its receive path runs: a station
+    // that hangs there misses the watchdog and is restarted.
+    const auto service = systemServiceManager();
+    WatchdogPinger watchdog(*service);
+    QObject::connect(&station.session().receivePoll(), &QTimer::timeout, &station, [&watchdog] { watchdog.beat(); });
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, [&](int number) {
+        service->stopping();
         station.journal(journaltext::stopping(number));
         station.close();
         QCoreApplication::quit();
     });
+    service->ready();
     return QCoreApplication::exec();
 }

@@ -102,10 +102,17 @@ QString measurementNotSaved()
 
 QString verdict(const AnalysisFigures &figures)
 {
-    QString text = QStringLiteral("вердикт: ") + verdictLineText(figures);
-    if (const QString rate = statusLineRateText(figures); !rate.isEmpty())
-        text += QStringLiteral("; скорость саморазряда ") + rate;
-    return text;
+    return journalVerdictText(figures);
+}
+
+QString verdictFinal(const AnalysisFigures &figures)
+{
+    return journalFinalText(figures);
+}
+
+QString verdictRevision(const AnalysisFigures &figures)
+{
+    return journalRevisionText(figures);
 }
 
 namespace {

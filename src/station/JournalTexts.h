@@ -38,7 +38,11 @@ QString testOver();
 // Days and volts as the log writes them (the operator's decimal separator).
 QString measurementLogged(quint16 recordNumber, long double days, double volts);
 QString measurementNotSaved();
+// The verdict when it changes, the line when it becomes final, a revision begun or
+// ended; numbers with a decimal comma whatever the locale.
 QString verdict(const AnalysisFigures &figures);
+QString verdictFinal(const AnalysisFigures &figures);
+QString verdictRevision(const AnalysisFigures &figures);
 
 // The operator's manual mode: a coefficient's request with the text sent.
 QString manualRequest(Request request, const QString &coefficientText);

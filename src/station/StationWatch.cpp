@@ -74,10 +74,19 @@ void StationWatch::flushSettings()
     m_alarms->saver().flush();
 }
 
-void StationWatch::verdictChanged(Verdict verdict)
+void StationWatch::verdictChanged(const AnalysisFigures &figures)
 {
-    m_alarms->setVerdict(verdict);
-    m_journal->record(journaltext::verdict(m_analysis->figures()));
+    m_alarms->setVerdict(figures.verdict, figures.verdictFinal);
+    // One line when the verdict becomes final, one when a revision begins or ends,
+    // and the verdict itself whenever else it changes.
+    if (figures.verdictFinal && !m_journalledFinal)
+        m_journal->record(journaltext::verdictFinal(figures));
+    else if (figures.verdictFinal && figures.verdictState.revision != m_journalledRevision)
+        m_journal->record(journaltext::verdictRevision(figures));
+    else
+        m_journal->record(journaltext::verdict(figures));
+    m_journalledFinal = figures.verdictFinal;
+    m_journalledRevision = figures.verdictFinal && figures.verdictState.revision;
 }
 
 void StationWatch::settingsWritten(bool written)

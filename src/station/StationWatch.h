@@ -50,7 +50,7 @@ signals:
     void settingsNotSaved(const QString &message);
 
 private:
-    void verdictChanged(Verdict verdict);
+    void verdictChanged(const AnalysisFigures &figures);
     void settingsWritten(bool written);
 
     QString m_directory;
@@ -59,4 +59,6 @@ private:
     LiveAnalysis *m_analysis = nullptr;
     StationIniWriter *m_analysisSaver = nullptr;
     AlarmFeed *m_alarms = nullptr;
+    bool m_journalledFinal = false;
+    bool m_journalledRevision = false;
 };

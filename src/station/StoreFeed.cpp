@@ -59,11 +59,13 @@ void StoreFeed::follow(StationWatch &watch)
         stored.passLimit = analysis.settings().limits.pass;
         stored.warningLimit = analysis.settings().limits.warning;
         stored.rate = figures.rateMillivoltsPerDay;
-        // The straight line's ±1.96 standard errors until the analysis gives an interval of its own.
-        if (figures.rateMillivoltsPerDay && figures.rateStandardError) {
-            stored.rateLow = *figures.rateMillivoltsPerDay - 1.96 * *figures.rateStandardError;
-            stored.rateHigh = *figures.rateMillivoltsPerDay + 1.96 * *figures.rateStandardError;
+        if (figures.rateInterval) {
+            stored.rateLow = figures.rateInterval->low;
+            stored.rateHigh = figures.rateInterval->high;
         }
+        stored.final = figures.verdictFinal;
+        if (figures.verdictFinal)
+            stored.finalAtDays = figures.verdictState.finalAtDays;
         switch (figures.verdict) {
         case Verdict::Pass: stored.verdict = StoredVerdict::Pass; break;
         case Verdict::Warning: stored.verdict = StoredVerdict::Warning; break;

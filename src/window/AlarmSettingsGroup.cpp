@@ -20,6 +20,7 @@ namespace {
 constexpr int FieldX = 196;
 constexpr int FieldWidth = 44;
 constexpr int RightColumnX = 300;
+constexpr int VerdictColumnWidth = 120;
 constexpr int MillisecondsPerMinute = 60000;
 const QColor Red(255, 0, 0);
 
@@ -30,7 +31,7 @@ struct Row {
 };
 
 // The switches in the monitor's order of importance: three with a threshold on the
-// left, four on the right.
+// left, the others on the right (the two of the verdict side by side).
 constexpr Row Rows[] = {
     {AlarmKind::LinkLost, "CheckBoxAlarmLinkLost", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Нет связи дольше")},
     {AlarmKind::NoMeasurement, "CheckBoxAlarmNoMeasurement",
@@ -42,6 +43,8 @@ constexpr Row Rows[] = {
     {AlarmKind::MemoryNearlyFull, "CheckBoxAlarmMemory80",
         QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Память прибора заполнена более 80 %")},
     {AlarmKind::VerdictReject, "CheckBoxAlarmVerdictReject", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Вердикт БРАК")},
+    {AlarmKind::VerdictFinal, "CheckBoxAlarmVerdictFinal",
+        QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Вердикт окончательный")},
     {AlarmKind::TestEnded, "CheckBoxAlarmTestEnded", QT_TRANSLATE_NOOP("AlarmSettingsGroup", "Тест завершён")},
 };
 
@@ -94,6 +97,11 @@ AlarmSettingsGroup::AlarmSettingsGroup(QWidget *parent) : QGroupBox(tr(" Тре�
         if (withField) {
             box->setGeometry(8, leftY + 2, FieldX - 12, 17);
             leftY += 24;
+        } else if (row.kind == AlarmKind::VerdictReject) {
+            box->setGeometry(RightColumnX, rightY, VerdictColumnWidth, 17);
+        } else if (row.kind == AlarmKind::VerdictFinal) {
+            box->setGeometry(RightColumnX + VerdictColumnWidth, rightY, 290 - VerdictColumnWidth, 17);
+            rightY += 18;
         } else {
             box->setGeometry(RightColumnX, rightY, 290, 17);
             rightY += 18;

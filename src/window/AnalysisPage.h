@@ -11,8 +11,9 @@ class QLabel;
 class QLineEdit;
 
 // The page "Анализ": the self-discharge figures and the verdict as the core computed
-// them, and the window, the limits and the chart's fit flag as the operator sets
-// them. It shows and forwards; the figures and the checks come from the core.
+// them, and the limits, the minimum test time, the settling time, the slope's window
+// and the chart's fit flag as the operator sets them. It shows and forwards; the
+// figures and the checks come from the core.
 class AnalysisPage : public QWidget {
     Q_OBJECT
 
@@ -32,6 +33,7 @@ signals:
 
 private:
     void buildFigures();
+    void buildVerdict();
     void buildSettings();
     void fieldsEdited();
     void showFieldChecks(const AnalysisSettings &settings);
@@ -41,16 +43,23 @@ private:
     QLabel *m_startVolts = nullptr;
     QLabel *m_presentVolts = nullptr;
     QLabel *m_loss = nullptr;
+    QLabel *m_gaps = nullptr;
+    QLabel *m_badValues = nullptr;
     QLabel *m_rate = nullptr;
+    QLabel *m_rateInterval = nullptr;
     QLabel *m_ratePercent = nullptr;
-    QLabel *m_window = nullptr;
+    QLabel *m_windowSlope = nullptr;
+    QLabel *m_model = nullptr;
+    QLabel *m_timeConstant = nullptr;
+    QLabel *m_amplitude = nullptr;
+    QLabel *m_downWeighted = nullptr;
     QLabel *m_endVolts = nullptr;
     QLabel *m_projection = nullptr;
+    QLabel *m_projectionInterval = nullptr;
     QLabel *m_projectionDate = nullptr;
-    QLabel *m_method = nullptr;
-    QLabel *m_timeConstant = nullptr;
-    QLabel *m_asymptote = nullptr;
     QLabel *m_verdict = nullptr;
+    QLabel *m_verdictState = nullptr;
+    QLabel *m_verdictExpected = nullptr;
     QLabel *m_verdictProblem = nullptr;
 
     QComboBox *m_windowMode = nullptr;
@@ -59,6 +68,8 @@ private:
     QLabel *m_windowProblem = nullptr;
     QLineEdit *m_passLimit = nullptr;
     QLineEdit *m_warningLimit = nullptr;
+    QLineEdit *m_minimumTest = nullptr;
+    QLineEdit *m_settling = nullptr;
     QLabel *m_limitsProblem = nullptr;
     QCheckBox *m_showFit = nullptr;
 

@@ -3,7 +3,6 @@
 #include "AlarmDisplay.h"
 #include "AlarmSettingsGroup.h"
 #include "AnalysisPage.h"
-#include "AnalysisReportRows.h"
 #include "ChartComparison.h"
 #include "ChartPage.h"
 #include "ChartPicture.h"
@@ -13,6 +12,7 @@
 #include "SelfDischargeChart.h"
 #include "SettingsPage.h"
 #include "StatusLine.h"
+#include "report/AnalysisReportRows.h"
 #include "report/pdf/ResultsReports.h"
 #include "session/LocalAddressWatcher.h"
 #include "station/EventJournal.h"
@@ -99,7 +99,7 @@ void StationWindow::buildPages()
     m_analysisPage = new AnalysisPage(m_pages);
     // The alarms' conditions below the analysis: the verdict's БРАК is one of them.
     m_alarmSettings = new AlarmSettingsGroup(m_analysisPage);
-    m_alarmSettings->setGeometry(4, 352, 599, 134);
+    m_alarmSettings->setGeometry(4, 372, 599, 134);
     m_pages->addTab(m_controlPage, tr("Управление"));
     m_pages->addTab(m_chartPage, tr("График U"));
     m_pages->addTab(m_settingsPage, tr("Настройки"));
@@ -144,7 +144,8 @@ void StationWindow::wireWatch()
     LiveAnalysis &analysis = watch().analysis();
     const auto showFigures = [this](const AnalysisFigures &figures) {
         m_analysisPage->showFigures(figures);
-        m_statusLine->showRate(statusLineRateText(figures));
+        m_statusLine->showRate(
+            statusLineRateText(figures), figures.verdictFinal ? verdictColour(figures.verdict) : Rgb{0, 0, 0});
         SelfDischargeChart &chart = m_chartPage->chart();
         chart.setFitCurve(watch().analysis().settings().showFitOnChart
                 ? sampleFitCurve(figures, chart.timeAxisEndDays())

@@ -19,16 +19,18 @@ StatusLine::StatusLine(QWidget *window)
     // mode and a short rate keep apart.
     m_rate = label(window, "LabelRateState", QString(), RateX, Y, RateWidth);
     m_rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_rate->setToolTip(tr("Скорость саморазряда (страница «Анализ»)"));
+    m_rate->setToolTip(tr("Скорость саморазряда k (страница «Анализ»): «≈» — вердикт предварительный, "
+                          "в цвете вердикта — окончательный"));
     QLabel *mark = label(window, "Label_Tevra_1", QString(), 520, Y, 18);
     label(window, "Label_Tevra_2", QString(), 540, Y, 34);
     label(window, "Label_Date", tr("2014г"), 578, Y);
     new MakerMarkOrnament(mark);
 }
 
-void StatusLine::showRate(const QString &rate)
+void StatusLine::showRate(const QString &rate, const Rgb &colour)
 {
     put::text(m_rate, rate);
+    put::textColour(m_rate, colour);
 }
 
 LabelView StatusLine::mode() const

@@ -23,8 +23,9 @@ public:
     LabelView mode() const;
 
     void showPanel(const StatusLineView &view);
-    // The self-discharge rate beside the voltage and the mode; empty hides it.
-    void showRate(const QString &rate);
+    // The self-discharge rate beside the voltage and the mode, in `colour` (a final
+    // verdict's); empty hides it.
+    void showRate(const QString &rate, const Rgb &colour = {0, 0, 0});
 
 private:
     QLabel *m_link;

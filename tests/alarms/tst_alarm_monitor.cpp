@@ -93,8 +93,17 @@ const QList<Scenario> &scenarios()
         {"memory overflow", AlarmKind::MemoryOverflow, 0, [](Station &s, bool on) { s.snapshot.memoryOverflow = on; }},
         {"buffer overflow", AlarmKind::MemoryOverflow, 0, [](Station &s, bool on) { s.snapshot.bufferOverflow = on; }},
         {"memory 80 %", AlarmKind::MemoryNearlyFull, 0, [](Station &s, bool on) { s.snapshot.memoryNearlyFull = on; }},
+        // A БРАК fires once it is final; a final verdict of any kind is news of its own.
         {"verdict БРАК", AlarmKind::VerdictReject, 0,
-            [](Station &s, bool on) { s.snapshot.verdict = on ? Verdict::Fail : Verdict::Warning; }},
+            [](Station &s, bool on) {
+                s.snapshot.verdict = on ? Verdict::Fail : Verdict::Warning;
+                s.snapshot.verdictFinal = on;
+            }},
+        {"final verdict", AlarmKind::VerdictFinal, 0,
+            [](Station &s, bool on) {
+                s.snapshot.verdict = Verdict::Pass;
+                s.snapshot.verdictFinal = on;
+            }},
         {"test ended", AlarmKind::TestEnded, 0, [](Station &s, bool on) { s.snapshot.testRunning = !on; }},
     };
     return all;
@@ -114,6 +123,15 @@ class AlarmMonitorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A final БРАК is also a final verdict: its scenario runs without that news.
+    static AlarmSettings alone(const Scenario &scenario)
+    {
+        AlarmSettings settings;
+        if (scenario.kind == AlarmKind::VerdictReject)
+            settings.setEnabled(AlarmKind::VerdictFinal, false);
+        return settings;
+    }
+
     void scenarioRows()
     {
         QTest::addColumn<int>("index");
@@ -126,7 +144,7 @@ private slots:
     {
         QFETCH(int, index);
         const Scenario &scenario = scenarios()[index];
-        Station station;
+        Station station(alone(scenario));
         QVERIFY(station.run(30 * Second).isEmpty());
 
         scenario.set(station, true);
@@ -171,7 +189,7 @@ private slots:
     {
         QFETCH(int, index);
         const Scenario &scenario = scenarios()[index];
-        Station station;
+        Station station(alone(scenario));
         station.run(10 * Second);
         scenario.set(station, true);
         QVERIFY(station.runUntilEvent(scenario.delay + 10 * Second) > 0);
@@ -204,7 +222,7 @@ private slots:
     {
         QFETCH(int, index);
         const Scenario &scenario = scenarios()[index];
-        AlarmSettings settings;
+        AlarmSettings settings = alone(scenario);
         settings.setEnabled(scenario.kind, false);
         Station station(settings);
         station.run(5 * Second);
@@ -386,6 +404,31 @@ private slots:
         const QList<AlarmEvent> events = station.run(Second);
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.front().objectName, QStringLiteral("АКБ-7"));
+    }
+
+    // A provisional БРАК (the relaxation may still be talking) raises nothing; once
+    // final it is a fault and, like any final verdict, news the lab's command hears.
+    void verdictAlarmsOnlyWhenFinal()
+    {
+        Station station;
+        station.snapshot.verdict = Verdict::Fail;
+        QVERIFY(station.run(Minute).isEmpty());
+        station.snapshot.verdictFinal = true;
+        const QList<AlarmEvent> events = station.run(Second);
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0].kind, AlarmKind::VerdictReject);
+        QCOMPARE(events[1].kind, AlarmKind::VerdictFinal);
+        QVERIFY(!isGoodNews(AlarmKind::VerdictReject) && isGoodNews(AlarmKind::VerdictFinal));
+        QCOMPARE(events[1].text, QStringLiteral("Окончательный вердикт: БРАК"));
+        QVERIFY(station.run(60 * Minute).isEmpty());
+
+        Station passing;
+        passing.snapshot.verdict = Verdict::Pass;
+        passing.snapshot.verdictFinal = true;
+        const QList<AlarmEvent> news = passing.run(Second);
+        QCOMPARE(news.size(), 1);
+        QCOMPARE(news[0].kind, AlarmKind::VerdictFinal);
+        QCOMPARE(news[0].text, QStringLiteral("Окончательный вердикт: ГОДЕН"));
     }
 
     void operatorStopIsNoAlarm()

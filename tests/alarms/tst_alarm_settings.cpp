@@ -46,7 +46,7 @@ private slots:
             "[other]\nx=1\n"
             "[alarms]\n"
             "link_lost=false\nno_measurement=no\nresults_not_saved=0\nmemory_overflow=off\n"
-            "memory_80_percent=true\nverdict_reject=false\ntest_ended=false\n"
+            "memory_80_percent=true\nverdict_reject=false\nverdict_final=false\ntest_ended=false\n"
             "link_lost_minutes=1,5\nno_measurement_periods=3\nresults_not_saved_minutes=0\n"
             "hook_timeout_seconds=2.5\n"
             "alarm_command=/opt/lab/alarm mail, --to, \"lab, night shift\", $(reboot)\n");

@@ -50,6 +50,8 @@ private slots:
         settings.window = {WindowMode::FromDay, 2.5};
         settings.limits = {0.75, 12.125};
         settings.showFitOnChart = true;
+        settings.minimumTestDays = 2.5;
+        settings.settlingHours = 6;
         QVERIFY(settings.save(path));
         QCOMPARE(AnalysisSettings::load(path), settings);
 
@@ -63,6 +65,8 @@ private slots:
         QSettings raw(path, QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Other/Key")).toString(), QStringLiteral("kept"));
         QCOMPARE(raw.value(QStringLiteral("Analysis/WindowValue")).toString(), QStringLiteral("36"));
+        QCOMPARE(raw.value(QStringLiteral("Analysis/MinimumTestDays")).toString(), QStringLiteral("2.5"));
+        QCOMPARE(raw.value(QStringLiteral("Analysis/SettlingHours")).toString(), QStringLiteral("6"));
     }
 
     // A file edited by hand: what is not a number stays not a number (no verdict
@@ -88,6 +92,10 @@ private slots:
         AnalysisSettings partial;
         partial.limits.warning = 9;
         QTest::newRow("partial") << QByteArray("[Analysis]\nWarningLimit= 9 \n") << partial;
+        AnalysisSettings times;
+        times.minimumTestDays = 0.5;
+        times.settlingHours = NaN;
+        QTest::newRow("times") << QByteArray("[Analysis]\nMinimumTestDays=0,5\nSettlingHours=soon\n") << times;
         QTest::newRow("not an ini file") << QByteArray("\x01\x02\xff[[[=\n") << AnalysisSettings();
     }
     void handEditedFile()
@@ -98,6 +106,34 @@ private slots:
         const QString path = AnalysisSettings::pathIn(dir.path());
         writeFile(path, content);
         QCOMPARE(AnalysisSettings::load(path), expected);
+    }
+
+    // Times out of range are refused with the reason, and the analysis takes the default.
+    void times_data()
+    {
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("settling");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("defaults") << 1.0 << 0.0 << true;
+        QTest::newRow("no minimum") << 0.0 << 12.0 << true;
+        QTest::newRow("negative minimum") << -1.0 << 0.0 << false;
+        QTest::newRow("minimum beyond a year") << 400.0 << 0.0 << false;
+        QTest::newRow("settling not a number") << 1.0 << NaN << false;
+        QTest::newRow("settling infinite") << 1.0 << Inf << false;
+    }
+    void times()
+    {
+        QFETCH(double, minimum);
+        QFETCH(double, settling);
+        QFETCH(bool, usable);
+        AnalysisSettings settings;
+        settings.minimumTestDays = minimum;
+        settings.settlingHours = settling;
+        QCOMPARE(timesProblem(settings).isEmpty(), usable);
+        const SettingsFieldCheck check = checkSettingsFields(settings);
+        QCOMPARE(check.minimumTestBad || check.settlingBad, !usable);
+        QCOMPARE(usableMinimumTestDays(settings), check.minimumTestBad ? 1.0 : minimum);
+        QCOMPARE(usableSettlingDays(settings), check.settlingBad ? 0.0 : settling / 24.0);
     }
 
     void unwritablePathFails()

@@ -64,8 +64,8 @@ private slots:
             QVERIFY(std::abs(*loss.rateMillivoltsPerDay - rate) < 1e-6 * std::abs(rate));
     }
 
-    // Between two cursors the rate is what the analysis reports for a window over the
-    // same measurements: one noisy reading at a cursor does not make it.
+    // Between two cursors the rate is the slope the analysis page reports for a window
+    // over the same measurements: one noisy reading at a cursor does not make it.
     void rateIsTheAnalysisRateOverTheSameMeasurements()
     {
         QList<Measurement> test;
@@ -77,14 +77,14 @@ private slots:
         SelfDischargeSeries series({WindowMode::FromDay, test[40].days});
         series.setMeasurements(test);
         const AnalysisFigures figures = computeFigures(series, {}, {}, {});
-        QVERIFY(figures.rateMillivoltsPerDay);
+        QVERIFY(figures.windowSlopeMillivoltsPerDay);
         QCOMPARE(figures.rateWindow.points, between.size());
 
         const LossBetween loss = lossBetween(test.constLast(), test[40], sumsOf(between));
         QVERIFY(loss.rateMillivoltsPerDay);
         QCOMPARE(loss.fittedPoints, between.size());
-        QVERIFY2(std::abs(*loss.rateMillivoltsPerDay - *figures.rateMillivoltsPerDay) < 1e-9,
-            qPrintable(QString::number(*loss.rateMillivoltsPerDay - *figures.rateMillivoltsPerDay)));
+        QVERIFY2(std::abs(*loss.rateMillivoltsPerDay - *figures.windowSlopeMillivoltsPerDay) < 1e-9,
+            qPrintable(QString::number(*loss.rateMillivoltsPerDay - *figures.windowSlopeMillivoltsPerDay)));
         // About the 3 mV/day the cell loses, far from the two readings' own slope.
         QVERIFY(std::abs(*loss.rateMillivoltsPerDay - 3.0) < 0.5);
         QVERIFY(std::abs(loss.lossMillivolts / loss.days - 3.0) > 1.5);

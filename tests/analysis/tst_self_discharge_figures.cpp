@@ -2,19 +2,19 @@
 #include "analysis/FitCurve.h"
 #include "analysis/SelfDischargeFigures.h"
 
+#include "SyntheticCell.h"
+
 #include "base/TextFile.h"
 #include "results/ResultsLines.h"
 
 #include <QTest>
 
 #include <cmath>
-#include <random>
+#include <limits>
 
-Q_DECLARE_METATYPE(AnalysisWindow)
-Q_DECLARE_METATYPE(Measurement)
-Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(Verdict)
 Q_DECLARE_METATYPE(Projection::Outcome)
+Q_DECLARE_METATYPE(BadValueReason)
 
 namespace {
 
@@ -22,27 +22,32 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 const QLocale Russian(QLocale::Russian);
 
-// A cell losing `millivoltsPerDay` from 12.6 V, one measurement an hour for `days`.
-SelfDischargeSeries losing(double millivoltsPerDay, double days, double noise = 0.0, unsigned seed = 1)
+SyntheticCell cell(double rate, double amplitude = 15.0, double tau = 0.8, double noise = 0.3)
 {
-    std::mt19937_64 random(seed);
-    std::normal_distribution<double> gauss(0.0, noise > 0 ? noise : 1.0);
-    QList<Measurement> points;
-    for (int hour = 0; hour <= days * 24; ++hour) {
-        const double t = hour / 24.0;
-        points.append({t, 12.6 - millivoltsPerDay / 1000.0 * t + (noise > 0 ? gauss(random) : 0.0)});
-    }
-    SelfDischargeSeries series;
-    series.setMeasurements(points);
-    return series;
+    SyntheticCell c;
+    c.rateMillivoltsPerDay = rate;
+    c.relaxationMillivolts = amplitude;
+    c.timeConstantDays = tau;
+    c.noiseMillivolts = noise;
+    c.periodMinutes = 20.0;
+    return c;
 }
 
-TestContext endingAt(std::optional<double> endVoltage)
+// A log of `points` with an end voltage, started on 1 March 2025 at 9:00.
+ResultsDocument documentOf(const QList<Measurement> &points, std::optional<double> endVoltage = 3.9)
 {
-    TestContext context;
-    context.endVoltage = endVoltage;
-    context.started = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
-    return context;
+    ResultsDocument document;
+    document.endVoltage = endVoltage;
+    document.started = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
+    document.measurements = points;
+    return document;
+}
+
+AnalysisSettings limited(double pass = 2.0, double warning = 5.0)
+{
+    AnalysisSettings settings;
+    settings.limits = {pass, warning};
+    return settings;
 }
 
 } // namespace
@@ -61,6 +66,7 @@ private slots:
         QTest::newRow("at the pass limit") << 2.0 << 2.0 << 5.0 << Verdict::Pass;
         QTest::newRow("just above it") << 2.000001 << 2.0 << 5.0 << Verdict::Warning;
         QTest::newRow("at the warning limit") << 5.0 << 2.0 << 5.0 << Verdict::Warning;
+        QTest::newRow("at it, as a fit computes it") << 5.000000000000778 << 2.0 << 5.0 << Verdict::Warning;
         QTest::newRow("above") << 5.000001 << 2.0 << 5.0 << Verdict::Fail;
         QTest::newRow("rising voltage") << -3.0 << 2.0 << 5.0 << Verdict::Pass;
         QTest::newRow("equal limits") << 3.0 << 3.0 << 3.0 << Verdict::Pass;
@@ -81,193 +87,243 @@ private slots:
         QCOMPARE(judgeRate(rate, {pass, warning}), verdict);
     }
 
-    // The figures of a noisy 3 mV/day loss over 8 days, judged; wrong limits give no
-    // verdict and say why, the figures stay.
+    // Eight days of a 3 mV/day cell: the rate is k, its interval holds the truth, the
+    // verdict is final; limits that are no limits give no verdict and say why.
     void figuresAndVerdict()
     {
-        const SelfDischargeSeries series = losing(3.0, 8.0, 0.001, 2);
-        const AnalysisFigures figures = computeFigures(series, {}, endingAt(12.0), {2.0, 5.0});
-        QCOMPARE(figures.measurements, 193);
-        QVERIFY(figures.enoughData);
-        QCOMPARE(figures.elapsedDays, 8.0);
-        QCOMPARE(figures.startVolts, series.sorted().first().volts);
-        QCOMPARE(figures.presentVolts, series.sorted().last().volts);
+        const QList<Measurement> points = cell(3.0).measure(8.0, 0.001, 2);
+        const AnalysisFigures figures = analyseLog(documentOf(points), limited());
+        QCOMPARE(figures.measurements, points.size());
+        QVERIFY(figures.computed);
+        QCOMPARE(figures.startVolts, points.first().volts);
+        QCOMPARE(figures.presentVolts, points.last().volts);
         QVERIFY(std::abs(figures.lossMillivolts - (figures.startVolts - figures.presentVolts) * 1000) < 1e-9);
-        QVERIFY(figures.rateMillivoltsPerDay && figures.rateStandardError);
-        QVERIFY(std::abs(*figures.rateMillivoltsPerDay - 3.0) < 3 * *figures.rateStandardError);
+        QVERIFY(figures.rateMillivoltsPerDay && figures.rateInterval && figures.rateStandardError);
+        QVERIFY2(figures.rateInterval->low <= 3.0 && 3.0 <= figures.rateInterval->high, qPrintable(rateText(figures)));
         QVERIFY(
             std::abs(*figures.ratePercentPer30Days - *figures.rateMillivoltsPerDay * 3 / figures.startVolts) < 1e-9);
-        QCOMPARE(figures.rateWindow.firstDays, 6.0);
         QCOMPARE(figures.verdict, Verdict::Warning);
+        QVERIFY(figures.verdictFinal);
+        QVERIFY(figures.verdictState.finalAtDays >= 1.0 && figures.verdictState.finalAtDays <= 8.0);
         QVERIFY(figures.verdictProblem.isEmpty());
 
+        // What a test's record keeps: the same measurements give it again, whenever.
+        const AnalysisSummary summary = analysisSummary(figures, limited(), 0.001);
+        QCOMPARE(summary.rules.limits, (RateLimits{2.0, 5.0}));
+        QCOMPARE(summary.verdict, Verdict::Warning);
+        QVERIFY(summary.final);
+        QCOMPARE(summary.finalAtDays, figures.verdictState.finalAtDays);
+        QCOMPARE(summary.rateInterval, figures.rateInterval);
+        QCOMPARE(analysisSummary(analyseLog(documentOf(points), limited()), limited(), 0.001), summary);
+
         for (const RateLimits &bad : {RateLimits{5.0, 2.0}, RateLimits{NaN, 5.0}, RateLimits{2.0, Inf}}) {
-            const AnalysisFigures refused = computeFigures(series, {}, endingAt(12.0), bad);
+            AnalysisSettings settings;
+            settings.limits = bad;
+            const AnalysisFigures refused = analyseLog(documentOf(points), settings);
             QCOMPARE(refused.verdict, Verdict::NoData);
+            QVERIFY(!refused.verdictFinal);
             QCOMPARE(refused.verdictProblem, limitsProblem(bad));
-            QVERIFY(!refused.verdictProblem.isEmpty());
             QCOMPARE(refused.rateMillivoltsPerDay, figures.rateMillivoltsPerDay);
         }
+    }
+
+    // One reading off by 20 mV, the latest, does not turn a verdict: the robust fit
+    // leaves it out.
+    void spikeDoesNotFlipTheVerdict_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("spike");
+        QTest::addColumn<Verdict>("leaning");
+        QTest::newRow("+20 mV on a 6 mV/day cell") << 6.0 << 20.0 << Verdict::Fail;
+        QTest::newRow("-20 mV on a 1.5 mV/day cell") << 1.5 << -20.0 << Verdict::Pass;
+    }
+    void spikeDoesNotFlipTheVerdict()
+    {
+        QFETCH(double, rate);
+        QFETCH(double, spike);
+        QFETCH(Verdict, leaning);
+        SyntheticCell c = cell(rate, 10.0, 0.5);
+        for (double days : {1.0, 3.0}) {
+            c.spikeAtDays = days;
+            c.spikeMillivolts = spike;
+            const AnalysisFigures figures = analyseLog(documentOf(c.measure(days, 0.001, 4)), limited());
+            QCOMPARE(figures.verdict, leaning);
+            QVERIFY(figures.fit.downWeighted >= 1);
+        }
+    }
+
+    // Values no instrument takes are left out with their reason; the figures are those
+    // of the others, never "-inf".
+    void impossibleValuesLeftOut_data()
+    {
+        QTest::addColumn<Measurement>("bad");
+        QTest::addColumn<BadValueReason>("reason");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1e308 V") << Measurement{2.0, 1e308} << BadValueReason::VoltageAboveRange
+                                 << QStringLiteral("1: U выше 370 В");
+        QTest::newRow("1e12 V") << Measurement{2.0, 1e12} << BadValueReason::VoltageAboveRange
+                                << QStringLiteral("1: U выше 370 В");
+        QTest::newRow("-1 V") << Measurement{2.0, -1.0} << BadValueReason::VoltageBelowZero
+                              << QStringLiteral("1: U ниже 0 В");
+        QTest::newRow("1e308 d") << Measurement{1e308, 4.0} << BadValueReason::TimeOutsideClock
+                                 << QStringLiteral("1: время вне счёта");
+        QTest::newRow("before START") << Measurement{-0.5, 4.0} << BadValueReason::TimeOutsideClock
+                                      << QStringLiteral("1: время вне счёта");
+        QTest::newRow("inf V") << Measurement{2.0, Inf} << BadValueReason::VoltageNotANumber
+                               << QStringLiteral("1: U не число");
+        QTest::newRow("nan d") << Measurement{NaN, 4.0} << BadValueReason::TimeNotANumber
+                               << QStringLiteral("1: время не число");
+    }
+    void impossibleValuesLeftOut()
+    {
+        QFETCH(Measurement, bad);
+        QFETCH(BadValueReason, reason);
+        QFETCH(QString, text);
+        QList<Measurement> points = cell(1.0).measure(3.0, 0.001, 6);
+        const AnalysisFigures clean = analyseLog(documentOf(points), limited());
+        points.insert(points.size() / 2, bad);
+        const AnalysisFigures figures = analyseLog(documentOf(points), limited());
+        QCOMPARE(figures.badValues.count, 1);
+        QCOMPARE(figures.badValues.firstReason, reason);
+        QCOMPARE(badValuesText(figures, Russian), text);
+        QCOMPARE(figures.measurements, clean.measurements);
+        QCOMPARE(figures.rateMillivoltsPerDay, clean.rateMillivoltsPerDay);
+        QCOMPARE(figures.lastDays, clean.lastDays);
+        QCOMPARE(figures.verdict, Verdict::Pass);
+        for (const QString &line : figuresReport(figures, Russian))
+            QVERIFY2(!line.contains(QStringLiteral("inf")) && !line.contains(QStringLiteral("nan")), qPrintable(line));
+        QCOMPARE(badValuesText(clean, Russian), QStringLiteral("нет"));
+    }
+
+    // A hole of more than three periods (the instrument's memory overflowed) is
+    // counted and shown; shorter ones are not.
+    void gapsAreCounted()
+    {
+        QList<Measurement> points = cell(2.0).measure(3.0, 0.001, 8);
+        const AnalysisFigures whole = analyseLog(documentOf(points), limited());
+        QCOMPARE(whole.gaps.count, 0);
+        QCOMPARE(gapsText(whole, Russian), QStringLiteral("нет"));
+        // 18 hours lost on day 1, and one measurement missing on day 2.
+        points.removeIf(
+            [](const Measurement &m) { return (m.days > 1.0 && m.days < 1.75) || std::abs(m.days - 2.0) < 0.005; });
+        const AnalysisFigures holed = analyseLog(documentOf(points), limited());
+        QCOMPARE(holed.gaps.count, 1);
+        QVERIFY(std::abs(holed.gaps.longestDays - 0.75) < 1e-6);
+        QCOMPARE(gapsText(holed, Russian), QStringLiteral("1, до 18 ч 00 мин"));
     }
 
     // Too little to judge: "нет данных" with the reason, never a verdict.
     void noVerdictWithoutARate_data()
     {
         QTest::addColumn<QList<Measurement>>("points");
-        QTest::addColumn<AnalysisWindow>("window");
         QTest::addColumn<QString>("problem");
-        QTest::addColumn<bool>("enoughData");
-        QTest::newRow("no measurements") << QList<Measurement>() << AnalysisWindow{} << QStringLiteral("Нет измерений")
-                                         << false;
-        QTest::newRow("four") << QList<Measurement>{{0, 12.6}, {0.1, 12.5}, {0.2, 12.4}, {0.3, 12.3}}
-                              << AnalysisWindow{}
-                              << QStringLiteral("Недостаточно данных: в окне 4 изм., нужно не меньше 5") << false;
-        QTest::newRow("zero-length test")
-            << QList<Measurement>(6, {1.5, 12.6}) << AnalysisWindow{}
-            << QStringLiteral("Недостаточно данных: все измерения окна в один момент времени") << false;
-        const QList<Measurement> day = losing(3.0, 1.0).sorted();
-        QTest::newRow("window longer than the test")
-            << day << AnalysisWindow{WindowMode::LastDays, 7}
-            << QStringLiteral("Окно анализа длиннее теста: скорость взята по всему тесту") << true;
-        QTest::newRow("window after the test")
-            << day << AnalysisWindow{WindowMode::FromDay, 2}
-            << QStringLiteral("Окно анализа начинается после последнего измерения") << true;
-        QTest::newRow("window not a number") << day << AnalysisWindow{WindowMode::LastHours, NaN}
-                                             << QStringLiteral("Окно анализа: нужно число часов больше нуля") << true;
+        QTest::newRow("no measurements") << QList<Measurement>() << QStringLiteral("Нет измерений");
+        QTest::newRow("two") << QList<Measurement>{{0.1, 4.1}, {0.2, 4.0}}
+                             << QStringLiteral("Недостаточно данных: 2 изм., нужно не меньше 3");
+        QTest::newRow("zero-length test") << QList<Measurement>(6, {1.5, 4.1})
+                                          << QStringLiteral("Недостаточно данных: все измерения в один момент времени");
     }
     void noVerdictWithoutARate()
     {
         QFETCH(QList<Measurement>, points);
-        QFETCH(AnalysisWindow, window);
         QFETCH(QString, problem);
-        QFETCH(bool, enoughData);
-        SelfDischargeSeries series(window);
-        series.setMeasurements(points);
-        const AnalysisFigures figures = computeFigures(series, fitExponential(points), endingAt(10.0), {});
+        const AnalysisFigures figures = analyseLog(documentOf(points), limited());
         QCOMPARE(figures.verdict, Verdict::NoData);
         QCOMPARE(figures.verdictProblem, problem);
-        QCOMPARE(figures.enoughData, enoughData);
-        QCOMPARE(verdictText(figures.verdict), QStringLiteral("нет данных"));
         QCOMPARE(verdictLineText(figures), QStringLiteral("нет данных (") + problem + u')');
-        if (!figures.rateWindow.longerThanTest) {
-            QVERIFY(!figures.rateMillivoltsPerDay);
-            QVERIFY(!rateText(figures, Russian).contains(u'±'));
-        } else {
-            QVERIFY(figures.rateMillivoltsPerDay); // shown, over the whole test
-        }
+        QVERIFY(!figures.rateMillivoltsPerDay);
+        QVERIFY(!rateText(figures, Russian).contains(u'±'));
+        QVERIFY(statusLineRateText(figures, Russian).isEmpty());
+    }
+
+    // A flat two hours of a 6 mV/day cell, logged to 1 mV: never "0,00 ± 0,00".
+    void flatWindowIsNeverZero()
+    {
+        QList<Measurement> points;
+        for (int i = 1; i <= 12; ++i)
+            points.append({i * 10.0 / 1440.0, 4.123});
+        const AnalysisFigures figures = analyseLog(documentOf(points), limited());
+        QVERIFY(figures.rateStandardError && *figures.rateStandardError > 1.0);
+        QVERIFY2(!rateText(figures, Russian).contains(QStringLiteral("± 0,0")), qPrintable(rateText(figures, Russian)));
+        QVERIFY(!figures.verdictFinal);
+        QVERIFY(statusLineRateText(figures, Russian).startsWith(u'≈'));
     }
 
     void projection_data()
     {
-        QTest::addColumn<double>("millivoltsPerDay");
+        QTest::addColumn<double>("rate");
         QTest::addColumn<std::optional<double>>("endVoltage");
+        QTest::addColumn<bool>("interrupted");
         QTest::addColumn<Projection::Outcome>("outcome");
-        QTest::addColumn<double>("atDays");
-        QTest::newRow("100 mV/day to 12.0 V") << 100.0 << std::optional(12.0) << Projection::Outcome::At << 6.0;
-        QTest::newRow("rising") << -10.0 << std::optional(12.0) << Projection::Outcome::NeverReached << 0.0;
-        QTest::newRow("no end voltage") << 100.0 << std::optional<double>() << Projection::Outcome::NoEndVoltage << 0.0;
-        QTest::newRow("reached") << 100.0 << std::optional(12.45) << Projection::Outcome::Reached << 0.0;
-        QTest::newRow("end above the start") << 100.0 << std::optional(13.0) << Projection::Outcome::Reached << 0.0;
+        QTest::newRow("100 mV/day to 3.6 V") << 100.0 << std::optional(3.6) << false << Projection::Outcome::At;
+        QTest::newRow("rising") << -10.0 << std::optional(3.9) << false << Projection::Outcome::NeverReached;
+        QTest::newRow("no end voltage") << 100.0 << std::optional<double>() << false
+                                        << Projection::Outcome::NoEndVoltage;
+        QTest::newRow("reached") << 100.0 << std::optional(4.0) << false << Projection::Outcome::Reached;
+        QTest::newRow("stopped") << 100.0 << std::optional(3.6) << true << Projection::Outcome::TestEnded;
     }
     void projection()
     {
-        QFETCH(double, millivoltsPerDay);
+        QFETCH(double, rate);
         QFETCH(std::optional<double>, endVoltage);
+        QFETCH(bool, interrupted);
         QFETCH(Projection::Outcome, outcome);
-        QFETCH(double, atDays);
-        const SelfDischargeSeries series = losing(millivoltsPerDay, 2.0);
-        const AnalysisFigures figures = computeFigures(series, {}, endingAt(endVoltage), {});
+        SyntheticCell c = cell(rate, 0.0);
+        c.dailySwingMillivolts = 0.0;
+        c.startVolts = 4.1;
+        ResultsDocument document = documentOf(c.measure(2.0, 0.001, 3), endVoltage);
+        if (interrupted)
+            document.interruptionText = QStringLiteral("Прервано пользователем: 03.03.2025 09:00:00");
+        const AnalysisFigures figures = analyseLog(document, limited());
         QCOMPARE(figures.projection.outcome, outcome);
-        if (outcome == Projection::Outcome::At || outcome == Projection::Outcome::NeverReached)
-            QCOMPARE(figures.projection.method, Projection::Method::Linear);
-        if (outcome == Projection::Outcome::At) {
-            QVERIFY(std::abs(figures.projection.atDays - atDays) < 1e-9);
-            QVERIFY(std::abs(figures.projection.remainingDays - (atDays - 2.0)) < 1e-9);
-            QCOMPARE(projectionText(figures, Russian), QStringLiteral("через 4 сут 0 ч"));
-            QCOMPARE(projectionDateText(figures, Russian),
-                Russian.toString(QDateTime(QDate(2025, 3, 7), QTime(9, 0)), QLocale::ShortFormat));
-            QCOMPARE(projectionMethodText(figures), QStringLiteral("по прямой"));
-            QCOMPARE(timeConstantText(figures, Russian), QStringLiteral("не рассчитана"));
-        }
-    }
+        QCOMPARE(figures.ended, interrupted);
+        if (outcome != Projection::Outcome::At)
+            return;
+        // 4.1 V less 100 mV/day reaches 3.6 V on day 5, three days after the last.
+        QVERIFY(std::abs(figures.projection.atDays - 5.0) < 0.02);
+        const Projection &p = figures.projection;
+        QVERIFY(p.earliestRemainingDays <= p.remainingDays && p.latestRemainingDays &&
+            *p.latestRemainingDays >= p.remainingDays);
+        QVERIFY(std::abs(p.earliestRemainingDays - 3.0) < 0.1 && std::abs(*p.latestRemainingDays - 3.0) < 0.1);
+        QCOMPARE(projectionText(figures, Russian), QStringLiteral("через 3 сут 0 ч"));
+        const QDateTime at = QDateTime(QDate(2025, 3, 1), QTime(9, 0)).addMSecs(qint64(p.atDays * 86400000.0 + 0.5));
+        QCOMPARE(projectionDateText(figures, Russian), Russian.toString(at, QLocale::ShortFormat));
 
-    // With a usable exponential fit the projection follows the curve, and the
-    // curve's points for the chart run through the measurements to the end voltage.
-    void exponentialProjectionAndCurve()
-    {
-        QList<Measurement> points;
-        for (int i = 0; i <= 200; ++i) {
-            const double t = i * 0.05;
-            points.append({t, 10.5 + 2.1 * std::exp(-t / 10.0)});
-        }
-        SelfDischargeSeries series;
-        series.setMeasurements(points);
-        const ExponentialFit fit = fitExponential(points);
-        QVERIFY(fit.usable());
-        const AnalysisFigures figures = computeFigures(series, fit, endingAt(10.8), {});
-        QCOMPARE(figures.projection.method, Projection::Method::Exponential);
-        QCOMPARE(figures.projection.outcome, Projection::Outcome::At);
-        const double crossing = 10.0 * std::log(7.0);
-        QVERIFY(std::abs(figures.projection.atDays - crossing) < 1e-4);
-        QCOMPARE(projectionMethodText(figures), QStringLiteral("по экспоненте"));
-        QVERIFY(timeConstantText(figures, Russian).startsWith(QStringLiteral("10,0")));
-        QVERIFY(timeConstantText(figures, Russian).endsWith(QStringLiteral(" сут")));
-        QVERIFY(asymptoteText(figures, Russian).startsWith(QStringLiteral("10,500")));
-
+        // The chart's curve runs through the measurements and on to the end voltage.
         const FitCurve curve = sampleFitCurve(figures, 100.0, 50);
-        QCOMPARE(curve.fitted.size(), 50);
-        QCOMPARE(curve.fitted.first().x(), 0.0);
-        QCOMPARE(curve.fitted.last().x(), 10.0);
-        QVERIFY(std::abs(curve.fitted[20].y() - fit.voltsAt(curve.fitted[20].x())) < 1e-12);
-        QCOMPARE(curve.projection.first().x(), 10.0);
-        QVERIFY(std::abs(curve.projection.last().x() - crossing) < 1e-4);
-        QVERIFY(std::abs(curve.projection.last().y() - 10.8) < 1e-6);
-        // A chart edge before the crossing cuts the projection there.
-        const FitCurve cut = sampleFitCurve(figures, 15.0, 50);
-        QCOMPARE(cut.projection.last().x(), 15.0);
-        QVERIFY(sampleFitCurve(figures, 5.0, 50).projection.isEmpty());
-
-        // The linear fallback draws its window's line and the line on to the end.
-        const AnalysisFigures linear = computeFigures(series, {}, endingAt(10.8), {});
-        const FitCurve straight = sampleFitCurve(linear, 100.0);
-        QCOMPARE(straight.fitted.size(), 2);
-        QCOMPARE(straight.fitted.first().x(), linear.rateWindow.firstDays);
-        QVERIFY(std::abs(straight.projection.last().y() - 10.8) < 1e-9);
-        QVERIFY(sampleFitCurve(computeFigures(SelfDischargeSeries(), {}, endingAt(10.8), {}), 100.0).fitted.isEmpty());
+        QVERIFY(curve.fitted.size() >= 2);
+        QCOMPARE(curve.fitted.first().x(), figures.fit.firstDays);
+        QCOMPARE(curve.fitted.last().x(), figures.fit.lastDays);
+        QVERIFY(std::abs(curve.projection.last().y() - 3.6) < 1e-6);
+        QCOMPARE(sampleFitCurve(figures, 3.0, 50).projection.last().x(), 3.0);
     }
 
     // A whole results log of 100,000 lines, edited by hand and stopped: the log's
-    // reader gives the measurements, the figures and the fit come from them.
+    // reader gives the measurements, the figures come from them.
     void longEditedLog()
     {
         QStringList lines = headerLines(QStringLiteral("Cell"), QStringLiteral("3,302"), QStringLiteral("1"),
             QStringLiteral("лет"), QDateTime(QDate(2025, 1, 1), QTime(8, 0)), Russian);
-        std::mt19937_64 random(9);
-        std::normal_distribution<double> noise(0.0, 0.0005);
-        for (int i = 0; i < 100000; ++i) {
-            const double t = i / 500.0; // 200 days
-            lines << measurementLine(t, 3.3 + 0.8 * std::exp(-t / 40.0) + noise(random), Russian);
+        SyntheticCell c = cell(0.3, 20.0, 2.0, 0.5);
+        c.periodMinutes = 2.88; // 100,000 over 200 days
+        const QList<Measurement> points = c.measure(200.0, 0.0, 9);
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            lines << measurementLine(points[i].days, points[i].volts, Russian);
             if (i == 5000)
                 lines << QStringLiteral("заметка оператора");
         }
         lines << interruptionLine(QDateTime(QDate(2025, 7, 20), QTime(8, 0)), Russian);
         const ResultsDocument document = readResultsDocument(lines, Russian);
-        QCOMPARE(document.measurements.size(), 100000);
+        QCOMPARE(document.measurements.size(), points.size());
         QCOMPARE(document.skippedLines, 1);
-
-        SelfDischargeSeries series;
-        series.setMeasurements(document.measurements);
-        const ExponentialFit fit = fitExponential(series.sorted());
-        QCOMPARE(fit.status, ExponentialFit::Status::Converged);
-        QVERIFY(std::abs(fit.timeConstantDays / 40.0 - 1) < 0.01);
-        const AnalysisFigures figures = computeFigures(series, fit, testContext(document), {2.0, 5.0});
-        QVERIFY(figures.interrupted);
-        QCOMPARE(figures.projection.outcome, Projection::Outcome::At);
-        QCOMPARE(figures.projection.method, Projection::Method::Exponential);
-        // The curve falls by about 0.27 mV/day over the last 50 days on average.
-        QVERIFY(
-            figures.rateMillivoltsPerDay && *figures.rateMillivoltsPerDay > 0.2 && *figures.rateMillivoltsPerDay < 0.5);
+        const AnalysisFigures figures = analyseLog(document, limited());
+        QVERIFY(figures.interrupted && figures.ended);
+        QCOMPARE(figures.projection.outcome, Projection::Outcome::TestEnded);
+        QCOMPARE(figures.fit.model, RelaxationFit::Model::Relaxation);
+        QVERIFY2(figures.rateInterval->low <= 0.3 && 0.3 <= figures.rateInterval->high, qPrintable(rateText(figures)));
+        QVERIFY(figures.rateInterval->halfWidth() < 0.05);
         QCOMPARE(figures.verdict, Verdict::Pass);
+        QVERIFY(figures.verdictFinal);
         QVERIFY(elapsedText(figures, Russian).endsWith(QStringLiteral("(прерван)")));
     }
 
@@ -284,8 +340,7 @@ private slots:
         QTest::newRow("just under a day") << 86399.0 / 86400.0 << QStringLiteral("1 сут 0 ч");
         QTest::newRow("3 days 4 h") << 3 + 4 / 24.0 << QStringLiteral("3 сут 4 ч");
         QTest::newRow("123 days") << 123.4 << QStringLiteral("123 сут");
-        QTest::newRow("1234 days") << 1234.0
-                                   << Russian.toString(1234).replace(QChar(0xA0), u' ') + QStringLiteral(" сут");
+        QTest::newRow("1234 days") << 1234.0 << QStringLiteral("1234 сут");
         QTest::newRow("200 years") << 73000.0 << QStringLiteral("более 100 лет");
         QTest::newRow("negative") << -1.0 << QStringLiteral("—");
         QTest::newRow("nan") << NaN << QStringLiteral("—");
@@ -294,43 +349,54 @@ private slots:
     {
         QFETCH(double, days);
         QFETCH(QString, text);
-        QCOMPARE(durationText(days, Russian).replace(QChar(0xA0), u' '), text);
+        QCOMPARE(durationText(days, Russian), text);
     }
 
     // The texts of one set of figures in the operator's locale; the report's lines
-    // keep to the results files' code page.
+    // keep to the results files' code page; the journal's are Russian with a decimal
+    // comma whatever the locale.
     void texts()
     {
-        AnalysisFigures figures = computeFigures(losing(3.0, 8.0, 0.001, 2), {}, endingAt(12.0), {2.0, 5.0});
+        AnalysisFigures figures = analyseLog(documentOf(cell(3.0).measure(8.0, 0.001, 2)), limited());
         figures.rateMillivoltsPerDay = 3.04567;
-        figures.rateStandardError = 0.0312;
-        QCOMPARE(rateText(figures, Russian), QStringLiteral("3,046 ± 0,031 мВ/сут"));
+        figures.rateInterval = RateBounds{2.98567, 3.10567};
+        QCOMPARE(rateText(figures, Russian), QStringLiteral("3,046 ± 0,060 мВ/сут"));
+        QCOMPARE(rateText(figures, QLocale::c()), QStringLiteral("3.046 ± 0.060 мВ/сут"));
+        QCOMPARE(rateIntervalText(figures, Russian), QStringLiteral("2,986 … 3,106 мВ/сут"));
         QCOMPARE(statusLineRateText(figures, Russian), QStringLiteral("3,046 мВ/сут"));
-        QCOMPARE(rateText(figures, QLocale::c()), QStringLiteral("3.046 ± 0.031 мВ/сут"));
-        figures.rateStandardError = 2.5;
-        QCOMPARE(rateText(figures, Russian), QStringLiteral("3,0 ± 2,5 мВ/сут"));
-        QCOMPARE(windowText(figures, Russian), QStringLiteral("2 сут 0 ч, 49 изм."));
-        QCOMPARE(windowModeText({WindowMode::LastHours, 1.5}, Russian), QStringLiteral("последние 1,5 ч"));
-        QCOMPARE(endVoltsText(figures, Russian), QStringLiteral("12,000 В"));
+        figures.rateInterval = RateBounds{2.5, 4.0};
+        QCOMPARE(rateText(figures, Russian), QStringLiteral("3,05 +0,95 -0,55 мВ/сут"));
+        QCOMPARE(verdictLineText(figures), QStringLiteral("окончательно: ВНИМАНИЕ"));
+        QVERIFY(verdictStateText(figures, Russian).startsWith(QStringLiteral("окончательно с ")));
+        QVERIFY(expectedFinalText(figures, Russian).isEmpty());
+        QCOMPARE(journalVerdictText(figures),
+            QStringLiteral("вердикт: окончательно ВНИМАНИЕ; скорость саморазряда 3,05 +0,95 -0,55 мВ/сут"));
+        QVERIFY(journalFinalText(figures).startsWith(QStringLiteral("вердикт окончательный: ВНИМАНИЕ на ")));
+        figures.verdictFinal = false;
+        figures.verdictState.stage = VerdictState::Stage::Provisional;
+        figures.verdictState.expectedFinalDays = 10.5;
+        QCOMPARE(verdictLineText(figures), QStringLiteral("предварительно: ВНИМАНИЕ"));
+        QVERIFY(statusLineRateText(figures, Russian).startsWith(u'≈'));
+        QCOMPARE(expectedFinalText(figures, Russian), QStringLiteral("к 10 сут 12 ч теста (через 2 сут 12 ч)"));
         QCOMPARE(verdictText(Verdict::Pass), QStringLiteral("ГОДЕН"));
-        QCOMPARE(verdictText(Verdict::Warning), QStringLiteral("ВНИМАНИЕ"));
         QCOMPARE(verdictText(Verdict::Fail), QStringLiteral("БРАК"));
         QCOMPARE(verdictColour(Verdict::Pass), (Rgb{0, 128, 0}));
+        QCOMPARE(verdictColour(Verdict::Warning), (Rgb{128, 128, 0}));
         QCOMPARE(verdictColour(Verdict::Fail), (Rgb{255, 0, 0}));
         QCOMPARE(verdictColour(Verdict::NoData), (Rgb{0, 0, 0}));
+        QCOMPARE(windowModeText({WindowMode::LastHours, 1.5}, Russian), QStringLiteral("последние 1,5 ч"));
+        QCOMPARE(endVoltsText(figures, Russian), QStringLiteral("3,900 В"));
 
         const QStringList report = figuresReport(figures, Russian);
-        QCOMPARE(report.size(), 14);
-        QCOMPARE(report.last(), QStringLiteral("Вердикт: ВНИМАНИЕ"));
+        QCOMPARE(report.last(), QStringLiteral("Окончательный ожидается: к 10 сут 12 ч теста (через 2 сут 12 ч)"));
         for (const QString &line : report)
             QCOMPARE(textfile::fromWindows1251(textfile::toWindows1251(line)), line);
 
-        const AnalysisFigures empty = computeFigures(SelfDischargeSeries(), {}, {}, {});
+        const AnalysisFigures empty = analyseLog(ResultsDocument(), AnalysisSettings());
         QCOMPARE(startVoltsText(empty, Russian), QStringLiteral("—"));
         QCOMPARE(rateText(empty, Russian), QStringLiteral("недостаточно данных"));
         QCOMPARE(endVoltsText(empty, Russian), QStringLiteral("не задано"));
         QCOMPARE(projectionText(empty, Russian), QStringLiteral("—"));
-        QVERIFY(statusLineRateText(empty, Russian).isEmpty());
     }
 };
 

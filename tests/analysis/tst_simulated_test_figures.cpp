@@ -22,8 +22,9 @@ private slots:
 
     // The simulator's cell (12.6 V decaying towards 10.5 V with τ = 1 h, 2 mV noise)
     // tested for 1.5 τ through the link, a measurement every 30 s: from the results
-    // log the figures find τ and U∞ within a few percent, and project the end voltage
-    // of 10.8 V where the cell's own curve reaches it, τ·ln(2.1/0.3) after START.
+    // log the figures find τ within a few percent, and project the end voltage of
+    // 10.8 V near where the cell's own curve reaches it, τ·ln(2.1/0.3) after START,
+    // inside the projection's interval.
     void figuresOfASimulatedTest()
     {
         constexpr double periodSeconds = 30.0;
@@ -75,28 +76,42 @@ private slots:
         const ResultsDocument document = readResultsDocument(log.lines());
         QCOMPARE(document.measurements.size(), expected);
         QCOMPARE(document.endVoltage, std::optional(10.8));
-        SelfDischargeSeries series;
-        series.setMeasurements(document.measurements);
-        const ExponentialFit fit = fitExponential(series.sorted());
-        const AnalysisFigures figures = computeFigures(series, fit, testContext(document), {});
+        // The instrument ended the test at its end time: nothing left to forecast.
+        QCOMPARE(analyseLog(document, AnalysisSettings()).projection.outcome, Projection::Outcome::TestEnded);
+        // The log as it stood twenty minutes before the end.
+        ResultsDocument running = document;
+        running.measurements.removeIf([](const Measurement &m) { return m.days > 70.0 / 1440.0; });
+        const AnalysisFigures figures = analyseLog(running, AnalysisSettings());
+        const RelaxationFit &fit = figures.fit;
 
-        QCOMPARE(fit.status, ExponentialFit::Status::Converged);
+        QCOMPARE(fit.model, RelaxationFit::Model::Relaxation);
         const double tauDays = tauSeconds / 86400.0;
-        QVERIFY2(std::abs(fit.timeConstantDays / tauDays - 1) < 0.03, qPrintable(timeConstantText(figures)));
-        QVERIFY2(std::abs(fit.asymptoteVolts / 10.5 - 1) < 0.01, qPrintable(asymptoteText(figures)));
+        // τ within its error (a linear term free beside it over little more than τ).
+        QVERIFY2(std::abs(fit.trend.timeConstantDays - tauDays) < 3 * fit.timeConstantStandardError + 0.02 * tauDays,
+            qPrintable(timeConstantText(figures)));
         QCOMPARE(figures.projection.method, Projection::Method::Exponential);
         QCOMPARE(figures.projection.outcome, Projection::Outcome::At);
         const double crossingDays = tauDays * std::log(2.1 / 0.3);
-        QVERIFY2(std::abs(figures.projection.atDays / crossingDays - 1) < 0.03,
+        QVERIFY2(std::abs(figures.projection.atDays / crossingDays - 1) < 0.05,
             qPrintable(QString::number(figures.projection.atDays * 86400.0)));
-        // Past 1.5 τ the cell still loses volts a day: far beyond any cell limit.
-        QCOMPARE(figures.verdict, Verdict::Fail);
+        const double remaining = crossingDays - figures.lastDays;
+        QVERIFY2(figures.projection.earliestRemainingDays <= remaining && figures.projection.latestRemainingDays &&
+                *figures.projection.latestRemainingDays >= remaining,
+            qPrintable(projectionIntervalText(figures)));
+        // The simulator's cell only relaxes, with no self-discharge beneath (a straight
+        // line through its end would say volts a day): its interval holds 0. An hour is
+        // no test time for a final verdict.
+        QVERIFY2(figures.rateInterval && figures.rateInterval->low <= 0.0 && figures.rateInterval->high >= 0.0,
+            qPrintable(rateText(figures)));
+        // Before the first check of the verdict's grid there is none, only the rate.
+        QCOMPARE(figures.verdict, Verdict::NoData);
+        QCOMPARE(figures.verdictProblem, QStringLiteral("Первая проверка на 4 ч теста"));
+        QVERIFY(!figures.verdictFinal);
 
         // The series fed live, line by line, is the log's.
+        SelfDischargeSeries series;
+        series.setMeasurements(document.measurements);
         QCOMPARE(live.sorted(), series.sorted());
-        const std::optional<double> liveRate =
-            computeFigures(live, fit, testContext(document), {}).rateMillivoltsPerDay;
-        QVERIFY(liveRate && std::abs(*liveRate / *figures.rateMillivoltsPerDay - 1) < 1e-9);
         QVERIFY(prompts.errors.isEmpty() && prompts.messages.isEmpty());
         qInfo().noquote() << figuresReport(figures).join(u'\n');
     }

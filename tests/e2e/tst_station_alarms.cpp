@@ -186,14 +186,18 @@ private slots:
         SimOptions options = instrumentOptions("127.0.88.10");
         options.port = 0;
         options.framesPerSecond = 50;
-        options.speed = 1200;
-        options.instrument.measurePeriodSeconds = 30;
+        options.speed = 2400;
+        options.instrument.measurePeriodSeconds = 60;
+        // A cell that relaxes by 20 mV in hours and loses 200 mV a day beneath.
+        options.instrument.battery.floorVolts = 12.58;
+        options.instrument.battery.timeConstantSeconds = 7200;
+        options.instrument.battery.selfDischargeVoltsPerDay = 0.2;
         InstrumentServer instrument(options);
         QVERIFY(instrument.listen());
         QVERIFY(writeFile(dir.filePath("hook.sh"), RecordingHook, true));
         QVERIFY(writeFile(dir.filePath("Station.ini"),
             "[alarms]\nalarm_command=./hook.sh\nlink_lost_minutes=0.05\nno_measurement_periods=0.1\n"
-            "results_not_saved_minutes=0.05\n[Analysis]\nPassLimit=0.001\nWarningLimit=0.002\n"));
+            "results_not_saved_minutes=0.05\n[Analysis]\nPassLimit=0.001\nWarningLimit=0.002\nMinimumTestDays=0\n"));
         QVERIFY(textfile::writeLines(dir.filePath("Settings.bin"), settingsLines("127.0.88.10", false)));
         StationState state;
         FakePrompts prompts;
@@ -223,14 +227,16 @@ private slots:
         auto *objectName = window.findChild<QLineEdit *>("EditOBJName");
         QTRY_VERIFY_WITH_TIMEOUT(objectName->isEnabled(), Timeout);
         QTest::keyClicks(objectName, "Cell 8");
-        window.findChild<QLineEdit *>("EditDCHSelfEndT")->setText("30");
+        // Hours: the test must outlast every phase below at this speed.
+        window.findChild<QLineEdit *>("EditDCHSelfEndT")->setText("300");
         QVERIFY(click("ButtonSTART1"));
 
-        // A cell losing a couple of hundred mV a day against limits of 2 µV a day. Its
-        // first measurements are mostly noise, so the verdict may leave БРАК and come back:
-        // each return is an alarm of its own. Acknowledged while it lasts, with one click.
-        QTRY_VERIFY_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "verdict_reject") >= 1, Timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::VerdictReject), Timeout);
+        // A cell losing a couple of hundred mV a day against limits of 2 µV a day: БРАК
+        // once final, when the daily swing can be told apart (its checks from half a
+        // day of the test on, some 40 s here).
+        QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::VerdictReject), 4 * Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::VerdictFinal), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "verdict_reject"), 1, Timeout);
         QVERIFY(acknowledge(AlarmKind::VerdictReject));
         QCOMPARE(entry(AlarmKind::VerdictReject)->status, AlarmStatus::Acknowledged);
 
@@ -286,7 +292,8 @@ private slots:
         QVERIFY(count(runs, "start", "no_measurement") >= 1);
         for (const RecordedRun &run : runs) {
             // A memory overflow may end the test in the instrument: the good news then comes too.
-            QCOMPARE(run.severity, run.kind == "test_ended" ? QStringLiteral("info") : QStringLiteral("fault"));
+            const bool news = run.kind == "test_ended" || run.kind == "verdict_final";
+            QCOMPARE(run.severity, news ? QStringLiteral("info") : QStringLiteral("fault"));
             QCOMPARE(run.object, QStringLiteral("Cell 8"));
             QCOMPARE(QDir(run.directory).canonicalPath(), QDir(dir.path()).canonicalPath());
             QVERIFY(run.time.isValid() && run.time.timeSpec() == Qt::UTC);
@@ -320,7 +327,7 @@ private slots:
         QProcess simulator;
         simulator.setProcessChannelMode(QProcess::MergedChannels);
         simulator.start(simulatorExecutable(),
-            {"--address", "127.0.88.11", "--speed", "1200", "--period", "60", "--start-test", "6000", "--rate", "20",
+            {"--address", "127.0.88.11", "--speed", "4000", "--period", "120", "--start-test", "36000", "--rate", "50",
                 "--seed", "3"});
         QVERIFY(simulator.waitForStarted(Timeout));
         QByteArray simulatorOutput;
@@ -337,7 +344,7 @@ private slots:
         QVERIFY(station.start({"--headless"}));
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(count(hookRuns(dir.path()), "start", "test_ended") == 1, Timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(readResults(results).days.size(), 6000 / 60 + 1, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(readResults(results).days.size(), 36000 / 120 + 1, Timeout);
         const QList<RecordedRun> runs = hookRuns(dir.path());
         const RecordedRun &ended = runs[int(std::find_if(runs.cbegin(), runs.cend(), [](const RecordedRun &run) {
             return run.kind == "test_ended";
@@ -350,14 +357,15 @@ private slots:
         QCOMPARE(station.exitCode(), 0);
         // The station gone, no run can come any more: the command ran once.
         QCOMPARE(count(hookRuns(dir.path()), "start", "test_ended"), 1);
-        QCOMPARE(readResults(results).days.size(), 6000 / 60 + 1);
+        QCOMPARE(readResults(results).days.size(), 36000 / 120 + 1);
         output += station.output();
         const QStringList printed = stampedLines(output);
         QCOMPARE(printed, fileLines(dir.filePath("station.log")));
         QCOMPARE(printed.filter(" тревога start test_ended: ").size(), 1);
-        QCOMPARE(printed.filter(" измерение записано: запись ").size(), 6000 / 60 + 1);
+        QCOMPARE(printed.filter(" измерение записано: запись ").size(), 36000 / 120 + 1);
         QCOMPARE(printed.filter(" тест завершён: файл результатов закрыт").size(), 1);
-        QVERIFY(printed.filter(QRegularExpression(" вердикт: ")).size() >= 1);
+        // Ten hours: checks of the verdict at 4 and 8 h, a provisional verdict journalled.
+        QVERIFY(printed.filter(QRegularExpression(" вердикт: предварительно ")).size() >= 1);
         // On the way out: the signal, then Settings.bin written.
         const auto lineEndingWith = [&printed](const QString &text, int from = 0) {
             for (int i = from; i < printed.size(); ++i)
@@ -381,8 +389,14 @@ private slots:
         QTemporaryDir dir;
         SimOptions options = instrumentOptions("127.0.88.12");
         options.framesPerSecond = 50;
-        options.speed = 1200;
-        options.instrument.testAtPowerUpSeconds = 36000;
+        // Two days a measurement every 5 minutes, 40 a second: the verdict final within a
+        // day of the test.
+        options.speed = 12000;
+        options.instrument.measurePeriodSeconds = 300;
+        options.instrument.testAtPowerUpSeconds = 172800;
+        options.instrument.battery.floorVolts = 12.58;
+        options.instrument.battery.timeConstantSeconds = 7200;
+        options.instrument.battery.selfDischargeVoltsPerDay = 0.2;
         InstrumentServer instrument(options);
         QVERIFY(instrument.listen());
 
@@ -393,8 +407,8 @@ private slots:
         QVERIFY(writeFile(
             dir.filePath("noisy.sh"), "#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' x\nsleep 1000\n", true));
         QVERIFY(writeFile(dir.filePath("Station.ini"),
-            "[alarms]\nalarm_command=./noisy.sh\nhook_timeout_seconds=2\nlink_lost_minutes=abc\n"
-            "no_measurement_periods=-3\n[Analysis]\nPassLimit=0.001\nWarningLimit=0.002\n"));
+            "[alarms]\nalarm_command=./noisy.sh\nhook_timeout_seconds=2\nlink_lost_minutes=abc\nverdict_final=false\n"
+            "no_measurement_periods=-3\n[Analysis]\nPassLimit=0.001\nWarningLimit=0.002\nMinimumTestDays=0\n"));
         StationProcess station(dir.path());
         constexpr qint64 Limit = 24 * 1024;
         station.limitFileSize(Limit);
@@ -408,7 +422,7 @@ private slots:
         instrument.setTelemetryPaused(true);
         QTRY_COMPARE_WITH_TIMEOUT(counts.controlFramesReceived, counts.validFramesSent, 5000);
         instrument.setTelemetryPaused(false);
-        // The hook's timeout has passed: it was stopped.
+        // The final БРАК's command has hung for its two seconds and been stopped.
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += station.output()).contains(" не закончила работу за 2 с и остановлена"), Timeout);
         station.send(SIGTERM);

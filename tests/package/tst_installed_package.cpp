@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +36,7 @@ ProgramRun runInstalled(const QString &program, const QStringList &arguments)
     return runProgram(packageRoot() + QStringLiteral("/usr/bin/") + program, arguments, setup);
 }
 
-const QStringList Programs{"station", "instrument-sim", "station-access-code", "station-report"};
+const QStringList Programs{"station", "instrument-sim", "station-access-code", "station-report", "station-lab"};
 
 } // namespace
 
@@ -71,6 +73,36 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(QStringLiteral("--pdf")), qPrintable(run.out));
         QCOMPARE(run.err, QString());
+    }
+
+    // The lab's page from the package: its own files built in, the chart library from
+    // the package it depends on.
+    void labPageServesFromThePackage()
+    {
+        QTemporaryDir dir;
+        QProcess lab;
+        lab.setProcessEnvironment(installedEnvironment());
+        lab.start(packageRoot() + QStringLiteral("/usr/bin/station-lab"),
+            {QStringLiteral("--store"), dir.filePath(QStringLiteral("archive.sqlite")), QStringLiteral("--port"),
+                QStringLiteral("0")});
+        QVERIFY(lab.waitForStarted(20000));
+        QString output;
+        static const QRegularExpression opened(QStringLiteral("http://127.0.0.1:(\\d+)/"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            opened.match(output += QString::fromUtf8(lab.readAllStandardOutput())).hasMatch(), 20000);
+        const QString port = opened.match(output).captured(1);
+        for (const QString &asset : {QStringLiteral("lab.js"), QStringLiteral("dygraph.min.js")}) {
+            QTcpSocket socket;
+            socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port.toUInt()));
+            QVERIFY(socket.waitForConnected(5000));
+            socket.write("GET /assets/" + asset.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray answer;
+            QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n"), 10000);
+            QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.left(200).constData());
+        }
+        lab.terminate();
+        QVERIFY(lab.waitForFinished(20000));
+        QCOMPARE(lab.exitCode(), 0);
     }
 
     // `station --headless` finds the headless station where the package puts it, away

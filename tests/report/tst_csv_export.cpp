@@ -70,6 +70,21 @@ private slots:
                        "863939.99952,10.00069444,-0.5,2024-04-09T23:01:00.000+02:00\r\n"));
     }
 
+    // A damaged time of 1e308 days: its row keeps the file's numbers, its seconds stay
+    // empty; the seconds count from the first measurement in time.
+    void impossibleTimeWritesNoInfinity()
+    {
+        const QStringList lines{line(1, 12.5), line(0.5, 12.6), QStringLiteral("1e308 12.4")};
+        const QByteArray csv = csvexport::csvText(recordOf(lines));
+        QVERIFY(!csv.contains("inf") && !csv.contains("nan"));
+        const QList<QByteArrayList> rows = rowsOf(csv);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[1][0], QByteArray("43200"));
+        QCOMPARE(rows[2][0], QByteArray("0"));
+        QCOMPARE(rows[3][0], QByteArray());
+        QCOMPARE(rows[3][2], QByteArray("12.4"));
+    }
+
     void withoutMeasurementsOnlyTheHeader()
     {
         const QByteArray csv =
@@ -99,6 +114,9 @@ private slots:
         QTest::newRow("large, no exponent, no grouping") << 123456789012.0 << QByteArray("123456789012");
         QTest::newRow("eight decimals of days") << 10.00069444 << QByteArray("10.00069444");
         QTest::newRow("every digit a double needs") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
+        // No program reads "inf" or "nan" as a number: the field stays empty.
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << QByteArray();
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QByteArray();
     }
 
     void numbersAreShortestAndPlain()

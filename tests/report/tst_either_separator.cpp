@@ -66,7 +66,7 @@ Seen seenUnder(const QString &localeName, bool point)
         LiveAnalysis analysis(log);
         analysis.reread();
         // The fit's result is in once the figures carry it.
-        if (!QTest::qWaitFor([&] { return analysis.figures().fit.status != ExponentialFit::Status::NotRun; }, 20000))
+        if (!QTest::qWaitFor([&] { return analysis.figures().computed; }, 20000))
             qWarning("the fit did not finish");
         seen.figures = analysis.figures();
     }
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(expected.unreadOnTheChart, 1);
         QCOMPARE(expected.figures.measurements, 60);
         QVERIFY(expected.figures.rateMillivoltsPerDay);
-        QCOMPARE(expected.figures.fit.status, ExponentialFit::Status::Converged);
+        QCOMPARE(expected.figures.fit.status, RelaxationFit::Status::Fitted);
 
         const Seen seen = seenUnder(locale, point);
         QCOMPARE(seen.points, expected.points);
@@ -123,9 +123,11 @@ private slots:
         QCOMPARE(figures.presentVolts, wanted.presentVolts);
         QCOMPARE(figures.rateMillivoltsPerDay, wanted.rateMillivoltsPerDay);
         QCOMPARE(figures.rateStandardError, wanted.rateStandardError);
+        QCOMPARE(figures.rateInterval->low, wanted.rateInterval->low);
+        QCOMPARE(figures.rateInterval->high, wanted.rateInterval->high);
         QCOMPARE(figures.fit.status, wanted.fit.status);
-        QCOMPARE(figures.fit.timeConstantDays, wanted.fit.timeConstantDays);
-        QCOMPARE(figures.fit.asymptoteVolts, wanted.fit.asymptoteVolts);
+        QCOMPARE(figures.fit.trend.timeConstantDays, wanted.fit.trend.timeConstantDays);
+        QCOMPARE(figures.fit.trend.amplitudeVolts, wanted.fit.trend.amplitudeVolts);
         QCOMPARE(figures.projection.endVolts, wanted.projection.endVolts);
         QCOMPARE(figures.projection.atDays, wanted.projection.atDays);
         QCOMPARE(figures.verdict, wanted.verdict);

@@ -88,6 +88,20 @@ private slots:
         QVERIFY(empty["durationSeconds"].isNull());
     }
 
+    // The first and the last measurement, the duration and ΔU are those in time, not in
+    // the lines' order; a value no instrument takes is not one of them.
+    void figuresInTimeOrder()
+    {
+        const QStringList lines = header(QStringLiteral("А"), QStringLiteral("30.03.2024 22:00:00")) +
+            QStringList{line(2, 12.4), line(1, 12.5), QStringLiteral("3,00000000 1e308"), line(0, 12.6)};
+        const QJsonObject json = metadatajson::metadata(recordOf(lines));
+        QCOMPARE(json["measurementCount"].toInt(), 4);
+        QCOMPARE(json["firstMeasurement"].toObject()["elapsedDays"].toDouble(), 0.0);
+        QCOMPARE(json["lastMeasurement"].toObject()["elapsedDays"].toDouble(), 2.0);
+        QCOMPARE(json["durationSeconds"].toDouble(), 172800.0);
+        QCOMPARE(json["voltageChange"].toDouble(), -0.2);
+    }
+
     // The analysis page's figures travel as they are handed over.
     void analysisFigures()
     {

@@ -155,10 +155,15 @@ private slots:
             measurements.append({measurement.days, measurement.volts});
         SelfDischargeSeries series(settings.window);
         series.setMeasurements(measurements);
-        const AnalysisFigures figures = computeFigures(series, ExponentialFit{}, TestContext{}, settings.limits);
-        const QString rate = figures.rateMillivoltsPerDay ? rateText(figures, russian()) : QStringLiteral("—");
+        const AnalysisFigures figures = computeFigures(series, AnalysisResult{}, TestContext{}, settings);
+        const QString rate =
+            figures.windowSlopeMillivoltsPerDay ? windowSlopeText(figures, russian()) : QStringLiteral("—");
         QCOMPARE(listed->at(0).figures.value(0).text, rate);
-        QCOMPARE(listed->at(0).figures.value(1).text, verdictText(figures.verdict));
+        const Verdict band = figures.windowSlopeMillivoltsPerDay
+            ? judgeRate(*figures.windowSlopeMillivoltsPerDay, settings.limits)
+            : Verdict::NoData;
+        QCOMPARE(listed->at(0).figures.value(1).text,
+            band == Verdict::NoData ? verdictText(band) : QStringLiteral("предварительно: ") + verdictText(band));
     }
 
     // Every test with its station, start, length, count, U₀, U, rate and verdict; by start time.
@@ -178,7 +183,7 @@ private slots:
         const QString start = russian().toString(November.toLocalTime(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         for (const QString &part : {QStringLiteral("АКБ №117"), QStringLiteral("Стенд 3"), start,
                  QStringLiteral("39 мин 00 с"), QStringLiteral(" 40 "), QStringLiteral("12,800"),
-                 QStringLiteral("12,761"), QStringLiteral("440,00 ± 0,00 мВ/сут"), QStringLiteral("БРАК")})
+                 QStringLiteral("12,761"), QStringLiteral("440,00 мВ/сут"), QStringLiteral("предварительно: БРАК")})
             QVERIFY2(falling.contains(part), qPrintable(falling + " lacks " + part));
         QVERIFY2(rowOf(run.out, m_steady).simplified().endsWith(QStringLiteral("ГОДЕН 2 / 5")),
             qPrintable(rowOf(run.out, m_steady)));
@@ -230,7 +235,7 @@ private slots:
             QVERIFY2(own.contains(part), qPrintable(own + " lacks " + part));
         const QString computed = rowOf(run.out, older);
         for (const QString &part :
-            {QStringLiteral("2,8800 ± 0,0000 мВ/сут"), QStringLiteral("БРАК"), QStringLiteral("1 / 2")})
+            {QStringLiteral("2,8800 мВ/сут"), QStringLiteral("предварительно: БРАК"), QStringLiteral("1 / 2")})
             QVERIFY2(computed.contains(part), qPrintable(computed + " lacks " + part));
         QVERIFY(run.out.startsWith(QStringLiteral("Испытание")));
         QVERIFY(run.out.split(u'\n').first().endsWith(QStringLiteral("Пределы, мВ/сут")));
@@ -332,7 +337,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(rowOf(run.out, ids[0]).contains(QStringLiteral("Стенд 1")), qPrintable(run.out));
         QVERIFY2(rowOf(run.out, ids[1]).contains(QStringLiteral("Стенд 2")), qPrintable(run.out));
-        QVERIFY2(rowOf(run.out, ids[1]).contains(QStringLiteral("720,00 ± 0,00 мВ/сут")), qPrintable(run.out));
+        QVERIFY2(rowOf(run.out, ids[1]).contains(QStringLiteral("720,00 мВ/сут")), qPrintable(run.out));
         const QString csv = QDir(m_station.path()).filePath(QStringLiteral("lab.csv"));
         QCOMPARE(
             runReport({"--test", ids[1].toString(QUuid::WithoutBraces), "--store", url, "--csv", csv}).exitCode, 0);

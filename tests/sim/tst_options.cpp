@@ -29,9 +29,9 @@ private slots:
     {
         const ParsedSimOptions parsed = parseSimOptions({"instrument-sim", "--address", "127.0.4.2", "--port", "0",
             "--rate", "25", "--speed", "600", "--period", "5", "--start-voltage", "4.2", "--floor-voltage", "3.0",
-            "--time-constant", "3600", "--noise", "0", "--seed", "18446744073709551615", "--split-frames",
-            "--split-pause", "7", "--noise-bytes", "8", "--bad-checksum-every", "5", "--drop-every", "30",
-            "--stall-every", "20", "--stall-for", "4", "--quiet"});
+            "--time-constant", "3600", "--noise", "0", "--self-discharge", "0.05", "--seed", "18446744073709551615",
+            "--split-frames", "--split-pause", "7", "--noise-bytes", "8", "--bad-checksum-every", "5", "--drop-every",
+            "30", "--stall-every", "20", "--stall-for", "4", "--quiet"});
         QVERIFY2(parsed.options, qPrintable(parsed.error));
         const SimOptions &o = *parsed.options;
         QCOMPARE(o.address, QHostAddress("127.0.4.2"));
@@ -43,6 +43,7 @@ private slots:
         QCOMPARE(o.instrument.battery.floorVolts, 3.0);
         QCOMPARE(o.instrument.battery.timeConstantSeconds, 3600.0);
         QCOMPARE(o.instrument.battery.noiseVolts, 0.0);
+        QCOMPARE(o.instrument.battery.selfDischargeVoltsPerDay, 0.05);
         QCOMPARE(o.seed, std::numeric_limits<quint64>::max());
         QCOMPARE(o.instrument.battery.seed, o.seed);
         QVERIFY(o.faults.splitFrames);
@@ -113,7 +114,7 @@ private slots:
         QStringList listed;
         for (auto match = optionLine.globalMatch(usage); match.hasNext();)
             listed += match.next().captured(1);
-        QCOMPARE(listed.size(), 21);
+        QCOMPARE(listed.size(), 22);
         for (const QString &name : listed) {
             const ParsedSimOptions parsed = parseSimOptions({"instrument-sim", "--" + name});
             QVERIFY2(!parsed.error.contains(QStringLiteral("неизвестный")), qPrintable(name));

@@ -10,7 +10,6 @@
 #include <cmath>
 
 Q_DECLARE_METATYPE(AnalysisFigures)
-Q_DECLARE_METATYPE(Verdict)
 
 namespace {
 
@@ -87,12 +86,58 @@ private slots:
         QCOMPARE(analysis.figures().measurements, 22);
 
         // The operator's edit is read once the typing settles.
-        log.setLines(header() + measurements(3, 0.1));
+        log.setLines(header() + measurements(2, 0.1));
         analysis.logEdited();
         analysis.logEdited();
         QCOMPARE(analysis.figures().measurements, 22);
-        QTRY_COMPARE_WITH_TIMEOUT(analysis.figures().measurements, 3, Timeout);
-        QVERIFY(!analysis.figures().enoughData);
+        QTRY_COMPARE_WITH_TIMEOUT(analysis.figures().measurements, 2, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(analysis.figures().computed, Timeout);
+        QVERIFY(!analysis.figures().rateMillivoltsPerDay);
+    }
+
+    // A measurement the session takes comes at full precision with the ADC's step; the
+    // log's line keeps 3 decimals. Read again (STOP's line), it keeps its precision;
+    // a value no instrument takes is left out and counted.
+    void takenMeasurementsKeepTheirPrecision()
+    {
+        LineListLog log;
+        log.setLines(header() + measurements(30, 0.1));
+        LiveAnalysis analysis(log);
+        analysis.reread();
+        const Measurement precise{3.0, relaxing(3.0) + 0.00012345};
+        const QString line = measurementLine(precise.days, precise.volts);
+        log.append(line);
+        analysis.measurementTaken(precise, readMeasurementLine(line), 0.0002);
+        QCOMPARE(analysis.figures().presentVolts, precise.volts);
+        log.append(interruptionLine(QDateTime(QDate(2025, 3, 6), QTime(12, 0))));
+        analysis.reread();
+        QVERIFY(analysis.figures().interrupted);
+        QCOMPARE(analysis.figures().presentVolts, precise.volts);
+        QCOMPARE(analysis.figures().measurements, 31);
+        // The file's own values set the resolution: 1 mV, the coarser.
+        QTRY_VERIFY_WITH_TIMEOUT(analysis.figures().computed, Timeout);
+        QCOMPARE(analysis.figures().fit.resolutionVolts, TestContext::FileResolutionVolts);
+
+        const QString overflow = QStringLiteral("3.10000000 1e308");
+        log.append(overflow);
+        analysis.measurementLogged(*readMeasurementLine(overflow));
+        QCOMPARE(analysis.figures().measurements, 31);
+        QCOMPARE(analysis.figures().badValues.count, 1);
+        QCOMPARE(analysis.figures().badValues.firstReason, BadValueReason::VoltageAboveRange);
+    }
+
+    // The instrument ended the test: no forecast; a new test forecasts again.
+    void endedTestHasNoForecast()
+    {
+        LineListLog log;
+        log.setLines(header(10.52) + measurements(200, 0.02));
+        LiveAnalysis analysis(log);
+        analysis.reread();
+        QTRY_COMPARE_WITH_TIMEOUT(analysis.figures().projection.outcome, Projection::Outcome::At, Timeout);
+        analysis.testEndedByInstrument(true);
+        QCOMPARE(analysis.figures().projection.outcome, Projection::Outcome::TestEnded);
+        analysis.testEndedByInstrument(false);
+        QCOMPARE(analysis.figures().projection.outcome, Projection::Outcome::At);
     }
 
     // The fit comes back from its thread; nothing changed, nothing is fitted again;
@@ -108,19 +153,23 @@ private slots:
         clock.start();
         QList<qint64> fitTimes;
         connect(&analysis, &LiveAnalysis::figuresChanged, this, [&](const AnalysisFigures &figures) {
-            if (figures.fit.status != ExponentialFit::Status::NotRun && figures.fit.points != lastFitPoints) {
+            if (figures.computed && figures.fit.points != lastFitPoints) {
                 lastFitPoints = figures.fit.points;
                 ++fitsSeen;
                 fitTimes << clock.elapsed();
             }
         });
         analysis.reread();
-        QCOMPARE(analysis.figures().fit.status, ExponentialFit::Status::NotRun); // not in the caller's time
+        QVERIFY(!analysis.figures().computed); // not in the caller's time
+        QCOMPARE(analysis.figures().rateProblem, QStringLiteral("Расчёт..."));
         QTRY_COMPARE_WITH_TIMEOUT(fitsSeen, 1, Timeout);
-        const ExponentialFit &fit = analysis.figures().fit;
+        const RelaxationFit &fit = analysis.figures().fit;
         QVERIFY(fit.usable());
-        QVERIFY(std::abs(fit.timeConstantDays - 2.0) < 0.02);
-        QVERIFY(std::abs(fit.asymptoteVolts - 10.5) < 0.01);
+        QCOMPARE(fit.model, RelaxationFit::Model::Relaxation);
+        QVERIFY2(
+            std::abs(fit.trend.timeConstantDays - 2.0) < 0.1, qPrintable(QString::number(fit.trend.timeConstantDays)));
+        // It only relaxes: no self-discharge beneath.
+        QVERIFY(fit.interval95.low <= 0.0 && fit.interval95.high >= 0.0);
         QCOMPARE(analysis.figures().projection.method, Projection::Method::Exponential);
 
         // The same log read again (STOP's line, an edit of a comment) keeps its fit.
@@ -156,7 +205,7 @@ private slots:
         LiveAnalysis analysis(log);
         QList<qsizetype> fittedPoints;
         connect(&analysis, &LiveAnalysis::figuresChanged, this, [&](const AnalysisFigures &figures) {
-            if (figures.fit.status != ExponentialFit::Status::NotRun)
+            if (figures.computed)
                 fittedPoints << figures.fit.points;
         });
         analysis.reread();
@@ -171,38 +220,41 @@ private slots:
         QCOMPARE(analysis.figures().fit.points, 12);
     }
 
-    // The verdict is announced when it changes, not with every figure; the window
-    // and the limits take effect at once.
+    // The verdict is announced when it changes, not with every figure nor while the
+    // first result is still coming; the limits take effect with the next result.
     void verdictAnnouncedOnChange()
     {
         LineListLog log;
-        // 3 mV/day lost, a measurement an hour.
-        const auto steady = [](double days) { return 4.1 - 0.003 * days; };
+        // 30 mV/day lost, a measurement an hour.
+        const auto steady = [](double days) { return 4.1 - 0.030 * days; };
         log.setLines(header(3.0) + measurements(48, 1.0 / 24, +steady));
         AnalysisSettings settings;
         settings.limits = {2.0, 5.0};
+        settings.minimumTestDays = 5.0; // nothing final here
         LiveAnalysis analysis(log, settings);
         QSignalSpy verdicts(&analysis, &LiveAnalysis::verdictChanged);
         analysis.reread();
-        QCOMPARE(verdicts.size(), 1);
-        QCOMPARE(verdicts[0][0].value<Verdict>(), Verdict::Warning);
-        for (int hour = 48; hour < 52; ++hour) {
+        QCOMPARE(verdicts.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), 1, Timeout);
+        AnalysisFigures announced = verdicts[0][0].value<AnalysisFigures>();
+        QCOMPARE(announced.verdict, Verdict::Fail);
+        QVERIFY(!announced.verdictFinal);
+        // Measurements before the next check (at 2 days) change figures, not the verdict.
+        for (double hour : {47.25, 47.5, 47.75}) {
             const QString line = measurementLine(hour / 24.0, steady(hour / 24.0));
             log.append(line);
             analysis.measurementLogged(recorded(line));
         }
+        QTest::qWait(LiveAnalysis::FitIntervalMs + 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!analysis.fitRunning(), Timeout);
         QCOMPARE(verdicts.size(), 1);
 
-        settings.limits = {1.0, 2.0};
+        settings.limits = {50.0, 100.0};
         analysis.setSettings(settings);
-        QCOMPARE(verdicts.size(), 2);
-        QCOMPARE(verdicts[1][0].value<Verdict>(), Verdict::Fail);
-
-        settings.window = {WindowMode::LastDays, 10.0}; // longer than the test: no verdict
-        analysis.setSettings(settings);
-        QCOMPARE(verdicts.size(), 3);
-        QCOMPARE(verdicts[2][0].value<Verdict>(), Verdict::NoData);
-        QCOMPARE(analysis.figures().window.mode, WindowMode::LastDays);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), 2, Timeout);
+        announced = verdicts[1][0].value<AnalysisFigures>();
+        QCOMPARE(announced.verdict, Verdict::Pass);
+        QCOMPARE(analysis.figures().minimumTestDays, 5.0);
     }
 };
 

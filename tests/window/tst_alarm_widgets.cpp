@@ -129,8 +129,11 @@ private slots:
         QVERIFY(!station.list->findChild<QWidget *>(QStringLiteral("AlarmListEmpty"))->isHidden());
         station.snapshot.memoryNearlyFull = true;
         station.snapshot.verdict = Verdict::Fail;
+        station.snapshot.verdictFinal = true;
         station.check();
-        QCOMPARE(station.rows()->topLevelItemCount(), 2);
+        // The fault, the final БРАК, and the news that the verdict is final.
+        QCOMPARE(station.rows()->topLevelItemCount(), 3);
+        QCOMPARE(station.rows()->topLevelItem(2)->foreground(0).color(), QColor(0, 128, 0));
         QVERIFY(station.list->findChild<QWidget *>(QStringLiteral("AlarmListEmpty"))->isHidden());
         const QTreeWidgetItem *first = station.rows()->topLevelItem(0);
         QCOMPARE(first->text(0), QStringLiteral("Память записей прибора заполнена более чем на 80 %"));
@@ -151,7 +154,7 @@ private slots:
         auto *all = station.list->findChild<QPushButton *>(QStringLiteral("AlarmAcknowledgeAll"));
         QVERIFY(all->isEnabled());
         QTest::mouseClick(all, Qt::LeftButton);
-        QCOMPARE(station.rows()->topLevelItemCount(), 1); // the verdict, acknowledged, still БРАК
+        QCOMPARE(station.rows()->topLevelItemCount(), 2); // the verdict's two, acknowledged, still holding
         QVERIFY(!all->isEnabled());
     }
 

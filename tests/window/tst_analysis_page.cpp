@@ -33,18 +33,18 @@ QColor textColour(const QWidget *widget, QPalette::ColorRole role)
     return widget->palette().color(QPalette::Active, role);
 }
 
-// Nine days of a cell losing 3 mV/day, with an end voltage and a fit.
+// Nine days of a cell losing 3 mV/day after a relaxation, with an end voltage.
 AnalysisFigures someFigures(const RateLimits &limits)
 {
-    QList<Measurement> points;
-    for (int hour = 0; hour <= 9 * 24; ++hour)
-        points.append({hour / 24.0, 4.1 - 0.003 * hour / 24.0 + 0.0005 * std::sin(hour)});
-    SelfDischargeSeries series;
-    series.setMeasurements(points);
-    TestContext context;
-    context.endVoltage = 4.0;
-    context.started = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
-    return computeFigures(series, fitExponential(points), context, limits);
+    ResultsDocument document;
+    for (int hour = 1; hour <= 9 * 24; ++hour)
+        document.measurements.append(
+            {hour / 24.0, 4.1 - 0.003 * hour / 24.0 + 0.02 * std::exp(-hour / 24.0) + 0.0003 * std::sin(hour)});
+    document.endVoltage = 4.0;
+    document.started = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
+    AnalysisSettings settings;
+    settings.limits = limits;
+    return analyseLog(document, settings);
 }
 
 AnalysisSettings emitted(const QSignalSpy &spy)
@@ -71,21 +71,32 @@ private slots:
 
         const AnalysisFigures figures = someFigures({2.0, 5.0});
         page.showFigures(figures);
-        QCOMPARE(text(page, "LabelAnalysisElapsed"), QStringLiteral("9 сут 0 ч"));
-        QCOMPARE(text(page, "LabelAnalysisCount"), QStringLiteral("217"));
+        QCOMPARE(text(page, "LabelAnalysisElapsed"), QStringLiteral("8 сут 23 ч"));
+        QCOMPARE(text(page, "LabelAnalysisCount"), QStringLiteral("216"));
         QCOMPARE(text(page, "LabelAnalysisStartVolts"), startVoltsText(figures));
         QCOMPARE(text(page, "LabelAnalysisPresentVolts"), presentVoltsText(figures));
         QCOMPARE(text(page, "LabelAnalysisLoss"), lossText(figures));
         QCOMPARE(text(page, "LabelAnalysisRate"), rateText(figures));
         QVERIFY(text(page, "LabelAnalysisRate").endsWith(QStringLiteral(" мВ/сут")));
         QCOMPARE(text(page, "LabelAnalysisRatePercent"), ratePercentText(figures));
-        QCOMPARE(text(page, "LabelAnalysisWindow"), windowText(figures));
+        QCOMPARE(text(page, "LabelAnalysisRateInterval"), rateIntervalText(figures));
+        QCOMPARE(text(page, "LabelAnalysisWindowSlope"), windowSlopeText(figures));
+        QCOMPARE(text(page, "LabelAnalysisGaps"), QStringLiteral("нет"));
+        QCOMPARE(text(page, "LabelAnalysisBadValues"), QStringLiteral("нет"));
         QCOMPARE(text(page, "LabelAnalysisEndVolts"), QStringLiteral("4,000 В"));
         QCOMPARE(text(page, "LabelAnalysisProjection"), projectionText(figures));
+        QCOMPARE(text(page, "LabelAnalysisProjectionInterval"), projectionIntervalText(figures));
         QCOMPARE(text(page, "LabelAnalysisProjectionDate"), projectionDateText(figures));
-        QCOMPARE(text(page, "LabelAnalysisMethod"), QStringLiteral("по прямой"));
+        QCOMPARE(text(page, "LabelAnalysisModel"), QStringLiteral("с релаксацией"));
         QCOMPARE(text(page, "LabelAnalysisTimeConstant"), timeConstantText(figures));
+        QVERIFY(text(page, "LabelAnalysisTimeConstant").contains(u'±'));
+        QCOMPARE(text(page, "LabelAnalysisAmplitude"), amplitudeText(figures));
+        QCOMPARE(text(page, "LabelAnalysisDownWeighted"), downWeightedText(figures));
         QCOMPARE(text(page, "LabelAnalysisVerdict"), QStringLiteral("ВНИМАНИЕ"));
+        QVERIFY(figures.verdictFinal);
+        QCOMPARE(text(page, "LabelAnalysisVerdictState"), verdictStateText(figures));
+        QVERIFY(text(page, "LabelAnalysisVerdictState").startsWith(QStringLiteral("окончательно с ")));
+        QVERIFY(text(page, "LabelAnalysisVerdictExpected").isEmpty());
         QCOMPARE(textColour(child<QLabel>(page, "LabelAnalysisVerdict"), QPalette::WindowText), QColor(128, 128, 0));
         QVERIFY(text(page, "LabelAnalysisVerdictProblem").isEmpty());
         QVERIFY(child<QLabel>(page, "LabelAnalysisRate")->font().bold());
@@ -147,6 +158,29 @@ private slots:
         warning->selectAll();
         QTest::keyClicks(warning, QStringLiteral("6"));
         QCOMPARE(emitted(changed).limits, (RateLimits{5, 6}));
+        QVERIFY(text(page, "LabelAnalysisLimitsProblem").isEmpty());
+
+        // The minimum test time and the settling time, with what is wrong with them.
+        auto *minimum = child<QLineEdit>(page, "EditAnalysisMinimumTest");
+        auto *settling = child<QLineEdit>(page, "EditAnalysisSettling");
+        QCOMPARE(minimum->text(), QStringLiteral("1"));
+        QCOMPARE(settling->text(), QStringLiteral("0"));
+        minimum->selectAll();
+        QTest::keyClicks(minimum, QStringLiteral("2,5"));
+        QCOMPARE(emitted(changed).minimumTestDays, 2.5);
+        minimum->selectAll();
+        QTest::keyClicks(minimum, QStringLiteral("-1"));
+        QCOMPARE(emitted(changed).minimumTestDays, -1.0);
+        QCOMPARE(textColour(minimum, QPalette::Text), QColor(Qt::red));
+        QCOMPARE(text(page, "LabelAnalysisLimitsProblem"), timesProblem(emitted(changed)));
+        QVERIFY(!text(page, "LabelAnalysisLimitsProblem").isEmpty());
+        minimum->selectAll();
+        QTest::keyClicks(minimum, QStringLiteral("2"));
+        settling->selectAll();
+        QTest::keyClicks(settling, QStringLiteral("6"));
+        QCOMPARE(emitted(changed).settlingHours, 6.0);
+        QCOMPARE(emitted(changed).minimumTestDays, 2.0);
+        QCOMPARE(textColour(minimum, QPalette::Text), QColor(Qt::black));
         QVERIFY(text(page, "LabelAnalysisLimitsProblem").isEmpty());
 
         value->selectAll();

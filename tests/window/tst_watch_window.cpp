@@ -104,9 +104,14 @@ private slots:
         QCOMPARE(pages->tabText(3), QStringLiteral("Анализ"));
         QCOMPARE(pages->currentIndex(), 3); // Settings.bin's page line may name it
         QCOMPARE(m_window.control<QLabel>("LabelAnalysisCount")->text(), QStringLiteral("241"));
-        QCOMPARE(m_window.control<QLabel>("LabelAnalysisVerdict")->text(), QStringLiteral("ВНИМАНИЕ"));
+        // The fit and the verdict's checks come from their worker.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_window.control<QLabel>("LabelAnalysisVerdict")->text(), QStringLiteral("ВНИМАНИЕ"), Timeout);
+        shoot(&m_window.window(), "analysis-page");
         const QString rate = statusLineRateText(m_window->watch().analysis().figures());
         QVERIFY(rate.endsWith(QStringLiteral(" мВ/сут")));
+        // "≈" until the verdict is final: this test is ten days long, its verdict final.
+        QVERIFY2(!rate.startsWith(u'≈') && m_window->watch().analysis().figures().verdictFinal, qPrintable(rate));
         QVERIFY2(std::abs(QLocale::c().toDouble(rate.section(u' ', 0, 0)) - 3.0) < 0.1, qPrintable(rate));
         auto *rateLabel = m_window.control<QLabel>("LabelRateState");
         QCOMPARE(rateLabel->text(), rate);
@@ -115,7 +120,6 @@ private slots:
         QVERIFY(rateLabel->geometry().right() < m_window.control<QLabel>("Label_Tevra_1")->x() - 6);
         QVERIFY(rateLabel->geometry().right() < m_window.control("MakerMarkOrnament")->x() - 4);
         QVERIFY(rateLabel->fontMetrics().horizontalAdvance(rate) <= rateLabel->width());
-        shoot(&m_window.window(), "analysis-page");
 
         // The operator deletes the last day's lines from the results box.
         auto *box = m_window.control<QPlainTextEdit>("MemoSelfRez");
@@ -170,6 +174,8 @@ private slots:
                 qPrintable(button->text()));
         shoot(&m_window.window(), "control-page");
 
+        // The export carries the figures as they stand: the fit's once it has come.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->watch().analysis().figures().computed, Timeout);
         m_window->session().stopTest(QDateTime(QDate(2025, 3, 11), QTime(10, 0)));
         QVERIFY(m_window.state.resultsFileName.isEmpty());
         const QString csv = m_window.filePath("out/cell.csv");
@@ -187,7 +193,11 @@ private slots:
         const QJsonObject analysis = json["analysis"].toObject();
         QVERIFY2(std::abs(analysis["rateMillivoltsPerDay"].toDouble() - 3.0) < 0.1, qPrintable(jsonFile.fileName()));
         QCOMPARE(analysis["verdict"].toString(), QStringLiteral("warning"));
+        QVERIFY(analysis["verdictFinal"].toBool());
+        QVERIFY(analysis["rateLowMillivoltsPerDay"].toDouble() < 3.0);
+        QVERIFY(analysis["rateHighMillivoltsPerDay"].toDouble() > 3.0);
         QCOMPARE(analysis["passLimitMillivoltsPerDay"].toDouble(), 2.0);
+        QCOMPARE(analysis["minimumTestDays"].toDouble(), 1.0);
         QVERIFY(QFile::exists(csv));
 
         const QString pdf = m_window.filePath("out/cell.pdf");
@@ -224,8 +234,9 @@ private slots:
     void alarmsOnTheWindow()
     {
         // The results file the settings name, and nothing heard from the instrument:
-        // with no grace at all the lost link is an alarm at the first check.
-        openWithLog(1, "[alarms]\nlink_lost_minutes=0\n");
+        // with no grace at all the lost link is an alarm at the first check. (The log's
+        // verdict becomes final, news of its own, not looked at here.)
+        openWithLog(1, "[alarms]\nlink_lost_minutes=0\nverdict_final=false\n");
         auto *pages = m_window.control<QTabWidget>("PageControl");
         auto *banner = qobject_cast<AlarmBanner *>(pages->cornerWidget(Qt::TopRightCorner));
         QVERIFY(banner);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ExportedTest.h"
 #include "analysis/AnalysisSettings.h"
 #include "analysis/SelfDischargeFigures.h"
-#include "report/ExportedTest.h"
 
 #include <QList>
 #include <QLocale>
