@@ -32,6 +32,16 @@ if(STATION_WINDOWS_PREFIX)
     endif()
   endforeach()
 endif()
+# pkg-config sees only Windows libraries: this machine's .pc files (libsystemd, ...)
+# describe Linux ones.
+set(_station_pkgconfig_dirs /usr/${_station_triplet}/lib/pkgconfig)
+foreach(_station_part IN LISTS CMAKE_FIND_ROOT_PATH)
+  list(APPEND _station_pkgconfig_dirs ${_station_part}/lib/pkgconfig)
+endforeach()
+list(JOIN _station_pkgconfig_dirs ":" _station_pkgconfig_libdir)
+set(ENV{PKG_CONFIG_LIBDIR} "${_station_pkgconfig_libdir}")
+set(ENV{PKG_CONFIG_PATH} "")
+
 # Programs run on this machine; libraries, headers and packages are Windows ones.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
