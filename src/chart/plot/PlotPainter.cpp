@@ -274,19 +274,14 @@ Boxes placeBoxes(const QRectF &plot, const Frame &frame, const Style &style)
     return boxes;
 }
 
-void drawPlot(QPainter &painter, const QRectF &plot, const Frame &frame, const Style &style)
-{
-    if (!(plot.width() > 1) || !(plot.height() > 1))
-        return;
-    painter.save();
-    const Mapping map = mappingOf(plot, frame);
-    painter.fillRect(plot, frame.background);
+namespace {
 
-    // Grid: minor lines dotted, labelled ones solid.
-    const QList<double> timeTicks = chart::ticksWithin(frame.time.range, frame.time.interval, MostTicks);
-    const QList<double> voltageTicks = chart::ticksWithin(frame.voltage.range, frame.voltage.interval, MostTicks);
-    QPen minor(frame.grid, style.minorGridWidth, Qt::DotLine);
-    painter.setPen(minor);
+// Minor lines dotted, labelled ones solid.
+void drawGrid(QPainter &painter, const Mapping &map, const Frame &frame, const Style &style,
+    const QList<double> &timeTicks, const QList<double> &voltageTicks)
+{
+    const QRectF &plot = map.plot;
+    painter.setPen(QPen(frame.grid, style.minorGridWidth, Qt::DotLine));
     for (double t : minorTicks(frame.time))
         painter.drawLine(QPointF(map.x(t), plot.top()), QPointF(map.x(t), plot.bottom()));
     for (double v : minorTicks(frame.voltage))
@@ -296,13 +291,43 @@ void drawPlot(QPainter &painter, const QRectF &plot, const Frame &frame, const S
         painter.drawLine(QPointF(map.x(t), plot.top()), QPointF(map.x(t), plot.bottom()));
     for (double v : voltageTicks)
         painter.drawLine(QPointF(plot.left(), map.y(v)), QPointF(plot.right(), map.y(v)));
+}
 
-    // Curves, a little beyond the plot so a line runs on to its edges.
+// On the screen each pixel column draws its run from the lowest to the highest point and a
+// line on to the next column: the same pixels whether the curve has all of its points or
+// only each column's first, lowest, highest and last.
+void drawPixelColumns(QPainter &painter, const QPolygonF &part)
+{
+    QList<QLineF> lines;
+    for (qsizetype i = 0; i < part.size();) {
+        qsizetype end = i + 1;
+        double low = part[i].y();
+        double high = low;
+        for (; end < part.size() && part[end].x() == part[i].x(); ++end) {
+            low = std::min(low, part[end].y());
+            high = std::max(high, part[end].y());
+        }
+        lines.append(QLineF(part[i].x(), low, part[i].x(), high));
+        if (end < part.size())
+            lines.append(QLineF(part[end - 1], part[end]));
+        i = end;
+    }
+    painter.drawLines(lines);
+    // A line's last pixel is left out by the platform's rule; a column's run keeps it.
+    for (const QLineF &line : lines) {
+        if (line.x1() == line.x2())
+            painter.drawPoint(QPointF(line.x1(), line.y2()));
+    }
+}
+
+// A little beyond the plot, so a line runs on to its edges.
+void drawCurves(QPainter &painter, const Mapping &map, const Frame &frame, const Style &style)
+{
     painter.save();
-    painter.setClipRect(plot);
+    painter.setClipRect(map.plot);
     painter.setRenderHint(QPainter::Antialiasing, style.smoothCurves);
     const QRectF near =
-        plot.adjusted(-style.markerDiameter, -style.markerDiameter, style.markerDiameter, style.markerDiameter);
+        map.plot.adjusted(-style.markerDiameter, -style.markerDiameter, style.markerDiameter, style.markerDiameter);
     for (const Curve &curve : frame.curves) {
         // A line of one pixel as the screen draws it: each segment lights the pixels it
         // crosses, so a curve reduced per pixel column lights what all of its points light.
@@ -314,33 +339,10 @@ void drawPlot(QPainter &painter, const QRectF &plot, const Frame &frame, const S
         }
         painter.setPen(pen);
         for (const QPolygonF &part : curveParts(curve, map, near, !style.smoothCurves)) {
-            if (style.smoothCurves) {
+            if (style.smoothCurves)
                 painter.drawPolyline(part);
-                continue;
-            }
-            // On the screen each pixel column draws its run from the lowest to the highest
-            // point and a line on to the next column: the same pixels whether the curve
-            // has all of its points or only each column's first, lowest, highest and last.
-            QList<QLineF> lines;
-            for (qsizetype i = 0; i < part.size();) {
-                qsizetype end = i + 1;
-                double low = part[i].y();
-                double high = low;
-                for (; end < part.size() && part[end].x() == part[i].x(); ++end) {
-                    low = std::min(low, part[end].y());
-                    high = std::max(high, part[end].y());
-                }
-                lines.append(QLineF(part[i].x(), low, part[i].x(), high));
-                if (end < part.size())
-                    lines.append(QLineF(part[end - 1], part[end]));
-                i = end;
-            }
-            painter.drawLines(lines);
-            // A line's last pixel is left out by the platform's rule; a column's run keeps it.
-            for (const QLineF &line : lines) {
-                if (line.x1() == line.x2())
-                    painter.drawPoint(QPointF(line.x1(), line.y2()));
-            }
+            else
+                drawPixelColumns(painter, part);
         }
         if (!curve.markers)
             continue;
@@ -357,8 +359,12 @@ void drawPlot(QPainter &painter, const QRectF &plot, const Frame &frame, const S
         painter.setBrush(Qt::NoBrush);
     }
     painter.restore();
+}
 
-    // Cursors, named at the bottom, where the readout does not go first.
+// Cursors named at the bottom, where the readout does not go first; the hovered point ringed.
+void drawMarks(QPainter &painter, const Mapping &map, const Frame &frame, const Style &style)
+{
+    const QRectF &plot = map.plot;
     QFont bold = style.labels;
     bold.setBold(true);
     const QFontMetricsF boldMetrics = metricsOf(bold, style);
@@ -387,8 +393,11 @@ void drawPlot(QPainter &painter, const QRectF &plot, const Frame &frame, const S
             painter.setRenderHint(QPainter::Antialiasing, false);
         }
     }
+}
 
-    // The readout and the legend, in corners that hide no curve where one is free.
+// The readout and the legend, in corners that hide no curve where one is free.
+void drawBoxes(QPainter &painter, const QRectF &plot, const Frame &frame, const Style &style)
+{
     painter.setFont(style.labels);
     const QFontMetricsF labels = metricsOf(style.labels, style);
     const Boxes boxes = placeBoxes(plot, frame, style);
@@ -417,12 +426,15 @@ void drawPlot(QPainter &painter, const QRectF &plot, const Frame &frame, const S
             y += labels.lineSpacing();
         }
     }
+}
 
-    painter.setPen(QPen(style.frameColour, style.frameWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
-
-    // Labels and titles, outside the plot.
+// Labels and titles, outside the plot.
+void drawAxisTexts(QPainter &painter, const Mapping &map, const Frame &frame, const Style &style,
+    const QList<double> &timeTicks, const QList<double> &voltageTicks)
+{
+    const QRectF &plot = map.plot;
+    const QFontMetricsF labels = metricsOf(style.labels, style);
+    painter.setFont(style.labels);
     painter.setPen(style.text);
     for (double t : timeTicks) {
         const QString text = axisLabel(t, frame.time.decimals, frame.locale);
@@ -455,6 +467,27 @@ void drawPlot(QPainter &painter, const QRectF &plot, const Frame &frame, const S
         painter.drawText(QPointF(0, 0), frame.voltage.title);
         painter.restore();
     }
+}
+
+} // namespace
+
+void drawPlot(QPainter &painter, const QRectF &plot, const Frame &frame, const Style &style)
+{
+    if (!(plot.width() > 1) || !(plot.height() > 1))
+        return;
+    painter.save();
+    const Mapping map = mappingOf(plot, frame);
+    painter.fillRect(plot, frame.background);
+    const QList<double> timeTicks = chart::ticksWithin(frame.time.range, frame.time.interval, MostTicks);
+    const QList<double> voltageTicks = chart::ticksWithin(frame.voltage.range, frame.voltage.interval, MostTicks);
+    drawGrid(painter, map, frame, style, timeTicks, voltageTicks);
+    drawCurves(painter, map, frame, style);
+    drawMarks(painter, map, frame, style);
+    drawBoxes(painter, plot, frame, style);
+    painter.setPen(QPen(style.frameColour, style.frameWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+    drawAxisTexts(painter, map, frame, style, timeTicks, voltageTicks);
     painter.restore();
 }
 
