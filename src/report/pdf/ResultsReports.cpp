@@ -57,6 +57,7 @@ void ResultsReports::run(Kind kind)
         pdfreport::reportFontFamily(); // the report's face registered here, before a worker draws with it
     m_kind = kind;
     m_path = path;
+    m_busy = true;
     m_writing.setFuture(QtConcurrent::run([kind, path, source, locale, created] {
         const ExportedTest record = recordOf(source, locale);
         return kind == Kind::Export ? reportactions::writeExport(path, record, source.resultsPath)
@@ -68,6 +69,7 @@ void ResultsReports::run(Kind kind)
 void ResultsReports::writingDone()
 {
     const bool written = m_writing.result();
+    m_busy = false;
     emit busyChanged(false);
     emit finished(m_path, written);
     if (!written)

@@ -33,7 +33,9 @@ public:
 
     void exportResults(); // "Экспорт..."
     void saveReport(); // "Отчёт PDF..."
-    bool busy() const { return m_writing.isRunning(); }
+    // From the dialog's answer until `finished`: a write that has ended but not yet
+    // been told is still busy, so a second one cannot take its place.
+    bool busy() const { return m_busy; }
 
 signals:
     void busyChanged(bool busy);
@@ -51,4 +53,5 @@ private:
     QFutureWatcher<bool> m_writing;
     Kind m_kind = Kind::Export;
     QString m_path;
+    bool m_busy = false;
 };
