@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// The few calls on files where the platforms differ, for code that works on a
-// descriptor of its own (the journal). One implementation per platform:
+#include <optional>
+
+// The few calls on files where the platforms differ: for code that works on a
+// descriptor of its own (the journal), and the read of a file that must be a file. One implementation per platform:
 // SystemFile_posix.cpp, SystemFile_windows.cpp.
 namespace systemfile {
 
@@ -15,5 +18,10 @@ int openForAppend(const QString &path);
 // Renames `from` to `to`, replacing a file already there (POSIX rename; Windows
 // refuses that unless asked). Returns false with errno set.
 bool replaceWith(const QString &from, const QString &to);
+
+// The whole of `path` if it is a regular file of at most maxBytes; nullopt for
+// anything else (a FIFO, a device, a folder, a larger file) or when it cannot be
+// read. Never waits for a writer.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes);
 
 } // namespace systemfile

@@ -1,6 +1,9 @@
 #include "SystemFile.h"
 
+#include "BoundedRead.h"
+
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -55,6 +58,15 @@ bool replaceWith(const QString &from, const QString &to)
         return true;
     setErrnoFromLastError();
     return false;
+}
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
+{
+    QFile file(path);
+    // The handle's own answer: anything but a file on a disk is sequential.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential() || file.size() > maxBytes)
+        return std::nullopt;
+    return readAtMost(file.size(), maxBytes, [&file](char *buffer, qint64 size) { return file.read(buffer, size); });
 }
 
 } // namespace systemfile

@@ -4,12 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "SystemFile.h"
 
 #include <array>
 
@@ -177,65 +172,9 @@ QStringList decodeLines(const QByteArray &bytes)
     return lines;
 }
 
-namespace {
-
-// Reads to the end, but never more than maxBytes: one byte past the limit tells a
-// file that grew since its size was taken. `expected` sizes the buffer up front.
-template<typename ReadSome> std::optional<QByteArray> readAtMost(qint64 expected, qint64 maxBytes, ReadSome readSome)
-{
-    constexpr qint64 Chunk = 64 * 1024;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(qBound<qint64>(0, expected, maxBytes) + 1));
-    for (;;) {
-        const qsizetype used = bytes.size();
-        const qint64 room = qMin(maxBytes + 1 - used, qMax<qint64>(bytes.capacity() - used, Chunk));
-        if (room <= 0)
-            return std::nullopt;
-        bytes.resize(used + qsizetype(room));
-        const qint64 got = readSome(bytes.data() + used, room);
-        if (got < 0)
-            return std::nullopt;
-        bytes.resize(used + qsizetype(got));
-        if (got == 0)
-            return bytes;
-    }
-}
-
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
-{
-#ifdef Q_OS_UNIX
-    // O_NONBLOCK: opening a FIFO would wait for a writer. The kind and size are
-    // taken from the open descriptor, so nothing can swap the file in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<QByteArray> bytes;
-    struct stat status { };
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maxBytes) {
-        bytes = readAtMost(status.st_size, maxBytes, [fd](char *buffer, qint64 size) -> qint64 {
-            ssize_t got;
-            do
-                got = ::read(fd, buffer, size_t(size));
-            while (got < 0 && errno == EINTR);
-            return got;
-        });
-    }
-    ::close(fd);
-    return bytes;
-#else
-    QFile file(path);
-    // The handle's own answer: anything but a file on a disk is sequential.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential() || file.size() > maxBytes)
-        return std::nullopt;
-    return readAtMost(file.size(), maxBytes, [&file](char *buffer, qint64 size) { return file.read(buffer, size); });
-#endif
-}
-
-} // namespace
-
 std::optional<QStringList> readLines(const QString &path, qint64 maxBytes)
 {
-    const std::optional<QByteArray> bytes = readRegularFile(path, maxBytes);
+    const std::optional<QByteArray> bytes = systemfile::readRegularFile(path, maxBytes);
     if (!bytes)
         return std::nullopt;
     return decodeLines(*bytes);
