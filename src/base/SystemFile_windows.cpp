@@ -3,7 +3,6 @@
 #include "BoundedRead.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -62,11 +61,25 @@ bool replaceWith(const QString &from, const QString &to)
 
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    // The handle's own answer: anything but a file on a disk is sequential.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential() || file.size() > maxBytes)
+    // Every sharing mode: a reader (a report, the lab's view, a poll) never keeps a
+    // station from renaming its new results file over this one. Without
+    // FILE_FLAG_BACKUP_SEMANTICS a folder does not open; FILE_TYPE_DISK leaves out
+    // pipes and devices.
+    const HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    return readAtMost(file.size(), maxBytes, [&file](char *buffer, qint64 size) { return file.read(buffer, size); });
+    std::optional<QByteArray> bytes;
+    LARGE_INTEGER size{};
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) && size.QuadPart <= maxBytes) {
+        bytes = readAtMost(size.QuadPart, maxBytes, [handle](char *buffer, qint64 room) -> qint64 {
+            DWORD got = 0;
+            const DWORD asked = DWORD(qMin<qint64>(room, qint64(1) << 30));
+            return ReadFile(handle, buffer, asked, &got, nullptr) ? qint64(got) : -1;
+        });
+    }
+    CloseHandle(handle);
+    return bytes;
 }
 
 } // namespace systemfile

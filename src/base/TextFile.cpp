@@ -180,6 +180,11 @@ std::optional<QStringList> readLines(const QString &path, qint64 maxBytes)
     return decodeLines(*bytes);
 }
 
+std::optional<QByteArray> readBytes(const QString &path, qint64 maxBytes)
+{
+    return systemfile::readRegularFile(path, maxBytes);
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     // A link is followed to the file it names; what stands there must be a file:

@@ -35,6 +35,9 @@ inline constexpr qint64 DefaultMaxBytes = qint64(256) << 20;
 // socket is an open failure, and so is a file of more than maxBytes. Opening
 // never waits, so a FIFO in the file's place cannot hang the caller.
 std::optional<QStringList> readLines(const QString &path, qint64 maxBytes = DefaultMaxBytes);
+// The same file's bytes as they stand. On Windows neither reader keeps a writer
+// from replacing the file while it reads.
+std::optional<QByteArray> readBytes(const QString &path, qint64 maxBytes = DefaultMaxBytes);
 
 // Replaces the file through a temporary file and a rename, so a crash or a full
 // disk never leaves it truncated. False when anything fails; the old file stays.

@@ -49,23 +49,24 @@ SimOptions instrumentOptions(const char *address)
 ResultsReading readResults(const QString &path)
 {
     ResultsReading reading;
-    const std::optional<QStringList> lines = textfile::readLines(path);
-    if (!lines) {
+    // Read once, as the station reads: a second open could meet the station's next save.
+    const std::optional<QByteArray> bytes = textfile::readBytes(path);
+    if (!bytes) {
         reading.problem = QStringLiteral("cannot read ") + path;
         return reading;
     }
-    QFile raw(path);
-    if (raw.open(QIODevice::ReadOnly) && !raw.readAll().endsWith("\r\n")) {
+    const QStringList lines = textfile::decodeLines(*bytes);
+    if (!bytes->endsWith("\r\n")) {
         reading.problem = QStringLiteral("the last line has no CR LF");
         return reading;
     }
-    reading.header = lines->mid(0, 4);
+    reading.header = lines.mid(0, 4);
     // The C locale's form: days with 8 decimals, volts with 3.
     static const QRegularExpression measurement(QStringLiteral("^(\\d+\\.\\d{8}) (-?\\d+\\.\\d{3})$"));
-    for (qsizetype i = 4; i < lines->size(); ++i) {
-        const QRegularExpressionMatch match = measurement.match(lines->at(i));
+    for (qsizetype i = 4; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = measurement.match(lines.at(i));
         if (!match.hasMatch()) {
-            reading.problem = QStringLiteral("line %1 is no measurement: \"%2\"").arg(i + 1).arg(lines->at(i));
+            reading.problem = QStringLiteral("line %1 is no measurement: \"%2\"").arg(i + 1).arg(lines.at(i));
             return reading;
         }
         reading.days << match.captured(1).toDouble();
