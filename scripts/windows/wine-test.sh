@@ -29,6 +29,14 @@ while kill -0 "$program" 2>/dev/null; do
     echo "wine-test: $1 finished but its Wine process did not end; ended it" >&2
     exit $((${failed:-1} > 127 ? 127 : ${failed:-1}))
   fi
+  # Before CTest's own timeout, which would end this script before it has shown
+  # what the test printed.
+  if [[ $SECONDS -ge ${STATION_WINE_TEST_TIMEOUT:-290} ]]; then
+    kill "$program" 2>/dev/null
+    wait "$program" 2>/dev/null
+    echo "wine-test: $1 ran out of time; ended it" >&2
+    exit 1
+  fi
   sleep 0.2
 done
 wait "$program"
