@@ -61,16 +61,17 @@ ResultsReading readResults(const QString &path)
         return reading;
     }
     reading.header = lines.mid(0, 4);
-    // The C locale's form: days with 8 decimals, volts with 3.
-    static const QRegularExpression measurement(QStringLiteral("^(\\d+\\.\\d{8}) (-?\\d+\\.\\d{3})$"));
+    // The station's locale's form: days with 8 decimals, volts with 3.
+    const QString point = QRegularExpression::escape(QString(stationDecimalPoint()));
+    const QRegularExpression measurement(QStringLiteral("^(\\d+%1\\d{8}) (-?\\d+%1\\d{3})$").arg(point));
     for (qsizetype i = 4; i < lines.size(); ++i) {
         const QRegularExpressionMatch match = measurement.match(lines.at(i));
         if (!match.hasMatch()) {
             reading.problem = QStringLiteral("line %1 is no measurement: \"%2\"").arg(i + 1).arg(lines.at(i));
             return reading;
         }
-        reading.days << match.captured(1).toDouble();
-        reading.volts << match.captured(2).toDouble();
+        reading.days << match.captured(1).replace(stationDecimalPoint(), u'.').toDouble();
+        reading.volts << match.captured(2).replace(stationDecimalPoint(), u'.').toDouble();
     }
     return reading;
 }

@@ -37,6 +37,10 @@ struct ResultsReading {
     QString problem; // empty when the file is whole and every line is a measurement
 };
 ResultsReading readResults(const QString &path);
+// The decimal separator of the station a test starts: its locale is C on POSIX (the
+// fixture sets LC_ALL), while Windows takes the user's, which no variable changes
+// (station_fixture_posix.cpp, station_fixture_windows.cpp).
+QChar stationDecimalPoint();
 
 // The indexes (days / period) of the measurement lines, or -1 for a time that is no multiple of the period.
 QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds);

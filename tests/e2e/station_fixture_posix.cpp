@@ -64,4 +64,9 @@ QList<StopRequest> stopRequests()
     return {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP: the terminal closed", SIGHUP}};
 }
 
+QChar stationDecimalPoint()
+{
+    return u'.';
+}
+
 } // namespace e2e

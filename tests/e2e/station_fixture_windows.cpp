@@ -1,5 +1,7 @@
 #include "e2e/station_fixture.h"
 
+#include <QLocale>
+
 #include <csignal>
 
 #include <windows.h>
@@ -72,6 +74,12 @@ void StationProcess::kill()
 QList<StopRequest> stopRequests()
 {
     return {{"the stop event (SIGTERM)", SIGTERM}};
+}
+
+QChar stationDecimalPoint()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.isEmpty() ? u'.' : point.front();
 }
 
 } // namespace e2e
