@@ -56,16 +56,15 @@ wineboot >/dev/null 2>&1
 # Tests that fail under Wine and are not yet understood, left out so that the rest
 # guards the Windows build (scripts/test-windows.sh runs them with
 # STATION_WINDOWS_CTEST_ARGS="-R <name>"):
-#   e2e.tst_station_blackbox, e2e.tst_station_faults, e2e.tst_english_window,
-#   e2e.tst_station_command_line   a station's results saves over an existing results
-#       file in the tests' temporary folder fail after the first (the temporary file
-#       is removed before the rename); the installed station's saves pass
+#   e2e.tst_station_blackbox, e2e.tst_station_faults, e2e.tst_station_command_line
+#       whole stations started by the test: now and then one asked to stop by its event
+#       does not end, or its output does not reach the test, so rows fail by turns and
+#       the whole runs past CTest's timeout; started from a console they end (the
+#       installer's test below)
 #   window.tst_store_label         a label's text measured wider with DejaVu offscreen
-#   analysis.tst_simulated_test_figures, report.tst_either_separator   a simulated test
-#       or the fit is not done in time under Wine on a busy machine
-#   session.tst_connection, station.tst_event_journal   a peer or a pipe that never reads
-#       is never full under Wine (100 MB taken), so nothing backs up to be seen
-known_failing='^(e2e\.tst_station_blackbox|e2e\.tst_station_faults|e2e\.tst_english_window|e2e\.tst_station_command_line|window\.tst_store_label|analysis\.tst_simulated_test_figures|report\.tst_either_separator|session\.tst_connection|station\.tst_event_journal)$'
+#   session.tst_connection         a peer that never reads is never full under Wine
+#       (100 MB taken), so nothing backs up to be seen
+known_failing='^(e2e\.tst_station_blackbox|e2e\.tst_station_faults|e2e\.tst_station_command_line|window\.tst_store_label|session\.tst_connection)$'
 jobs=${STATION_WINDOWS_TEST_JOBS:-$(($(nproc) < 4 ? $(nproc) : 4))}
 status=0
 if [[ ${STATION_WINDOWS_CTEST_ARGS:-} != none ]]; then
