@@ -35,7 +35,8 @@ public:
     void showMessage(const QString &) override { }
     void showError(const QString &) override { }
     SaveChoice chooseSaveFile(const SaveDialog &) override { return {}; }
-    std::optional<quint32> chooseColour() override { return std::nullopt; }
+    bool ask(const QString &) override { return false; }
+    std::optional<quint32> chooseColour(quint32) override { return std::nullopt; }
 };
 
 double median(std::vector<double> values)

@@ -976,7 +976,7 @@ Options parseOptions(const QStringList &arguments)
         const QString &a = arguments[i];
         const QString value = arguments.value(i + 1);
         if (a == QStringLiteral("--smoke")) {
-            options.frames = 500;
+            options.frames = 200;
             options.cpuSeconds = 3;
             options.records = 3;
             options.smoke = true;
@@ -1032,6 +1032,8 @@ int main(int argc, char **argv)
     int address = 2;
     for (int lines : {1000, 10000, 100000}) {
         const QHostAddress at(QStringLiteral("127.0.61.%1").arg(address++));
+        if (options.smoke && lines == 10000)
+            continue; // the smallest and the largest show a smoke run's faults
         ok = storedMeasurements(options, lines, at, lines == 100000) && ok;
     }
     if (!options.smoke)

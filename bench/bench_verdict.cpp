@@ -6,7 +6,9 @@
 //
 // Options: --smoke (a short run for the test suite), --cells N (default 500),
 // --days D (how long each cell is followed, default 14), --resolution V (of the logged
-// value, default 0.001 V: the results file's 3 decimals; 0: full precision).
+// value, default 0.001 V: the results file's 3 decimals; 0: full precision), --seed S
+// (the set of cells and their noise, default 2024; another set checks that a change
+// was not fitted to this one).
 #include "analysis/RelaxationFit.h"
 #include "analysis/VerdictHistory.h"
 
@@ -161,7 +163,10 @@ int main(int argc, char **argv)
     VerdictRules rules;
     rules.resolutionVolts = resolution;
 
-    std::mt19937_64 random(2024);
+    const auto seed = quint64(option(arguments, QStringLiteral("--seed"), 2024.0));
+    std::mt19937_64 random(seed);
+    // The default set keeps the noise seeds it always had.
+    const quint64 noiseSeeds = seed == 2024 ? 1000 : seed * 100000;
     std::vector<SyntheticCell> drawn;
     for (int i = 0; i < cells; ++i)
         drawn.push_back(SyntheticCell::draw(random));
@@ -174,7 +179,8 @@ int main(int argc, char **argv)
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             for (int i = next++; i < cells; i = next++)
-                outcomes[std::size_t(i)] = follow(drawn[std::size_t(i)], days, resolution, 1000 + quint64(i), rules);
+                outcomes[std::size_t(i)] =
+                    follow(drawn[std::size_t(i)], days, resolution, noiseSeeds + quint64(i), rules);
         });
     for (std::thread &worker : workers)
         worker.join();
@@ -204,8 +210,8 @@ int main(int argc, char **argv)
     for (double t : times)
         sum += t;
     const double censored = (sum + double(cells - finals) * days) / double(cells);
-    std::printf("%d cells followed for %.0f days (resolution %g V), %.1f s with %u threads\n", cells, days, resolution,
-        double(timer.elapsed()) / 1000.0, threads);
+    std::printf("%d cells (seed %llu) followed for %.0f days (resolution %g V), %.1f s with %u threads\n", cells,
+        static_cast<unsigned long long>(seed), days, resolution, double(timer.elapsed()) / 1000.0, threads);
     std::printf("final verdicts: %d of %d (%.1f %%); wrong: %d\n", finals, cells, 100.0 * finals / cells, wrong);
     if (!times.empty())
         std::printf("test time to final: mean %.2f d, median %.2f d, 90th percentile %.2f d; mean with the "

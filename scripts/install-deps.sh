@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang-format
   qt6-base-dev libgsl-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core dbus-daemon
   qt6-translations-l10n qt6-l10n-tools qt6-tools-dev
   tzdata poppler-utils python3
   libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql postgresql-common

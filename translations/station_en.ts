@@ -101,10 +101,6 @@
         <translation>No new measurements for over %1 (measuring period %2)</translation>
     </message>
     <message>
-        <source>Файл результатов не сохраняется дольше %1</source>
-        <translation>Results file not saved for over %1</translation>
-    </message>
-    <message>
         <source>Переполнение памяти записей и буфера прибора</source>
         <translation>Instrument&apos;s record memory and buffer overflowed</translation>
     </message>
@@ -123,6 +119,10 @@
     <message>
         <source>Заключение по тесту: БРАК</source>
         <translation>Test verdict: FAIL</translation>
+    </message>
+    <message>
+        <source>Файл результатов не сохраняется дольше %1; измерений в памяти прибора: %2</source>
+        <translation>The results file has not saved for longer than %1; measurements in the instrument&apos;s memory: %2</translation>
     </message>
     <message>
         <source>Окончательный вердикт: ГОДЕН</source>
@@ -281,7 +281,7 @@ Object: %2</translation>
     </message>
     <message>
         <source>Будет достигнуто:</source>
-        <translation>Reached:</translation>
+        <translation>Will be reached:</translation>
     </message>
     <message>
         <source>Ожидается:</source>
@@ -1036,6 +1036,10 @@ each from its first measurement</translation>
         <source>Текущие значения коэффициентов:</source>
         <translation>Present coefficients:</translation>
     </message>
+    <message>
+        <source>Коэффициент «%1»: %2; %3</source>
+        <translation>Coefficient &quot;%1&quot;: %2; %3</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionGroup</name>
@@ -1170,6 +1174,14 @@ each from its first measurement</translation>
         <source>Время,сут.   U,В</source>
         <translation>Time,days    U,V</translation>
     </message>
+    <message>
+        <source>Конечное напряжение: %1; %2</source>
+        <translation>End voltage: %1; %2</translation>
+    </message>
+    <message>
+        <source>Конечное время: %1; %2</source>
+        <translation>End time: %1; %2</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -1180,6 +1192,10 @@ each from its first measurement</translation>
     <message>
         <source>Саморазряд</source>
         <translation>Self-discharge</translation>
+    </message>
+    <message>
+        <source>Открыть список тревог</source>
+        <translation>Open the alarm list</translation>
     </message>
 </context>
 <context>
@@ -1249,6 +1265,113 @@ each from its first measurement</translation>
     <message>
         <source>Журнал событий %1 не удаётся сменить (%2); он растёт дальше.</source>
         <translation>The event journal %1 cannot be rotated (%2); it keeps growing.</translation>
+    </message>
+</context>
+<context>
+    <name>FieldAdvice</name>
+    <message>
+        <source>3В</source>
+        <translation>3V</translation>
+    </message>
+    <message>
+        <source>15В</source>
+        <translation>15V</translation>
+    </message>
+    <message>
+        <source>75В</source>
+        <translation>75V</translation>
+    </message>
+    <message>
+        <source>370В</source>
+        <translation>370V</translation>
+    </message>
+    <message>
+        <source>поле пусто</source>
+        <translation>the field is empty</translation>
+    </message>
+    <message>
+        <source>десятичный разделитель здесь «%1», а не «%2»</source>
+        <translation>the decimal separator here is &quot;%1&quot;, not &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>«%1» — не число</source>
+        <translation>&quot;%1&quot; is not a number</translation>
+    </message>
+    <message>
+        <source>коэффициент прибора для диапазона %1 не больше нуля</source>
+        <translation>the instrument&apos;s coefficient for the range %1 is not above zero</translation>
+    </message>
+    <message>
+        <source>на этом диапазоне напряжение окончания задать нельзя</source>
+        <translation>no end voltage can be set on this range</translation>
+    </message>
+    <message>
+        <source>допустимо от %1 до %2 В на диапазоне %3</source>
+        <translation>allowed from %1 to %2 V on the range %3</translation>
+    </message>
+    <message>
+        <source>Код окончания, напряжение × %1 ед. АЦП/В (коэффициент прибора), должен лежать от %2 до %3 ед. АЦП.</source>
+        <translation>The end code, the voltage × %1 ADC units/V (the instrument&apos;s coefficient), must lie from %2 to %3 ADC units.</translation>
+    </message>
+    <message>
+        <source>ноль не допускается</source>
+        <translation>zero is not allowed</translation>
+    </message>
+    <message>
+        <source>меньше %1 В</source>
+        <translation>below %1 V</translation>
+    </message>
+    <message>
+        <source>больше %1 В</source>
+        <translation>above %1 V</translation>
+    </message>
+    <message>
+        <source>единица времени не выбрана: прибору уходит прежнее время</source>
+        <translation>no time unit chosen: the instrument keeps the end time sent before</translation>
+    </message>
+    <message>
+        <source>допустимо от %1 с до %2 лет</source>
+        <translation>allowed from %1 s to %2 years</translation>
+    </message>
+    <message>
+        <source>меньше %1 с</source>
+        <translation>below %1 s</translation>
+    </message>
+    <message>
+        <source>больше %1 лет</source>
+        <translation>above %1 years</translation>
+    </message>
+    <message>
+        <source>допустимо от %1 до %2 ед. АЦП/В</source>
+        <translation>allowed from %1 to %2 ADC units/V</translation>
+    </message>
+    <message>
+        <source>меньше %1</source>
+        <translation>below %1</translation>
+    </message>
+    <message>
+        <source>больше %1</source>
+        <translation>above %1</translation>
+    </message>
+    <message>
+        <source>шаг ?</source>
+        <translation>step ?</translation>
+    </message>
+    <message>
+        <source>шаг %1 мВ</source>
+        <translation>step %1 mV</translation>
+    </message>
+    <message>
+        <source>шаг %1 В</source>
+        <translation>step %1 V</translation>
+    </message>
+    <message>
+        <source>Коэффициент прибора для диапазона %1 не больше нуля.</source>
+        <translation>The instrument&apos;s coefficient for the range %1 is not above zero.</translation>
+    </message>
+    <message>
+        <source>Диапазон %1: одна единица АЦП — %2 мВ (коэффициент прибора %3 ед. АЦП/В). С этим шагом прибор измеряет напряжение и сравнивает его с конечным.</source>
+        <translation>Range %1: one ADC unit is %2 mV (the instrument&apos;s coefficient %3 ADC units/V). The instrument measures the voltage, and compares it with the end voltage, in this step.</translation>
     </message>
 </context>
 <context>
@@ -1554,6 +1677,10 @@ each from its first measurement</translation>
         <source>Вручную</source>
         <translation>Manual</translation>
     </message>
+    <message>
+        <source>неверный код</source>
+        <translation>wrong code</translation>
+    </message>
 </context>
 <context>
     <name>MeasuringSwitchGroup</name>
@@ -1644,6 +1771,99 @@ each from its first measurement</translation>
         <source>Рисунок PNG (*.png)|*.png|Рисунок SVG (*.svg)|*.svg|Рисунок BMP (*.bmp)|*.bmp</source>
         <translation>PNG picture (*.png)|*.png|SVG picture (*.svg)|*.svg|BMP picture (*.bmp)|*.bmp</translation>
     </message>
+    <message>
+        <source>Файл: %1
+Причина: %2
+
+С %3 измерения остаются в памяти прибора; станция запишет их, как только файл снова сохранится. Другой файл для них можно выбрать кнопкой «Файл...» на странице «Управление».</source>
+        <translation>File: %1
+Reason: %2
+
+Since %3 the measurements stay in the instrument&apos;s memory; the station writes them as soon as the file saves again. Another file for them can be chosen with &quot;File...&quot; on the page &quot;Control&quot;.</translation>
+    </message>
+    <message>
+        <source>файл, не прочитанный при запуске, не удалось отложить в копию .bak</source>
+        <translation>the file that could not be read at start-up could not be set aside as a .bak copy</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>CSV для табличного редактора на этом ПК: «;» и «,» (*.csv)</source>
+        <translation>CSV for a spreadsheet on this PC: &quot;;&quot; and &quot;,&quot; (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorQuestions</name>
+    <message>
+        <source> Объекта «%1»</source>
+        <translation> of the Object &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>без делителя</source>
+        <translation>without divider</translation>
+    </message>
+    <message>
+        <source>делителя 1:5</source>
+        <translation>of the 1:5 divider</translation>
+    </message>
+    <message>
+        <source>делителя 1:25</source>
+        <translation>of the 1:25 divider</translation>
+    </message>
+    <message>
+        <source>делителя 1:125</source>
+        <translation>of the 1:125 divider</translation>
+    </message>
+    <message>
+        <source>Конечное напряжение %1 В не ниже напряжения Объекта сейчас, %2 В: прибор закончит тест сразу же.
+
+Всё равно начать тест?</source>
+        <translation>The end voltage %1 V is not below the Object&apos;s voltage now, %2 V: the instrument will end the test at once.
+
+Start the test all the same?</translation>
+    </message>
+    <message>
+        <source>Прекратить тест%1?
+
+Прибор остановит тест, файл результатов будет закрыт; записанное в него останется.</source>
+        <translation>Stop the test%1?
+
+The instrument stops the test and the results file is closed; what it holds stays.</translation>
+    </message>
+    <message>
+        <source>Файл результатов сейчас не сохраняется: измерения в памяти прибора (%1) будут потеряны.</source>
+        <translation>The results file does not save now: the measurements in the instrument&apos;s memory (%1) will be lost.</translation>
+    </message>
+    <message>
+        <source>Идёт тест%1. Закрыть окно?
+
+Прибор продолжит тест сам; измерения он сохранит в своей памяти и отдаст станции при следующем запуске.</source>
+        <translation>The test%1 is running. Close the window?
+
+The instrument goes on with the test by itself; it keeps the measurements in its memory and hands them to the station at its next start.</translation>
+    </message>
+    <message>
+        <source>на %1 % больше</source>
+        <translation>%1 % larger</translation>
+    </message>
+    <message>
+        <source>на %1 % меньше</source>
+        <translation>%1 % smaller</translation>
+    </message>
+    <message>
+        <source>а сейчас он не больше нуля</source>
+        <translation>while it is not above zero now</translation>
+    </message>
+    <message>
+        <source>Задать коэффициент %1 %2 ед. АЦП/В? В приборе сейчас %3 ед. АЦП/В: новый %4.
+
+Прибор будет пересчитывать по нему напряжение, и показания изменятся так же.</source>
+        <translation>Set the coefficient %1 to %2 ADC units/V? The instrument holds %3 ADC units/V now: the new one is %4.
+
+The instrument converts the voltage by it, and its readings change alike.</translation>
+    </message>
 </context>
 <context>
     <name>PanelRefresh</name>
@@ -1722,6 +1942,10 @@ each from its first measurement</translation>
     <message>
         <source>Файл не выбран!</source>
         <translation>No file chosen!</translation>
+    </message>
+    <message>
+        <source>переподключение…</source>
+        <translation>reconnecting…</translation>
     </message>
 </context>
 <context>
@@ -1854,6 +2078,10 @@ each from its first measurement</translation>
         <source>Напряжение, В</source>
         <translation>Voltage, V</translation>
     </message>
+    <message>
+        <source> мВ</source>
+        <translation> mV</translation>
+    </message>
 </context>
 <context>
     <name>ResultsLogView</name>
@@ -1864,6 +2092,17 @@ each from its first measurement</translation>
     <message>
         <source>Показаны последние %1 строк журнала; все %2 строк — в файле результатов.</source>
         <translation>The last %1 lines of the log are shown; all %2 lines are in the results file.</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsReports</name>
+    <message>
+        <source>Экспорт записан: %1 и %2</source>
+        <translation>Export written: %1 and %2</translation>
+    </message>
+    <message>
+        <source>Отчёт записан: %1</source>
+        <translation>Report written: %1</translation>
     </message>
 </context>
 <context>
@@ -1977,6 +2216,22 @@ each from its first measurement</translation>
         <source>Анализ</source>
         <translation>Analysis</translation>
     </message>
+    <message>
+        <source>Первый запуск: файла настроек Settings.bin нет, взяты значения по умолчанию</source>
+        <translation>First start: there is no settings file Settings.bin, the defaults are used</translation>
+    </message>
+    <message>
+        <source>Результаты не сохраняются, в приборе ждут: %1</source>
+        <translation>Results not saved; waiting in the instrument: %1</translation>
+    </message>
+    <message>
+        <source>Файл: %1
+Причина: %2
+Другой файл можно выбрать кнопкой «Файл...» на странице «Управление».</source>
+        <translation>File: %1
+Reason: %2
+Another file can be chosen with &quot;File...&quot; on the page &quot;Control&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>StatusLine</name>
@@ -2073,6 +2328,13 @@ each from its first measurement</translation>
     <message>
         <source> Управление тестированием Объекта </source>
         <translation> Object test control </translation>
+    </message>
+</context>
+<context>
+    <name>TextFile</name>
+    <message>
+        <source>это не обычный файл</source>
+        <translation>this is not a regular file</translation>
     </message>
 </context>
 </TS>

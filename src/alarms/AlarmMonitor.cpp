@@ -117,9 +117,11 @@ std::optional<AlarmWording> AlarmMonitor::condition(AlarmKind kind, const Statio
     }
     case AlarmKind::ResultsNotSaved: {
         const qint64 limit = m_settings.resultsNotSavedAfter.count();
+        // The count of measurements waiting in the instrument, which fills meanwhile.
         if (m_saveFailingSince && now - *m_saveFailingSince >= limit)
-            return worded(
-                QT_TRANSLATE_NOOP("AlarmMonitor", "Файл результатов не сохраняется дольше %1"), duration(limit));
+            return worded(QT_TRANSLATE_NOOP("AlarmMonitor",
+                              "Файл результатов не сохраняется дольше %1; измерений в памяти прибора: %2"),
+                duration(limit), {QString::number(snapshot.recordsWaiting), QString::number(snapshot.recordsWaiting)});
         return std::nullopt;
     }
     case AlarmKind::MemoryOverflow:

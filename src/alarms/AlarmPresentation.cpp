@@ -6,34 +6,61 @@
 
 namespace {
 
-bool waiting(const AlarmEntry &entry)
+// Lower ranks first.
+int rank(const AlarmEntry &entry)
 {
-    return entry.status != AlarmStatus::Acknowledged;
+    if (entry.status == AlarmStatus::Active)
+        return isGoodNews(entry.kind) ? 1 : 0;
+    if (entry.status == AlarmStatus::Ended)
+        return isGoodNews(entry.kind) ? 1 : 2;
+    // Acknowledged: a fault still holding stays on the banner, the news is seen.
+    return isGoodNews(entry.kind) ? 4 : 3;
 }
 
 } // namespace
 
-AlarmBannerView alarmBannerView(const QList<AlarmEntry> &entries)
+QList<AlarmEntry> alarmsInDisplayOrder(const QList<AlarmEntry> &entries)
 {
-    auto first = [&](auto wanted) { return std::find_if(entries.begin(), entries.end(), wanted); };
+    QList<AlarmEntry> ordered = entries;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const AlarmEntry &a, const AlarmEntry &b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return a.startedAt > b.startedAt;
+    });
+    return ordered;
+}
+
+AlarmBannerView alarmBannerView(const QList<AlarmEntry> &entries, const std::optional<BannerNotice> &notice)
+{
+    const QList<AlarmEntry> ordered = alarmsInDisplayOrder(entries);
     AlarmBannerView view;
-    auto shown = first([](const AlarmEntry &e) { return waiting(e) && !isGoodNews(e.kind); });
-    if (shown != entries.end()) {
+    if (notice && (ordered.isEmpty() || rank(ordered.front()) > 0)) {
         view.look = AlarmBannerView::Look::Fault;
-    } else if (shown = first([](const AlarmEntry &e) { return waiting(e); }); shown != entries.end()) {
-        view.look = AlarmBannerView::Look::GoodNews;
-    } else if (shown = first([](const AlarmEntry &e) { return !isGoodNews(e.kind); }); shown != entries.end()) {
-        view.look = AlarmBannerView::Look::Acknowledged;
-    } else {
+        view.text = notice->text;
+        view.detail = notice->detail;
+        if (!ordered.isEmpty())
+            view.more = QStringLiteral(" (+%1)").arg(ordered.size());
         return view;
     }
-    view.text = shown->windowText();
-    if (shown->status == AlarmStatus::Ended)
+    if (ordered.isEmpty() || rank(ordered.front()) == 4)
+        return view;
+    const AlarmEntry &shown = ordered.front();
+    switch (rank(shown)) {
+    case 0:
+    case 2: view.look = AlarmBannerView::Look::Fault; break;
+    case 1: view.look = AlarmBannerView::Look::GoodNews; break;
+    default: view.look = AlarmBannerView::Look::Acknowledged; break;
+    }
+    view.text = shown.windowText();
+    if (shown.status == AlarmStatus::Ended)
         view.text += QCoreApplication::translate("AlarmPresentation", " (окончена)");
-    else if (shown->status == AlarmStatus::Acknowledged)
+    else if (shown.status == AlarmStatus::Acknowledged)
         view.text += QCoreApplication::translate("AlarmPresentation", " (квитирована)");
-    if (entries.size() > 1)
-        view.text += QStringLiteral(" (+%1)").arg(entries.size() - 1);
+    const qsizetype others = ordered.size() - 1 + (notice ? 1 : 0);
+    if (others > 0)
+        view.more = QStringLiteral(" (+%1)").arg(others);
+    if (notice)
+        view.detail = notice->text;
     return view;
 }
 

@@ -35,6 +35,9 @@ QString twoDigits(qint64 value)
 
 QString number(double value, int decimals, const QLocale &locale)
 {
+    // A small negative value shown as nought is nought: "-0" reads as a loss turned gain.
+    if (std::abs(value) * std::pow(10.0, decimals) < 0.5)
+        value = 0.0;
     QString text = locale.toString(value, 'f', decimals);
     text.remove(locale.groupSeparator());
     return text;

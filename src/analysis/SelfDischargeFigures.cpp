@@ -205,6 +205,7 @@ AnalysisFigures computeFigures(const SelfDischargeSeries &series, const Analysis
     figures.projection = project(figures, context);
 
     const VerdictRules rules = verdictRules(settings, context.resolutionVolts);
+    figures.rules = rules;
     if (const QString problem = limitsProblem(settings.limits); !problem.isEmpty()) {
         figures.verdictProblem = problem;
     } else if (!figures.rateMillivoltsPerDay) {
@@ -243,11 +244,17 @@ AnalysisSummary analysisSummary(
 
 AnalysisFigures analyseLog(const ResultsDocument &document, const AnalysisSettings &settings, double resolutionVolts)
 {
-    SelfDischargeSeries series(settings.window);
-    series.setMeasurements(document.measurements);
     TestContext context = testContext(document);
     context.resolutionVolts = resolutionVolts;
+    return analyseLog(document, settings, context);
+}
+
+AnalysisFigures analyseLog(
+    const ResultsDocument &document, const AnalysisSettings &settings, const TestContext &context)
+{
+    SelfDischargeSeries series(settings.window);
+    series.setMeasurements(document.measurements);
     const AnalysisResult result =
-        analyseMeasurements(series.sorted(), verdictRules(settings, resolutionVolts), VerdictHistory());
+        analyseMeasurements(series.sorted(), verdictRules(settings, context.resolutionVolts), VerdictHistory());
     return computeFigures(series, result, context, settings);
 }

@@ -20,6 +20,10 @@
 // rate k is the loss in mV/day, ΔU is U₀ − U: both positive while the voltage falls,
 // negative while it rises. The limits apply to k.
 
+// Counts the changes of the model, the interval or the verdict's rule that give other
+// figures for the same measurements: stored figures of another revision are not these.
+inline constexpr int AnalysisRevision = 1;
+
 // The band of a rate against limits that limitsProblem() accepts (a rate at a limit
 // belongs to the lower band); NoData otherwise.
 Verdict judgeRate(double rateMillivoltsPerDay, const RateLimits &limits);
@@ -112,6 +116,7 @@ struct AnalysisFigures {
     QString rateProblem;
     Projection projection;
 
+    VerdictRules rules; // what the verdict is judged by, the values' resolution included
     VerdictState verdictState;
     Verdict verdict = Verdict::NoData; // the final band, or the one k leans to
     bool verdictFinal = false;
@@ -145,3 +150,7 @@ AnalysisSummary analysisSummary(
 // The whole analysis of a log at once, as a report of a results file needs it.
 AnalysisFigures analyseLog(const ResultsDocument &document, const AnalysisSettings &settings,
     double resolutionVolts = TestContext::FileResolutionVolts);
+// The same with what else is known of the test (a stored one: how it ended, the
+// resolution of its values).
+AnalysisFigures analyseLog(
+    const ResultsDocument &document, const AnalysisSettings &settings, const TestContext &context);

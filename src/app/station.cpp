@@ -74,13 +74,13 @@ int main(int argc, char *argv[])
             if (QWidget *waiting = QApplication::activeModalWidget())
                 waiting->close();
             if (window)
-                window->close();
+                window->closeUnasked();
         });
 
         StationWindow stationWindow(state, prompts);
         window = &stationWindow;
         if (terminating) {
-            stationWindow.close();
+            stationWindow.closeUnasked();
             return;
         }
         stationWindow.centreOnScreen();

@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <variant>
+
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,19 +77,10 @@ QString storeShown(const QString &location)
     return target ? target->displayName() : QStringLiteral("база данных");
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The configuration file with the command line over it; an exit code instead when the
+// program is done (help, version, a password hashed) or cannot start.
+std::variant<LabConfig, int> readCommandLine()
 {
-    TerminationSignals::installEarly();
-    // The PDF report needs fonts, not a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(keepToolkitQuiet);
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("station-lab"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(StationVersion));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Страница лаборатории в браузере: все станции сейчас, график и выгрузки каждого испытания, прошлые\n"
@@ -167,24 +160,29 @@ int main(int argc, char *argv[])
         return badOptions(error);
     if (const QString problem = labConfigProblem(*settings); !problem.isEmpty())
         return badOptions(problem);
+    return *settings;
+}
 
-    LabServer server(*settings);
+int serve(const LabConfig &settings)
+{
+    LabServer server(settings);
+    QString error;
     if (!server.start(&error)) {
         QTextStream(stderr) << "station-lab: " << error << '\n';
         return Failed;
     }
-    const QString scheme = settings->tls() ? QStringLiteral("https") : QStringLiteral("http");
-    QString host = settings->address.toString();
-    if (settings->address.protocol() == QAbstractSocket::IPv6Protocol)
+    const QString scheme = settings.tls() ? QStringLiteral("https") : QStringLiteral("http");
+    QString host = settings.address.toString();
+    if (settings.address.protocol() == QAbstractSocket::IPv6Protocol)
         host = u'[' + host + u']';
     journal(QStringLiteral("страница открыта: %1://%2:%3/ (хранилище %4)")
                 .arg(scheme, host)
                 .arg(server.port())
-                .arg(storeShown(settings->store)));
+                .arg(storeShown(settings.store)));
 
     QThread reading;
     reading.setObjectName(QStringLiteral("lab-store"));
-    auto *live = new LabLive(settings->store, settings->analysis);
+    auto *live = new LabLive(settings.store, settings.analysis);
     live->moveToThread(&reading);
     QObject::connect(&reading, &QThread::finished, live, &QObject::deleteLater);
     QObject::connect(&reading, &QThread::started, live, &LabLive::start);
@@ -213,14 +211,34 @@ int main(int argc, char *argv[])
         heartbeat.start();
 
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&](int number) {
-        service->stopping();
-        journal(QStringLiteral("сигнал %1: страница закрывается").arg(number));
-        QCoreApplication::quit();
-    });
+    QObject::connect(
+        &termination, &TerminationSignals::terminationRequested, QCoreApplication::instance(), [&](int number) {
+            service->stopping();
+            journal(QStringLiteral("сигнал %1: страница закрывается").arg(number));
+            QCoreApplication::quit();
+        });
     service->ready();
     const int result = QCoreApplication::exec();
     reading.quit();
     reading.wait();
     return result == 0 ? Success : Failed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TerminationSignals::installEarly();
+    // The PDF report needs fonts, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(keepToolkitQuiet);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("station-lab"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(StationVersion));
+
+    const auto settings = readCommandLine();
+    if (const int *exitCode = std::get_if<int>(&settings))
+        return *exitCode;
+    return serve(std::get<LabConfig>(settings));
 }

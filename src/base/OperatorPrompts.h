@@ -15,6 +15,7 @@ public:
         QString filter; // "Description (*.ext)|*.ext|..." pairs separated by "|"
         QString defaultSuffix; // added to a name typed without one; empty: none
         bool confirmOverwrite = false;
+        QString fileName; // the name suggested in the dialog; empty: none
     };
     struct OpenDialog {
         QString title;
@@ -39,6 +40,8 @@ public:
         Q_UNUSED(dialog);
         return {};
     }
-    // The shared colour dialog, 0x00BBGGRR; empty when cancelled.
-    virtual std::optional<quint32> chooseColour() = 0;
+    // A question with "Да" and "Нет": true for yes. Where nobody can answer, no.
+    virtual bool ask(const QString &question) = 0;
+    // The shared colour dialog, opened on `current`, 0x00BBGGRR; empty when cancelled.
+    virtual std::optional<quint32> chooseColour(quint32 current) = 0;
 };

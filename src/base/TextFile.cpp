@@ -1,5 +1,6 @@
 #include "TextFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -185,19 +186,32 @@ std::optional<QByteArray> readBytes(const QString &path, qint64 maxBytes)
     return systemfile::readRegularFile(path, maxBytes);
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *why)
 {
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    // A buffered write that failed leaves Qt without words for it: the system's.
+    const auto failed = [&fail](const QSaveFile &file, int error) {
+        // Qt's own default text, in the language Qt speaks now.
+        static const char *const QtDefault = "Unknown error";
+        const bool wordless = file.error() == QFileDevice::NoError ||
+            file.errorString() == QCoreApplication::translate("QIODevice", QtDefault);
+        return fail(wordless && error != 0 ? qt_error_string(error) : file.errorString());
+    };
     // A link is followed to the file it names; what stands there must be a file:
     // renaming over a FIFO or a device node would not keep anyone's data.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isFile())
-        return false;
+        return fail(QCoreApplication::translate("TextFile", "это не обычный файл"));
     QSaveFile file(path);
     // A writable file in a folder the user may not write: no temporary file can
     // be made beside it, so only then is it written in place, without the rename.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return failed(file, errno);
     if (existing.exists()) {
         // QSaveFile copies the permissions as this user sees them, so a read-only
         // file that root rewrites would become writable: copy the file's own bits.
@@ -209,8 +223,10 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     // commit() does not notice a buffered write that failed (a full disk): the
     // flush must, or a truncated file would replace the complete one.
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    return file.commit();
+        return failed(file, errno);
+    if (!file.commit())
+        return failed(file, errno);
+    return true;
 }
 
 bool writeLines(const QString &path, const QStringList &lines)

@@ -46,7 +46,8 @@ std::optional<QByteArray> readBytes(const QString &path, qint64 maxBytes = Defau
 // file but the file may be written, it is written in place instead: not atomic,
 // but the only way to save there.
 bool writeLines(const QString &path, const QStringList &lines);
-// The same for bytes already encoded.
-bool writeBytes(const QString &path, const QByteArray &bytes);
+// The same for bytes already encoded; `why`, when given, gets the system's reason of
+// a failure in the window's language.
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 
 } // namespace textfile

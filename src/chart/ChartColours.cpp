@@ -16,7 +16,7 @@ StationState::Colour &colourOf(StationState &state, ColourPanel panel)
 
 bool chooseChartColour(StationState &state, ColourPanel panel, OperatorPrompts &prompts)
 {
-    const std::optional<quint32> chosen = prompts.chooseColour();
+    const std::optional<quint32> chosen = prompts.chooseColour(colourOf(state, panel));
     if (!chosen)
         return false;
     colourOf(state, panel) = *chosen;

@@ -15,7 +15,7 @@ enum class ColourPanel {
 
 StationState::Colour &colourOf(StationState &state, ColourPanel panel);
 
-// Asks the shared colour dialog and stores the answer in the panel's colour.
+// Asks the shared colour dialog, opened on the panel's colour, and stores the answer in the panel's colour.
 // True when a colour was stored: the caller then refreshes the panel at once and
 // saves the settings. A cancelled dialog changes nothing.
 bool chooseChartColour(StationState &state, ColourPanel panel, OperatorPrompts &prompts);

@@ -79,8 +79,15 @@ LabAnswer testDetail(const QString &location, const QUuid &id, const AnalysisSet
         measurements = reader->windowMeasurements(id, -1.0, &error);
     if (!stored || !events || !measurements)
         return unreadable(error);
-    const AnalysisFigures analysis = analysisFigures(std::move(*measurements), *test, settings);
+    AnalysisFigures analysis = analysisFigures(std::move(*measurements), *test, settings);
     const LabTestFigures figures = stored->fromStation ? *stored : labFigures(analysis, settings);
+    // The share of U₀ is of the rate the page shows: the station's k, not one of the
+    // window's measurements alone.
+    if (stored->fromStation) {
+        analysis.ratePercentPer30Days.reset();
+        if (figures.rate && analysis.startVolts > 0.0)
+            analysis.ratePercentPer30Days = *figures.rate * 30.0 / (analysis.startVolts * 1000.0) * 100.0;
+    }
     return LabAnswer::json(compact({
         {QStringLiteral("test"), labjson::testJson(*test)},
         {QStringLiteral("figures"), labjson::figuresJson(figures)},
@@ -131,7 +138,7 @@ QByteArray contentDisposition(const QString &name)
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name);
 }
 
-LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind)
+LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind, const AnalysisSettings &settings)
 {
     StoreReader reader(location);
     QString error;
@@ -142,7 +149,7 @@ LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind)
         return missingOrUnreadable(error, id);
     // The lines the store makes of a test are read as a Russian station writes them.
     const QLocale locale(QLocale::Russian, QLocale::Russia);
-    const ExportedTest record = exportedStoredTest(*stored, locale, StationZone::system());
+    const ExportedTest record = exportedStoredTest(*stored, settings, locale, StationZone::system());
     const QString name = downloadName(stored->summary, kind);
     LabAnswer answer;
     answer.headers.append({QByteArrayLiteral("Content-Disposition"), contentDisposition(name)});

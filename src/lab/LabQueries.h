@@ -21,7 +21,7 @@ LabAnswer testDetail(const QString &location, const QUuid &id, const AnalysisSet
 // read goes on ("segment.ticks").
 LabAnswer points(const QString &location, const QUuid &id, PointCursor after);
 // Made by the project's export code, as station-report --test makes them.
-LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind);
+LabAnswer exported(const QString &location, const QUuid &id, ExportKind kind, const AnalysisSettings &settings);
 
 // The name a download is saved under: the Object and the start's day, e.g.
 // "АКБ 117 2026-11-30.csv", with characters no file system takes replaced.

@@ -114,11 +114,7 @@ bool StoreLabReader::open(QString *error)
         opened = m_connection.openArchive(m_location, true, &problem);
     }
     if (opened) {
-        const SchemaCheck schema = readSchemaVersion(m_connection.db(), m_connection.dialect());
-        if (schema.outcome == SchemaCheck::Outcome::Ready && schema.version == 0)
-            problem = QStringLiteral("В базе нет испытаний станций (нет схемы)");
-        else if (schema.outcome != SchemaCheck::Outcome::Ready)
-            problem = schema.error;
+        problem = schemaProblemForReading(m_connection.db(), m_connection.dialect());
         opened = problem.isEmpty();
     }
     if (!opened) {

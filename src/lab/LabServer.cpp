@@ -447,7 +447,9 @@ void LabServer::route(const Request &request, QTcpSocket *socket)
     const labqueries::ExportKind kind = what == u"/test.csv" ? labqueries::ExportKind::Csv
         : what == u"/test.json"                              ? labqueries::ExportKind::Json
                                                              : labqueries::ExportKind::Pdf;
-    later(request, socket, [location, id, kind] { return labqueries::exported(location, id, kind); });
+    later(request, socket, [location, id, kind, settings = m_config.analysis] {
+        return labqueries::exported(location, id, kind, settings);
+    });
 }
 
 void LabServer::later(const Request &request, QTcpSocket *socket, std::function<LabAnswer()> work)

@@ -126,7 +126,9 @@ private:
     void caption()
     {
         const QString title = text(WindowTitle);
-        v.caption = link ? QStringLiteral("IP") + in.instrumentAddress + QLatin1Char(' ') + title : title;
+        QStringList parts{QStringLiteral("IP"), in.instrumentAddress, title};
+        parts.removeAll(QString());
+        v.caption = link ? parts.join(u' ') : title;
     }
 
     void statusLine()
@@ -134,14 +136,16 @@ private:
         StatusLineView &line = v.statusLine;
         if (link) {
             line.link =
-                QCoreApplication::translate("PanelRefresh", "Прибор") + QStringLiteral("  IP ") + in.instrumentAddress;
+                QCoreApplication::translate("PanelRefresh", "Прибор") + QStringLiteral(" IP ") + in.instrumentAddress;
             line.voltage =
                 QCoreApplication::translate("PanelRefresh", "%1 В").arg(fixed(s.inputVoltsAverage, voltageDecimals(s)));
             line.mode = modeLabel(s.deviceMode, in.modeLabel);
         } else {
             line.link = QCoreApplication::translate("PanelRefresh", "Соединения НЕТ!");
             line.voltage = Unknown;
-            line.mode = {Unknown, Black};
+            line.mode = in.reconnecting
+                ? LabelView{QCoreApplication::translate("PanelRefresh", "переподключение…"), Black}
+                : LabelView{Unknown, Black};
         }
     }
 
@@ -208,6 +212,7 @@ private:
         for (std::size_t i = 0; i < coefficients.size(); ++i) {
             coefficients[i] = task::checkCoefficient(in.coefficientTexts[i]);
             settings.coefficients[i].fieldColour = validityColour(coefficients[i].valid);
+            settings.coefficients[i].advice = advice::coefficient(in.coefficientTexts[i]);
         }
     }
 
@@ -266,12 +271,16 @@ private:
     {
         endVoltageValid = task::endVoltageCode(s, in.rangeIndex, in.endVoltageText).valid;
         control.endVoltageColour = validityColour(endVoltageValid);
+        control.endVoltageAdvice = advice::endVoltage(s, in.rangeIndex, in.endVoltageText);
+        control.rangeStep = advice::rangeStep(s, in.rangeIndex);
+        control.rangeStepTooltip = advice::rangeStepTooltip(s, in.rangeIndex);
     }
 
     void endTime()
     {
         endTimeValid = task::endTimeTicks(in.endTimeText, in.endTimeUnitIndex).valid;
         control.endTimeColour = validityColour(endTimeValid);
+        control.endTimeAdvice = advice::endTime(in.endTimeText, in.endTimeUnitIndex);
     }
 
     void taskFields() { control.taskFieldsEnabled = !s.testActive; }
@@ -292,7 +301,9 @@ private:
         run.startEnabled = idleAutomatic && !s.resultsFileName.isEmpty() && endVoltageValid && endTimeValid &&
             !in.objectName.isEmpty();
         run.stopEnabled = link && s.testActive;
-        control.resultsFileEnabled = idleAutomatic;
+        // While the file does not save, another one takes the waiting measurements,
+        // also in the middle of a test.
+        control.resultsFileEnabled = idleAutomatic || (link && !manual && in.resultsSaveFailing);
         control.objectNameEnabled = idleAutomatic;
     }
 
@@ -323,6 +334,18 @@ PanelView refreshPanel(
     const StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf)
 {
     return Pass(state, inputs).run(holdsAccessCode, widthOf);
+}
+
+std::array<QString, 4> coefficientFieldTexts(const StationState &state)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const std::array<float, 4> present{
+        state.coefficientNoDivider, state.coefficientDiv5, state.coefficientDiv25, state.coefficientDiv125};
+    std::array<QString, 4> texts;
+    for (std::size_t i = 0; i < present.size(); ++i)
+        texts[i] = locale.toString(double(present[i]), 'g', 7);
+    return texts;
 }
 
 QString deviceClockText(const StationState &state)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldAdvice.h"
 #include "ShortenedPath.h"
 #include "base/Colour.h"
 #include "chart/ChartAppearance.h"
@@ -48,13 +49,17 @@ struct PanelInputs {
     int endTimeUnitIndex = -1;
     QString objectName; // the Object under test
     bool chartPoints = false; // "Точки"
+    // The link is down and the session reopens it by itself.
+    bool reconnecting = false;
+    // The results file does not save: another may be chosen while the test runs.
+    bool resultsSaveFailing = false;
 };
 
 // Along the window's bottom edge.
 struct StatusLineView {
     QString link; // "Соединения НЕТ!" or the instrument's address
     QString voltage; // the Object's voltage, after "Напряжение:"
-    LabelView mode; // the instrument's mode, after "Состояние:"
+    LabelView mode; // the instrument's mode, after "Состояние:"; "переподключение…" while reopening
 };
 
 // "Тестирование Объекта:" with its start and stop buttons, alike on all three pages.
@@ -72,6 +77,10 @@ struct ControlPageView {
     bool resultsFileEnabled = false; // "Файл..."
     bool objectNameEnabled = false;
     QString resultsFile; // the results file's path as it fits its label
+    FieldAdvice endVoltageAdvice; // why red, and what is allowed
+    FieldAdvice endTimeAdvice;
+    QString rangeStep; // one ADC step on the selected range: "шаг 40 мВ"
+    QString rangeStepTooltip;
 };
 
 // Page "График U": the chart's colours and markers, and the three colour panels.
@@ -111,6 +120,7 @@ struct CoefficientView {
     bool fieldEnabled = false;
     bool buttonEnabled = false; // "Задать" sends the field's value
     QString present; // the instrument's coefficient now
+    FieldAdvice advice; // why red, and what is allowed
 };
 
 // " Дополнительно ": figures the instrument reports. Clock and operating hours come
@@ -158,6 +168,10 @@ constexpr int ResultsFileLabelWidth = 224;
 // same checks. Numbers shown and typed use the default QLocale's decimal separator.
 PanelView refreshPanel(
     const StationState &state, const PanelInputs &inputs, const AccessCheck &holdsAccessCode, const TextWidth &widthOf);
+
+// The instrument's present coefficients as the coefficient fields take them (no
+// group separator, the locale's decimal one): what the fields hold once heard.
+std::array<QString, 4> coefficientFieldTexts(const StationState &state);
 
 // The instrument's clock in ticks and its operating hours, as each decoded frame
 // shows them while the link is alive.

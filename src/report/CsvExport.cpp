@@ -66,25 +66,32 @@ void appendSeconds(QByteArray &out, double seconds)
 namespace {
 
 // Hands the rows over in chunks of about `chunk` bytes; false as soon as `take` refuses one.
-template<typename Take> bool produceCsv(const ExportedTest &record, qsizetype chunk, Take take)
+template<typename Take> bool produceCsv(const ExportedTest &record, const CsvLayout &layout, qsizetype chunk, Take take)
 {
     const QList<Measurement> &measurements = record.document.measurements;
     QByteArray out;
     // A row is some 65 bytes: seconds, days, volts and a 29-character stamp.
     out.reserve(std::min<qsizetype>(chunk, 96 + measurements.size() * 80) + 256);
-    out += HeaderRow;
+    out += QByteArray(HeaderRow).replace(',', layout.delimiter);
     out += "\r\n";
     StampWriter stamps(record.zone);
     // Seconds from the first measurement in time, as the JSON counts.
     const std::optional<Measurement> first = testEnds(measurements).first;
     const double firstDays = first ? first->days : 0.0;
+    // The numbers' points only: the stamp keeps its own.
+    const auto decimals = [&](qsizetype from) {
+        if (layout.decimal != '.')
+            std::replace(out.begin() + from, out.end(), '.', layout.decimal);
+    };
     for (const Measurement &m : measurements) {
+        const qsizetype row = out.size();
         appendSeconds(out, (m.days - firstDays) * SecondsPerDay);
-        out += ',';
+        out += layout.delimiter;
         appendNumber(out, m.days);
-        out += ',';
+        out += layout.delimiter;
         appendNumber(out, m.volts);
-        out += ',';
+        decimals(row);
+        out += layout.delimiter;
         if (const auto instant = record.instantAt(m.days))
             stamps.append(out, *instant);
         out += "\r\n";
@@ -101,23 +108,30 @@ constexpr qsizetype WriteChunk = 1 << 20;
 
 } // namespace
 
-QByteArray csvText(const ExportedTest &record)
+CsvLayout CsvLayout::forLocale(const QLocale &locale)
+{
+    if (locale.decimalPoint() == QLatin1String(","))
+        return {';', ','};
+    return {};
+}
+
+QByteArray csvText(const ExportedTest &record, const CsvLayout &layout)
 {
     QByteArray text;
-    produceCsv(record, std::numeric_limits<qsizetype>::max(), [&text](const QByteArray &rows) {
+    produceCsv(record, layout, std::numeric_limits<qsizetype>::max(), [&text](const QByteArray &rows) {
         text = rows;
         return true;
     });
     return text;
 }
 
-bool writeCsv(const QString &path, const ExportedTest &record)
+bool writeCsv(const QString &path, const ExportedTest &record, const CsvLayout &layout)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const bool written =
-        produceCsv(record, WriteChunk, [&file](const QByteArray &rows) { return file.write(rows) == rows.size(); });
+    const bool written = produceCsv(
+        record, layout, WriteChunk, [&file](const QByteArray &rows) { return file.write(rows) == rows.size(); });
     // commit() does not notice a buffered write that failed: the flush must.
     if (!written || !file.flush()) {
         file.cancelWriting();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QLocale>
 #include <QString>
 
 struct ExportedTest;
@@ -17,6 +18,18 @@ namespace csvexport {
 // the header has no readable start.
 inline constexpr const char *HeaderRow = "Test Time / s,Elapsed Time / d,Voltage / V,Date Time";
 
+// Between fields and before decimals. The default reads the same everywhere; the
+// operator's own (";" and "," where the locale writes a decimal comma) opens as
+// numbers in a spreadsheet of that language without being told anything.
+struct CsvLayout {
+    char delimiter = ',';
+    char decimal = '.';
+    // The locale's: ";" and "," where it writes a decimal comma, else the default.
+    static CsvLayout forLocale(const QLocale &locale);
+    bool isDefault() const { return delimiter == ',' && decimal == '.'; }
+    friend bool operator==(const CsvLayout &, const CsvLayout &) = default;
+};
+
 // The shortest text that reads back as exactly this value, in plain decimals
 // (no exponent): "12.346", "0.5", "-0.001"; nothing for a value that is no number
 // (inf, nan), so a field is empty rather than unreadable.
@@ -25,10 +38,10 @@ void appendNumber(QByteArray &out, double value);
 // 0.000864 s, so the seconds it gives are exact to six decimals.
 void appendSeconds(QByteArray &out, double seconds);
 
-QByteArray csvText(const ExportedTest &record);
+QByteArray csvText(const ExportedTest &record, const CsvLayout &layout = {});
 
 // Writes the CSV through a temporary file and a rename, a megabyte at a time (a long
 // test's CSV runs to tens of megabytes): a failed write leaves no partial file.
-bool writeCsv(const QString &path, const ExportedTest &record);
+bool writeCsv(const QString &path, const ExportedTest &record, const CsvLayout &layout = {});
 
 } // namespace csvexport

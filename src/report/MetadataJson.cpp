@@ -51,17 +51,19 @@ QJsonValue measurementOf(const ExportedTest &record, const Measurement &measurem
     };
 }
 
-QJsonValue csvOf(const QString &csvFileName)
+QJsonValue csvOf(const QString &csvFileName, const csvexport::CsvLayout &layout)
 {
     if (csvFileName.isEmpty())
         return {};
     return QJsonObject{
         {QStringLiteral("file"), csvFileName},
         {QStringLiteral("encoding"), QStringLiteral("UTF-8")},
-        {QStringLiteral("delimiter"), QStringLiteral(",")},
-        {QStringLiteral("decimalSeparator"), QStringLiteral(".")},
-        {QStringLiteral("header"), QString::fromLatin1(csvexport::HeaderRow)},
-        {QStringLiteral("libreOfficeImportOptions"), QString::fromLatin1(LibreOfficeImportOptions)},
+        {QStringLiteral("delimiter"), QString(QLatin1Char(layout.delimiter))},
+        {QStringLiteral("decimalSeparator"), QString(QLatin1Char(layout.decimal))},
+        {QStringLiteral("header"),
+            QString::fromLatin1(csvexport::HeaderRow).replace(u',', QLatin1Char(layout.delimiter))},
+        {QStringLiteral("libreOfficeImportOptions"),
+            QString::fromLatin1(layout.isDefault() ? LibreOfficeImportOptions : LibreOfficeLocaleImportOptions)},
     };
 }
 
@@ -77,7 +79,7 @@ QJsonValue analysisOf(const ExportedTest &record)
 
 } // namespace
 
-QJsonObject metadata(const ExportedTest &record, const QString &csvFileName)
+QJsonObject metadata(const ExportedTest &record, const QString &csvFileName, const csvexport::CsvLayout &layout)
 {
     const ResultsDocument &document = record.document;
     const QList<Measurement> &measurements = document.measurements;
@@ -104,6 +106,10 @@ QJsonObject metadata(const ExportedTest &record, const QString &csvFileName)
         {QStringLiteral("durationSeconds"), any ? QJsonValue(toMicro(ends.last->days * SecondsPerDay)) : QJsonValue()},
         {QStringLiteral("voltageChange"),
             ends.usable >= 2 ? QJsonValue(toMicro(ends.last->volts - ends.first->volts)) : QJsonValue()},
+        // ΔU as the page and the report give it: U₀ − U, mV (voltageChange stays for
+        // readers of U − U₀ in volts).
+        {QStringLiteral("lossMillivolts"),
+            ends.usable >= 2 ? QJsonValue(toMicro((ends.first->volts - ends.last->volts) * 1000.0)) : QJsonValue()},
         {QStringLiteral("interruption"), interruption.isEmpty() ? QJsonValue() : QJsonValue(interruption)},
         {QStringLiteral("skippedLines"), double(document.skippedLines)},
         {QStringLiteral("resultsFile"),
@@ -113,15 +119,15 @@ QJsonObject metadata(const ExportedTest &record, const QString &csvFileName)
                 {QStringLiteral("encoding"), record.encoding},
                 {QStringLiteral("sha256"), QString::fromLatin1(record.sha256)},
             }},
-        {QStringLiteral("csv"), csvOf(csvFileName)},
+        {QStringLiteral("csv"), csvOf(csvFileName, layout)},
         {QStringLiteral("stationVersion"), QString::fromLatin1(StationVersion)},
         {QStringLiteral("analysis"), analysisOf(record)},
     };
 }
 
-QByteArray metadataText(const ExportedTest &record, const QString &csvFileName)
+QByteArray metadataText(const ExportedTest &record, const QString &csvFileName, const csvexport::CsvLayout &layout)
 {
-    return QJsonDocument(metadata(record, csvFileName)).toJson(QJsonDocument::Indented);
+    return QJsonDocument(metadata(record, csvFileName, layout)).toJson(QJsonDocument::Indented);
 }
 
 } // namespace metadatajson

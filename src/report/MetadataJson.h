@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CsvExport.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -14,9 +16,15 @@ namespace metadatajson {
 // CSV filter options (field separator ",", text delimiter """, UTF-8, from row 1,
 // standard columns, language English (USA), whose decimal is ".").
 inline constexpr const char *LibreOfficeImportOptions = "44,34,76,1,,1033";
+// The same for the operator's own layout (";", decimal ","): the spreadsheet's own
+// language reads the numbers.
+inline constexpr const char *LibreOfficeLocaleImportOptions = "59,34,76,1";
 
 // `csvFileName`: the CSV written beside it, the name alone; empty when there is none.
-QJsonObject metadata(const ExportedTest &record, const QString &csvFileName = QString());
-QByteArray metadataText(const ExportedTest &record, const QString &csvFileName = QString());
+// `layout`: its separators, which the JSON names.
+QJsonObject metadata(
+    const ExportedTest &record, const QString &csvFileName = QString(), const csvexport::CsvLayout &layout = {});
+QByteArray metadataText(
+    const ExportedTest &record, const QString &csvFileName = QString(), const csvexport::CsvLayout &layout = {});
 
 } // namespace metadatajson

@@ -20,11 +20,9 @@ QString voltsText(double volts, const QLocale &locale)
     return locale.toString(volts, 'f', 3) + QCoreApplication::translate("Report", " В");
 }
 
-QString changeText(double volts, const QLocale &locale)
+QString lossText(double volts, const QLocale &locale)
 {
-    const QString text = voltsText(volts, locale);
-    return volts > 0 && locale.toString(volts, 'f', 3) != locale.toString(0.0, 'f', 3) ? locale.positiveSign() + text
-                                                                                       : text;
+    return locale.toString(volts * 1000.0, 'f', 1) + QCoreApplication::translate("Report", " мВ");
 }
 
 QString offsetText(int seconds)
@@ -116,8 +114,9 @@ ReportContent reportContent(const ExportedTest &record, const QLocale &locale, q
         ends.first ? voltsText(ends.first->volts, locale) : none});
     content.test.append({QCoreApplication::translate("Report", "U (последнее измерение)"),
         ends.last ? voltsText(ends.last->volts, locale) : none});
-    content.test.append({QStringLiteral("ΔU = U − U₀"),
-        ends.usable < 2 ? none : changeText(ends.last->volts - ends.first->volts, locale)});
+    // The page's sign and unit: the loss U₀ − U in mV, positive while the cell discharges.
+    content.test.append({QStringLiteral("ΔU = U₀ − U"),
+        ends.usable < 2 ? none : lossText(ends.first->volts - ends.last->volts, locale)});
     if (document.skippedLines > 0)
         content.test.append(
             {QCoreApplication::translate("Report", "Пропущено строк"), locale.toString(document.skippedLines)});

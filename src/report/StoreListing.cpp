@@ -1,5 +1,6 @@
 #include "StoreListing.h"
 
+#include "AnalysisReportRows.h"
 #include "ResultsSource.h"
 
 #include "analysis/AnalysisTexts.h"
@@ -155,7 +156,35 @@ void writeTestList(const QList<TestSummary> &tests, const QLocale &locale, QText
     out << QStringLiteral("Испытаний: %1").arg(tests.size()) << '\n';
 }
 
-ExportedTest exportedStoredTest(const StoredTest &test, const QLocale &locale, const StationZone &zone)
+AnalysisSettings storedTestSettings(const TestSummary &test, const AnalysisSettings &fallback)
+{
+    AnalysisSettings settings = fallback;
+    if (!test.storedFigures)
+        return settings;
+    const TestFigures &stored = *test.storedFigures;
+    // A limit stored as none was no number at the station: no verdict here either.
+    settings.limits.pass = stored.passLimit.value_or(qQNaN());
+    settings.limits.warning = stored.warningLimit.value_or(qQNaN());
+    if (stored.minimumTestDays)
+        settings.minimumTestDays = *stored.minimumTestDays;
+    if (stored.settlingDays)
+        settings.settlingHours = *stored.settlingDays * 24.0;
+    return settings;
+}
+
+AnalysisFigures analyseStoredTest(const StoredTest &test, const AnalysisSettings &fallback)
+{
+    const ResultsDocument document = resultsDocument(test, QLocale(QLocale::Russian, QLocale::Russia));
+    TestContext context = testContext(document);
+    context.endedByInstrument = test.summary.endReason == EndReason::Instrument;
+    if (test.summary.storedFigures && test.summary.storedFigures->resolutionVolts &&
+        *test.summary.storedFigures->resolutionVolts > 0.0)
+        context.resolutionVolts = *test.summary.storedFigures->resolutionVolts;
+    return analyseLog(document, storedTestSettings(test.summary, fallback), context);
+}
+
+ExportedTest exportedStoredTest(
+    const StoredTest &test, const AnalysisSettings &fallback, const QLocale &locale, const StationZone &zone)
 {
     QStringList lines = resultsLogLines(test, locale);
     const ResultsDocument document = resultsDocument(test, locale);
@@ -167,5 +196,7 @@ ExportedTest exportedStoredTest(const StoredTest &test, const QLocale &locale, c
     record.interruptedUtc.reset();
     if (document.interrupted)
         record.interruptedUtc = test.summary.endedUtc.toMSecsSinceEpoch();
+    const AnalysisSettings settings = storedTestSettings(test.summary, fallback);
+    record.analysis = analysisReportRows(analyseStoredTest(test, fallback), settings.limits, locale);
     return record;
 }

@@ -3,15 +3,21 @@
 #include "ResultsLines.h"
 #include "ResultsLog.h"
 
+#include "base/LocalTimeText.h"
 #include "base/OperatorPrompts.h"
 #include "base/TextFile.h"
 #include "link/StationState.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 const QString ResultsFile::SaveFailedMessage =
     QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Файл результатов саморазряда не удалось сохранить!"));
+const QString ResultsFile::SaveFailedDetail = QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts",
+    "Файл: %1\nПричина: %2\n\nС %3 измерения остаются в памяти прибора; станция запишет их, как только файл снова "
+    "сохранится. Другой файл для них можно выбрать кнопкой «Файл...» на странице «Управление»."));
 const QString ResultsFile::LoadFailedMessage =
     QString::fromUtf8(QT_TRANSLATE_NOOP("OperatorPrompts", "  Не удалось загрузить файл результатов саморазряда!"));
 const QString ResultsFile::DialogTitle =
@@ -49,11 +55,35 @@ bool ResultsFile::write()
     const QString path = m_state.resultsFileName;
     if (path.isEmpty())
         return true;
-    m_saveFailing =
-        (path == m_backupPendingFor && !keepUnloadedFile(path)) || !textfile::writeBytes(path, encodedLog());
-    if (m_saveFailing)
-        m_prompts.showMessage(SaveFailedMessage);
-    return !m_saveFailing;
+    QString why;
+    const bool written =
+        path == m_backupPendingFor && !keepUnloadedFile(path) ? false : textfile::writeBytes(path, encodedLog(), &why);
+    if (written) {
+        m_saveFailing = false;
+        m_failingPath.clear();
+        return true;
+    }
+    if (why.isEmpty())
+        why = QCoreApplication::translate(
+            "OperatorPrompts", "файл, не прочитанный при запуске, не удалось отложить в копию .bak");
+    m_failureReason = why;
+    // Once an episode: the instrument offers the measurement again and again, and
+    // every try must not raise a box. Another file chosen is a new episode.
+    if (m_saveFailing && path == m_failingPath)
+        return false;
+    m_saveFailing = true;
+    m_failingPath = path;
+    m_failingSince = QDateTime::currentDateTime();
+    m_prompts.showMessage(QCoreApplication::translate("OperatorPrompts", SaveFailedMessage.toUtf8().constData()) +
+        QStringLiteral("\n\n") +
+        QCoreApplication::translate("OperatorPrompts", SaveFailedDetail.toUtf8().constData())
+            .arg(QDir::toNativeSeparators(path), why, longTimeText(m_failingSince.time())));
+    return false;
+}
+
+bool ResultsFile::saveFailing() const
+{
+    return m_saveFailing && !m_state.resultsFileName.isEmpty();
 }
 
 const QByteArray &ResultsFile::encodedLog()
@@ -93,7 +123,19 @@ void ResultsFile::load()
 
 void ResultsFile::chooseFile()
 {
-    const auto choice = m_prompts.chooseSaveFile({DialogTitle, DialogFilter, QStringLiteral("txt"), true});
+    const bool relocating = saveFailing();
+    const auto choice = m_prompts.chooseSaveFile({DialogTitle, DialogFilter, QStringLiteral("txt"), true, QString()});
+    if (relocating) {
+        // Keep the failing name on a cancel: without one, the waiting measurements
+        // would be acknowledged unkept.
+        if (choice.path.isEmpty())
+            return;
+        m_state.resultsFileName = choice.path;
+        if (m_state.resultsFileName == m_backupPendingFor)
+            m_backupPendingFor.clear();
+        save();
+        return;
+    }
     m_state.resultsFileName = choice.path;
     if (m_state.resultsFileName.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class OperatorPrompts;
@@ -8,8 +9,9 @@ class ResultsLog;
 struct StationState;
 
 // The results file: the log written whole on every save, read at start-up, and
-// chosen by the operator. Every failure ends in one message; the log and the file
-// name stay as they were.
+// chosen by the operator. A failure leaves the log and the file name as they were.
+// Saves that keep failing are one episode, until a save succeeds: it shows one
+// message, naming the file, the system's reason and when it began.
 class ResultsFile {
 public:
     ResultsFile(StationState &state, ResultsLog &log, OperatorPrompts &prompts);
@@ -19,7 +21,10 @@ public:
     void save();
     // Replaces the log by the file's lines; nothing without a name.
     void load();
-    // The "Файл..." button: choose a file, then start the log anew in it.
+    // The "Файл..." button: choose a file, then start the log anew in it. While the
+    // save fails, the file chosen takes the log as it stands instead, and the
+    // measurements the instrument still holds follow it; a cancelled choice then
+    // keeps the failing file, so nothing is acknowledged that was not kept.
     void chooseFile();
     enum class Outcome {
         Logged, // appended and saved
@@ -30,8 +35,12 @@ public:
     // A new stored measurement: one line when a file is chosen, then a save.
     // Redrawing the chart is the caller's.
     Outcome appendMeasurement(long double days, double volts);
-    // The last save failed and nothing has been saved since.
-    bool saveFailing() const { return m_saveFailing; }
+    // The last save failed and nothing has been saved since; not once the name is
+    // gone (STOP, the test's end), as nothing is saved then.
+    bool saveFailing() const;
+    // The failing save's reason in the window's language, and when the episode began.
+    QString failureReason() const { return m_failureReason; }
+    QDateTime failingSince() const { return m_failingSince; }
 
     // A line is about 22 bytes: one measurement a minute fills 116 MB in ten
     // years, so this holds two decades. Reading a file at the limit takes about
@@ -40,6 +49,8 @@ public:
     static constexpr qint64 MaxFileBytes = qint64(256) << 20;
 
     static const QString SaveFailedMessage;
+    // The lines after SaveFailedMessage: the file, the reason, since when.
+    static const QString SaveFailedDetail;
     static const QString LoadFailedMessage;
     static const QString DialogTitle;
     static const QString DialogFilter;
@@ -56,6 +67,9 @@ private:
     // not: the first save moves it aside instead of overwriting it.
     QString m_backupPendingFor;
     bool m_saveFailing = false;
+    QString m_failingPath; // the file the episode is about
+    QString m_failureReason;
+    QDateTime m_failingSince;
     // The log's first m_encodedLines lines as the file holds them, while its
     // rewrite count stays m_encodedAt: a save of a grown log encodes only the new
     // lines, not a long test's whole log again.

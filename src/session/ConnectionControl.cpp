@@ -15,6 +15,7 @@ ConnectionControl::ConnectionControl(
 
 void ConnectionControl::connectNow()
 {
+    m_heldOff = false;
     if (!m_socket.setAddress(m_fields.instrumentAddress()) || !m_socket.setPort(m_port)) {
         m_prompts.showError(ClientSocket::RefusalText);
         return;
@@ -25,12 +26,20 @@ void ConnectionControl::connectNow()
 
 void ConnectionControl::disconnectNow()
 {
+    m_heldOff = true;
     m_socket.close();
+}
+
+bool ConnectionControl::reopensByItself() const
+{
+    if (m_fields.autoConnect())
+        return true;
+    return !m_heldOff && m_needed && m_needed() && !m_fields.instrumentAddress().isEmpty();
 }
 
 void ConnectionControl::reconnectTick()
 {
-    if (!m_fields.autoConnect())
+    if (!reopensByItself())
         return;
     m_socket.close();
     m_reopenGap.start();

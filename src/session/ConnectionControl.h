@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class ClientSocket;
 class OperatorPrompts;
 
@@ -31,10 +33,17 @@ public:
     // "Подключиться": address, port, open, then the settings are saved. A refused address
     // (another one while connected) goes to the error display and stops there.
     void connectNow();
-    // "Разъединить".
+    // "Разъединить": also holds the reopening for need off until "Подключиться".
     void disconnectNow();
-    // The reconnect tick: with auto-connect on, close, wait a short gap, reopen.
+    // The reconnect tick: while the connection reopens by itself, close, wait a
+    // short gap, reopen.
     void reconnectTick();
+    // Whether the station needs the instrument now (a test running, a results file
+    // named): then the connection reopens by itself, auto-connect or not.
+    void setNeeded(std::function<bool()> needed) { m_needed = std::move(needed); }
+    // Auto-connect, or the station needs the instrument, has an address for it, and
+    // the operator did not disconnect.
+    bool reopensByItself() const;
 
     bool reopenPending() const { return m_reopenGap.isActive(); }
 
@@ -45,6 +54,8 @@ private:
     ConnectionFields &m_fields;
     OperatorPrompts &m_prompts;
     quint16 m_port;
+    std::function<bool()> m_needed;
+    bool m_heldOff = false; // "Разъединить" pressed, "Подключиться" not since
     // The gap between close and open, without holding up the window's thread.
     QTimer m_reopenGap;
 };

@@ -8,7 +8,7 @@
 // Messages and errors wait until the work that raised them has finished, so a box
 // never runs its event loop inside the receive path. One box of a kind at a time:
 // the same text raised again while it waits or shows is counted, not stacked.
-// Dialogs the operator asked for pass straight through.
+// Dialogs and questions the operator's own action brings pass straight through.
 class DeferredMessages : public QObject, public OperatorPrompts {
     Q_OBJECT
 
@@ -19,7 +19,8 @@ public:
     void showError(const QString &text) override;
     SaveChoice chooseSaveFile(const SaveDialog &dialog) override { return m_target.chooseSaveFile(dialog); }
     QStringList chooseOpenFiles(const OpenDialog &dialog) override { return m_target.chooseOpenFiles(dialog); }
-    std::optional<quint32> chooseColour() override { return m_target.chooseColour(); }
+    bool ask(const QString &question) override { return m_target.ask(question); }
+    std::optional<quint32> chooseColour(quint32 current) override { return m_target.chooseColour(current); }
 
     // Shows what waits now, in order; for start-up, whose messages come before the window.
     void flush();

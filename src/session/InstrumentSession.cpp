@@ -49,6 +49,10 @@ InstrumentSession::InstrumentSession(StationState &state, ResultsLog &log, Sessi
     // collects whatever a busy moment left waiting.
     connect(m_socket, &ClientSocket::bytesArrived, this, &InstrumentSession::receivePollTick);
 
+    // A test running or a results file named needs the instrument: a dropped link
+    // comes back by itself, also without auto-connect.
+    m_connection->setNeeded([this] { return m_state.testActive != 0 || !m_state.resultsFileName.isEmpty(); });
+
     m_receivePoll.start();
     m_watchdog.start();
 }
@@ -76,6 +80,7 @@ void InstrumentSession::startTest(const TypedTask &fields, const QDateTime &now)
     ::startTest(m_state, m_log, m_resultsFile, fields, now);
     qCInfo(lcResults) << "START" << fields.objectName;
     emit testStarted(now);
+    noteSaveOutcome();
     m_inputs.saveSettings();
 }
 
@@ -85,14 +90,27 @@ void InstrumentSession::stopTest(const QDateTime &now)
     ::stopTest(m_state, m_log, now);
     qCInfo(lcResults) << "STOP";
     emit testStopped(now);
+    noteSaveOutcome();
     m_inputs.saveSettings();
 }
 
 void InstrumentSession::chooseResultsFile()
 {
     noteResultsFile();
+    if (m_resultsFile.saveFailing()) {
+        const QString from = m_state.resultsFileName;
+        m_resultsFile.chooseFile();
+        if (m_state.resultsFileName != from) {
+            emit resultsFileMoved(from, m_state.resultsFileName);
+            noteSaveOutcome();
+            // A restart now must find the file that holds the test.
+            m_inputs.saveSettings();
+        }
+        return;
+    }
     m_resultsFile.chooseFile();
     emit logReplaced();
+    noteSaveOutcome();
 }
 
 bool InstrumentSession::raise(Request request)
@@ -181,6 +199,7 @@ bool InstrumentSession::measurementTaken(long double days, double volts, quint16
     case ResultsFile::Outcome::Logged: {
         const QString line = m_log.lastLine();
         qCDebug(lcResults) << "logged" << line;
+        noteSaveOutcome();
         emit measurementLogged({recordNumber, days, volts, line, readMeasurementLine(line)});
         return true;
     }
@@ -189,7 +208,8 @@ bool InstrumentSession::measurementTaken(long double days, double volts, quint16
         return true;
     case ResultsFile::Outcome::NoResultsFile: return true;
     case ResultsFile::Outcome::NotSaved:
-        qCWarning(lcResults) << "a measurement could not be saved; the instrument keeps it";
+        qCDebug(lcResults) << "a measurement could not be saved; the instrument keeps it";
+        noteSaveOutcome();
         emit measurementNotSaved();
         return false;
     }
@@ -207,8 +227,10 @@ void InstrumentSession::frameDecoded(bool live)
         m_wasRunning = running;
         emit testRunningChanged(running);
     }
-    if (hadFile && m_state.resultsFileName.isEmpty())
+    if (hadFile && m_state.resultsFileName.isEmpty()) {
         emit resultsFileClosed();
+        noteSaveOutcome();
+    }
     if (clearObjectName)
         emit objectNameCleared();
 }
@@ -227,6 +249,32 @@ void InstrumentSession::noteResultsFile()
 {
     if (!m_state.resultsFileName.isEmpty())
         m_lastResultsFileName = m_state.resultsFileName;
+}
+
+void InstrumentSession::noteSaveOutcome()
+{
+    const bool failing = m_resultsFile.saveFailing();
+    const QString path = m_state.resultsFileName;
+    if (failing) {
+        if (m_saveFailing && path == m_failingPath)
+            return;
+        m_saveFailing = true;
+        m_failingPath = path;
+        qCWarning(lcResults) << "the results file" << path << "does not save:" << m_resultsFile.failureReason();
+        emit resultsSaveFailing(path, m_resultsFile.failureReason());
+        return;
+    }
+    if (!m_saveFailing)
+        return;
+    m_saveFailing = false;
+    const QString was = std::exchange(m_failingPath, QString());
+    // Saved again, or nothing left to save (STOP, the test's end).
+    emit resultsSaveRecovered(path.isEmpty() ? was : path, !path.isEmpty());
+}
+
+bool InstrumentSession::reconnecting() const
+{
+    return m_state.linkAlive == 0 && m_connection->reopensByItself();
 }
 
 QString InstrumentSession::lastResultsFileName() const

@@ -71,6 +71,9 @@ public:
     ClientSocket &socket() { return *m_socket; }
     ConnectionControl &connection() { return *m_connection; }
     DeferredMessages &messages() { return m_messages; }
+    // The link is down and the connection reopens by itself (auto-connect, or a test
+    // running or a results file named).
+    bool reconnecting() const;
     // The results file the log on screen belongs to: the open one, or the one STOP,
     // the test's end or a cancelled choice closed last; empty when there was none.
     QString lastResultsFileName() const;
@@ -95,6 +98,13 @@ signals:
     void measurementLogged(const LoggedMeasurement &measurement);
     // A measurement could not be saved; it stays in the instrument.
     void measurementNotSaved();
+    // The results file began to fail to save (once an episode, or for another file
+    // chosen meanwhile); `reason` in the window's language. The episode ends when a
+    // save succeeds (`saved`), or with the name gone (STOP, the test's end).
+    void resultsSaveFailing(const QString &path, const QString &reason);
+    void resultsSaveRecovered(const QString &path, bool saved);
+    // Another file was chosen while the save failed: it holds the log from now on.
+    void resultsFileMoved(const QString &from, const QString &to);
     // The test is over on the station's side: the results file name was dropped.
     void resultsFileClosed();
     // Once per busy period, when the test is over: the Object name is cleared.
@@ -119,6 +129,7 @@ private:
     void answerDue() override;
     void applyTask();
     void noteResultsFile();
+    void noteSaveOutcome();
 
     StationState &m_state;
     ResultsLog &m_log;
@@ -133,5 +144,7 @@ private:
     QTimer m_reconnect;
     bool m_wasAlive = false;
     bool m_wasRunning = false;
+    bool m_saveFailing = false; // as last told
+    QString m_failingPath;
     QString m_lastResultsFileName;
 };

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 
 #include <cerrno>
 #include <cstdio>
@@ -52,12 +54,50 @@ QString systemError()
 
 } // namespace
 
-EventJournal::EventJournal(const QString &directory, int echoDescriptor, QObject *parent, qint64 sizeLimit,
+JournalLimits::Loaded JournalLimits::load(const QString &iniPath)
+{
+    Loaded result;
+    if (!QFileInfo::exists(iniPath))
+        return result;
+    QSettings file(iniPath, QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("journal"));
+    const auto read = [&](const char *key, qint64 lowest, qint64 highest, qint64 fallback) -> qint64 {
+        const QString name = QLatin1String(key);
+        if (!file.contains(name))
+            return fallback;
+        const QString text = file.value(name).toString().trimmed();
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok);
+        QString why;
+        if (!ok)
+            why = QStringLiteral("«%1» не целое число").arg(text);
+        else if (value < lowest)
+            why = QStringLiteral("%1 меньше %2").arg(value).arg(lowest);
+        else if (value > highest)
+            why = QStringLiteral("%1 больше %2").arg(value).arg(highest);
+        if (why.isEmpty())
+            return value;
+        result.problems.append(
+            QStringLiteral("Station.ini, [journal] %1: %2; используется %3.").arg(name, why).arg(fallback));
+        return fallback;
+    };
+    result.limits.maxBytes = read("max_bytes", SmallestMaxBytes, LargestMaxBytes, DefaultMaxBytes);
+    result.limits.keepFiles = int(read("keep_files", 1, LargestKeepFiles, DefaultKeepFiles));
+    for (const QString &key : file.childKeys()) {
+        if (key != QLatin1String("max_bytes") && key != QLatin1String("keep_files"))
+            result.problems.append(
+                QStringLiteral("Station.ini, [journal] %1: неизвестный ключ; не используется.").arg(key));
+    }
+    return result;
+}
+
+EventJournal::EventJournal(const QString &directory, int echoDescriptor, QObject *parent, JournalLimits limits,
     std::chrono::milliseconds retryAfterFailure)
     : QObject(parent),
       m_path(QDir(directory).filePath(QLatin1String(FileName))),
       m_echo(echoDescriptor),
-      m_sizeLimit(sizeLimit),
+      m_sizeLimit(limits.maxBytes),
+      m_keepFiles(qMax(1, limits.keepFiles)),
       m_retryAfterFailure(retryAfterFailure)
 {
     m_writer = std::thread([this] { writerLoop(); });
@@ -179,11 +219,20 @@ bool EventJournal::openFile()
     return true;
 }
 
-// The full file becomes station.log.1. Where it cannot be renamed (a folder the
-// station may not write in) the file grows on: a line lost is worse than a file too long.
+// The full file becomes station.log.1, the one before .2, and so on; the oldest
+// beyond the count is replaced. Only renames, oldest first: a crash between two
+// leaves every line in some file (at worst a number skipped, which the next turn
+// fills). Where the file cannot be renamed (a folder the station may not write in)
+// it grows on: a line lost is worse than a file too long.
 void EventJournal::rotate()
 {
-    if (!systemfile::replaceWith(m_path, m_path + QStringLiteral(".1"))) {
+    const auto numbered = [this](int n) { return m_path + u'.' + QString::number(n); };
+    for (int n = m_keepFiles - 1; n >= 1; --n) {
+        const QString from = numbered(n);
+        if (QFileInfo::exists(from))
+            systemfile::replaceWith(from, numbered(n + 1));
+    }
+    if (!systemfile::replaceWith(m_path, numbered(1))) {
         if (!m_rotationReported) {
             m_rotationReported = true;
             QMetaObject::invokeMethod(

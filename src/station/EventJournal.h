@@ -3,12 +3,39 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+// How much journal the station keeps: the file grows to `maxBytes`, then becomes
+// station.log.1, the one before station.log.2, ..., up to station.log.<keepFiles>;
+// the oldest beyond is dropped. Set in Station.ini, [journal] max_bytes and
+// keep_files. At one measurement a minute a line is some 110 bytes, 58 MB a year:
+// the defaults keep about two years.
+struct JournalLimits {
+    static constexpr qint64 DefaultMaxBytes = qint64(8) << 20;
+    static constexpr int DefaultKeepFiles = 12;
+    static constexpr qint64 SmallestMaxBytes = qint64(64) << 10;
+    static constexpr qint64 LargestMaxBytes = qint64(1) << 30;
+    static constexpr int LargestKeepFiles = 1000;
+
+    qint64 maxBytes = DefaultMaxBytes;
+    int keepFiles = DefaultKeepFiles;
+
+    struct Loaded;
+    // A missing file or key gives the default without a word; a value that is not a
+    // whole number in range gives one line saying so, and the default.
+    static Loaded load(const QString &iniPath);
+};
+
+struct JournalLimits::Loaded {
+    JournalLimits limits;
+    QStringList problems;
+};
 
 // What happened at the station, one line an event with its time in UTC, in
 // station.log in the station's directory; the headless station shows the same
@@ -21,8 +48,6 @@ class EventJournal : public QObject {
 
 public:
     static constexpr const char *FileName = "station.log";
-    // Past this the file becomes station.log.1 (replacing the one before) and a new one begins.
-    static constexpr qint64 DefaultSizeLimit = qint64(1) << 20;
     // Lines waiting for a writer that cannot keep up: the newest beyond this are
     // dropped and counted.
     static constexpr std::size_t QueueLimit = 10000;
@@ -32,7 +57,7 @@ public:
     // `directory`: the station's; `echoDescriptor`: also write every line there
     // (1 for standard output), -1 for none.
     explicit EventJournal(const QString &directory, int echoDescriptor = -1, QObject *parent = nullptr,
-        qint64 sizeLimit = DefaultSizeLimit, std::chrono::milliseconds retryAfterFailure = RetryAfterFailure);
+        JournalLimits limits = {}, std::chrono::milliseconds retryAfterFailure = RetryAfterFailure);
     // Writes what waits, then stops the writer.
     ~EventJournal() override;
 
@@ -66,6 +91,7 @@ private:
     QString m_path;
     int m_echo;
     qint64 m_sizeLimit;
+    int m_keepFiles;
     std::chrono::milliseconds m_retryAfterFailure;
 
     std::mutex m_mutex;

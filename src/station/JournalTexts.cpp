@@ -95,9 +95,34 @@ QString measurementLogged(quint16 recordNumber, long double days, double volts)
         .arg(formatFixed(double(days), 8, 15), formatFixed(volts, 3, 10));
 }
 
-QString measurementNotSaved()
+QString resultsNotSaved(const QString &path, const QString &reason)
 {
-    return QStringLiteral("файл результатов не удалось сохранить; измерение осталось в приборе");
+    return QStringLiteral("файл результатов %1 не сохраняется (%2); измерения остаются в приборе")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString resultsSavedAgain(const QString &path, bool saved)
+{
+    return (saved ? QStringLiteral("файл результатов %1 снова сохраняется")
+                  : QStringLiteral("файл результатов %1 закрыт, так и не сохранившись"))
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString resultsFileMoved(const QString &from, const QString &to)
+{
+    return QStringLiteral("файл результатов сменён, пока он не сохранялся: %1 -> %2")
+        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
+}
+
+QString firstStart(const QString &settingsFile)
+{
+    return QStringLiteral("первый запуск: %1 не было, взяты значения по умолчанию").arg(settingsFile);
+}
+
+QString notificationsUnavailable()
+{
+    return QStringLiteral("уведомлений на рабочем столе нет (ни значка в трее, ни службы уведомлений): тревоги "
+                          "показывает только окно");
 }
 
 QString verdict(const AnalysisFigures &figures)

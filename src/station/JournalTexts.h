@@ -22,6 +22,10 @@ QString resultsFileLoaded(const QString &path, qsizetype lines);
 // "Settings.bin" or "Station.ini".
 QString settingsSaved(const QString &fileName);
 QString stationIniNotSaved();
+// No Settings.bin at start-up: the defaults, as information.
+QString firstStart(const QString &settingsFile);
+// Neither a tray nor a notification service: the banner alone shows the alarms.
+QString notificationsUnavailable();
 
 // The connection and the link.
 QString connectionOpened(const QString &address);
@@ -37,7 +41,11 @@ QString testRunningInInstrument(bool running);
 QString testOver();
 // Days and volts as the log writes them (the operator's decimal separator).
 QString measurementLogged(quint16 recordNumber, long double days, double volts);
-QString measurementNotSaved();
+// A results file that does not save, once an episode, and its end: saved again, or
+// closed (STOP, the test's end) unsaved; another file chosen meanwhile.
+QString resultsNotSaved(const QString &path, const QString &reason);
+QString resultsSavedAgain(const QString &path, bool saved);
+QString resultsFileMoved(const QString &from, const QString &to);
 // The verdict when it changes, the line when it becomes final, a revision begun or
 // ended; numbers with a decimal comma whatever the locale.
 QString verdict(const AnalysisFigures &figures);

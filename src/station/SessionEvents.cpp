@@ -30,8 +30,13 @@ SessionEvents::SessionEvents(InstrumentSession &session, EventJournal &journal, 
     connect(&session, &InstrumentSession::measurementLogged, this, [this](const LoggedMeasurement &measurement) {
         m_journal.record(journaltext::measurementLogged(measurement.recordNumber, measurement.days, measurement.volts));
     });
-    connect(&session, &InstrumentSession::measurementNotSaved, this,
-        [this] { m_journal.record(journaltext::measurementNotSaved()); });
+    // Once an episode: the instrument offers a measurement again with every frame.
+    connect(&session, &InstrumentSession::resultsSaveFailing, this,
+        [this](const QString &path, const QString &why) { m_journal.record(journaltext::resultsNotSaved(path, why)); });
+    connect(&session, &InstrumentSession::resultsSaveRecovered, this,
+        [this](const QString &path, bool saved) { m_journal.record(journaltext::resultsSavedAgain(path, saved)); });
+    connect(&session, &InstrumentSession::resultsFileMoved, this,
+        [this](const QString &from, const QString &to) { m_journal.record(journaltext::resultsFileMoved(from, to)); });
     connect(&session, &InstrumentSession::requestRaised, this, [this](Request request, const QString &coefficient) {
         m_journal.record(journaltext::manualRequest(request, coefficient));
     });

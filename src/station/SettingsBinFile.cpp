@@ -6,6 +6,7 @@
 #include "base/TextFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -138,8 +139,15 @@ SettingsBin SettingsBinFile::load(const SettingsBin &defaults)
 
     const auto lines = textfile::readLines(path(), MaxFileBytes);
     if (!lines) {
-        qCWarning(lcSettings) << "cannot read" << path();
-        m_prompts.showMessage(OpenFailedMessage);
+        // Nothing under the name (not even a dangling link): a first start, no fault.
+        const QFileInfo file(path());
+        m_firstStart = !file.exists() && !file.isSymLink();
+        if (m_firstStart) {
+            qCInfo(lcSettings) << "no" << path() << "yet: the defaults are used";
+        } else {
+            qCWarning(lcSettings) << "cannot read" << path();
+            m_prompts.showMessage(OpenFailedMessage);
+        }
         save(defaults);
         return defaults;
     }

@@ -61,8 +61,11 @@ public:
     explicit SettingsBinFile(OperatorPrompts &prompts);
 
     // Reads the working directory and the file. Returns the values to apply: the
-    // file's, or after any failure (reported, then written back) `defaults`.
+    // file's, or after any failure (reported, then written back) `defaults`. No file
+    // at all is a first start, no failure: the defaults are written without a word.
     SettingsBin load(const SettingsBin &defaults);
+    // The last load found no file.
+    bool firstStart() const { return m_firstStart; }
     // A write failure is reported here; false tells the caller nothing was written.
     bool save(const SettingsBin &values);
 
@@ -84,4 +87,5 @@ public:
 private:
     OperatorPrompts &m_prompts;
     QString m_workingDirectory;
+    bool m_firstStart = false;
 };

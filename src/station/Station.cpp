@@ -46,6 +46,10 @@ void Station::start()
     const SettingsBin loaded = m_settingsFile.load(currentSettings());
     applySettings(loaded);
     record(journaltext::stationStarted(m_directory, loaded.serverAddress, loaded.autoConnect));
+    if (m_settingsFile.firstStart()) {
+        record(journaltext::firstStart(SettingsBinFile::FileName));
+        m_face.firstStart();
+    }
     m_face.settingsLoaded();
     m_session->loadResultsFile();
     m_storeFeed->resume();

@@ -37,6 +37,7 @@ public:
 
     // Start-up steps of the face's own, in the station's order.
     virtual void settingsLoaded() { } // beside Settings.bin, before the results file
+    virtual void firstStart() { } // there was no Settings.bin: the defaults are used
     virtual void resultsLoaded() { } // the results file read, before the alarms begin
 };
 

@@ -23,7 +23,11 @@ StationWatch::StationWatch(InstrumentSession &session, const QString &stationDir
     std::function<QString()> objectName, int journalEcho, QObject *parent)
     : QObject(parent), m_directory(stationDirectory)
 {
-    m_journal = new EventJournal(stationDirectory, journalEcho, this);
+    const JournalLimits::Loaded limits =
+        JournalLimits::load(QDir(stationDirectory).filePath(QStringLiteral("Station.ini")));
+    m_journal = new EventJournal(stationDirectory, journalEcho, this, limits.limits);
+    for (const QString &problem : limits.problems)
+        m_journal->record(problem);
     m_events = new SessionEvents(session, *m_journal, this);
     m_analysis =
         new LiveAnalysis(session.log(), AnalysisSettings::load(AnalysisSettings::pathIn(stationDirectory)), this);

@@ -14,6 +14,36 @@
 #include "results/ResultsDocument.h"
 #include "results/ResultsLog.h"
 
+#include <cmath>
+
+TestFigures storedFigures(const AnalysisFigures &figures)
+{
+    TestFigures stored;
+    // A limit the operator left as no number is one the station does not have.
+    const auto finite = [](double value) { return std::isfinite(value) ? std::optional(value) : std::nullopt; };
+    stored.passLimit = finite(figures.rules.limits.pass);
+    stored.warningLimit = finite(figures.rules.limits.warning);
+    stored.minimumTestDays = figures.rules.minimumTestDays;
+    stored.settlingDays = figures.rules.settlingDays;
+    stored.resolutionVolts = figures.rules.resolutionVolts;
+    stored.modelRevision = AnalysisRevision;
+    stored.rate = figures.rateMillivoltsPerDay;
+    if (figures.rateInterval) {
+        stored.rateLow = figures.rateInterval->low;
+        stored.rateHigh = figures.rateInterval->high;
+    }
+    stored.final = figures.verdictFinal;
+    if (figures.verdictFinal)
+        stored.finalAtDays = figures.verdictState.finalAtDays;
+    switch (figures.verdict) {
+    case Verdict::Pass: stored.verdict = StoredVerdict::Pass; break;
+    case Verdict::Warning: stored.verdict = StoredVerdict::Warning; break;
+    case Verdict::Fail: stored.verdict = StoredVerdict::Fail; break;
+    case Verdict::NoData: stored.verdict = StoredVerdict::None; break;
+    }
+    return stored;
+}
+
 StoreFeed::StoreFeed(InstrumentSession &session, const QString &stationDirectory, QObject *parent)
     : QObject(parent), m_session(session), m_store(loadStoreSettings(stationDirectory))
 {
@@ -54,26 +84,8 @@ StoreFeed::StoreFeed(InstrumentSession &session, const QString &stationDirectory
 void StoreFeed::follow(StationWatch &watch)
 {
     LiveAnalysis &analysis = watch.analysis();
-    connect(&analysis, &LiveAnalysis::figuresChanged, this, [this, &analysis](const AnalysisFigures &figures) {
-        TestFigures stored;
-        stored.passLimit = analysis.settings().limits.pass;
-        stored.warningLimit = analysis.settings().limits.warning;
-        stored.rate = figures.rateMillivoltsPerDay;
-        if (figures.rateInterval) {
-            stored.rateLow = figures.rateInterval->low;
-            stored.rateHigh = figures.rateInterval->high;
-        }
-        stored.final = figures.verdictFinal;
-        if (figures.verdictFinal)
-            stored.finalAtDays = figures.verdictState.finalAtDays;
-        switch (figures.verdict) {
-        case Verdict::Pass: stored.verdict = StoredVerdict::Pass; break;
-        case Verdict::Warning: stored.verdict = StoredVerdict::Warning; break;
-        case Verdict::Fail: stored.verdict = StoredVerdict::Fail; break;
-        case Verdict::NoData: stored.verdict = StoredVerdict::None; break;
-        }
-        m_store.figuresComputed(stored);
-    });
+    connect(&analysis, &LiveAnalysis::figuresChanged, this,
+        [this](const AnalysisFigures &figures) { m_store.figuresComputed(storedFigures(figures)); });
 
     AlarmCheckLoop &alarms = watch.alarms().service();
     connect(&alarms, &AlarmCheckLoop::alarmEvent, this, [this](const AlarmEvent &event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/SelfDischargeFigures.h"
 #include "store/StationStore.h"
 
 #include <QObject>
@@ -7,6 +8,10 @@
 
 class InstrumentSession;
 class StationWatch;
+
+// What the store keeps of a test's figures: k, its interval, the verdict, final or not,
+// and the rules they were computed by.
+TestFigures storedFigures(const AnalysisFigures &figures);
 
 // Tells the store of tests and measurements what the session does: START, every
 // measurement saved to the results file, STOP and the instrument's own end, and at

@@ -246,13 +246,16 @@ bool ArchiveWriter::prepare()
             QStringLiteral("UPDATE tests SET ended_at = ?, end_reason = ? WHERE id = ? AND ended_at IS NULL")) &&
         make(m_writeFigures,
             QStringLiteral("INSERT INTO test_figures (test_id, pass_limit, warning_limit, rate, rate_low, rate_high,"
-                           " verdict, final, final_at_days, computed_at, revision)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (test_id) DO UPDATE SET"
+                           " verdict, final, final_at_days, computed_at, revision, minimum_test_days,"
+                           " settling_days, resolution_volts, model_revision)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (test_id) DO UPDATE SET"
                            " pass_limit = excluded.pass_limit, warning_limit = excluded.warning_limit,"
                            " rate = excluded.rate, rate_low = excluded.rate_low, rate_high = excluded.rate_high,"
                            " verdict = excluded.verdict, final = excluded.final,"
                            " final_at_days = excluded.final_at_days, computed_at = excluded.computed_at,"
-                           " revision = excluded.revision")) &&
+                           " revision = excluded.revision, minimum_test_days = excluded.minimum_test_days,"
+                           " settling_days = excluded.settling_days, resolution_volts = excluded.resolution_volts,"
+                           " model_revision = excluded.model_revision")) &&
         make(m_writeStatus,
             QStringLiteral("INSERT INTO station_status (station_id, program_version, link, last_frame_at,"
                            " test_running, test_id, alarms_waiting, alarm_kinds, backlog, updated_at, revision)"
@@ -578,6 +581,10 @@ bool ArchiveWriter::writeFigures(const TestFigures &figures, const TestState &st
     write.addBindValue(optionalValue(figures.finalAtDays));
     write.addBindValue(timeText(figures.computedUtc));
     write.addBindValue(++m_revision);
+    write.addBindValue(optionalValue(figures.minimumTestDays));
+    write.addBindValue(optionalValue(figures.settlingDays));
+    write.addBindValue(optionalValue(figures.resolutionVolts));
+    write.addBindValue(figures.modelRevision ? QVariant(*figures.modelRevision) : QVariant(QMetaType::fromType<int>()));
     if (!write.exec()) {
         m_error = sqlErrorText(write.lastError());
         return false;

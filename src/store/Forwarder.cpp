@@ -275,24 +275,15 @@ void Forwarder::forward()
     }
 }
 
-bool Forwarder::readBatch(Batch &batch)
+// Tests and, when every waiting test is in, measurements of theirs.
+bool Forwarder::readTests(QSqlQuery &query, Batch &batch)
 {
-    // One snapshot: every row read has its test among those read or sent before.
-    QSqlQuery query(m_archive.db());
-    query.setForwardOnly(true);
-    const auto fail = [&] {
-        archiveProblem(sqlErrorText(query.lastError()));
-        query.exec(QStringLiteral("ROLLBACK"));
-        return false;
-    };
-    if (!query.exec(QStringLiteral("BEGIN")))
-        return fail();
     query.prepare(QStringLiteral("SELECT local_id, id, station_id, object_name, task_text, results_file, started_at"
                                  " FROM tests WHERE local_id > ? ORDER BY local_id LIMIT %1")
                       .arg(TestBatch));
     query.addBindValue(m_testsThrough);
     if (!query.exec())
-        return fail();
+        return false;
     while (query.next())
         batch.tests.append({query.value(0).toLongLong(), parameters(query, 1, 6)});
     batch.testsThrough = batch.tests.isEmpty() ? m_testsThrough : batch.tests.last().mark;
@@ -306,7 +297,7 @@ bool Forwarder::readBatch(Batch &batch)
                           .arg(MeasurementBatch));
         query.addBindValue(m_measurementsThrough);
         if (!query.exec())
-            return fail();
+            return false;
         while (query.next())
             batch.measurements.append({query.value(0).toLongLong(), parameters(query, 1, 8)});
         if (!batch.measurements.isEmpty())
@@ -314,50 +305,67 @@ bool Forwarder::readBatch(Batch &batch)
         // All of them read: a row number the archive gave none to waits for nothing.
         if (batch.measurements.size() < MeasurementBatch) {
             if (!query.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'measurements'")))
-                return fail();
+                return false;
             if (query.next())
                 batch.measurementsThrough = std::max(batch.measurementsThrough, query.value(0).toLongLong());
         }
     }
+    return true;
+}
 
+bool Forwarder::readEnds(QSqlQuery &query, Batch &batch)
+{
     query.prepare(QStringLiteral("SELECT ended_at, end_reason, id FROM tests"
                                  " WHERE ended_at IS NOT NULL AND end_forwarded = 0 AND local_id <= ?"
                                  " ORDER BY local_id LIMIT %1")
                       .arg(TestBatch));
     query.addBindValue(batch.testsThrough);
     if (!query.exec())
-        return fail();
+        return false;
     while (query.next())
         batch.ends.append({0, parameters(query, 0, 3)});
+    return true;
+}
 
-    // Figures and events wait for their test to be sent.
+// Figures and events wait for their test to be sent.
+bool Forwarder::readFigures(QSqlQuery &query, Batch &batch)
+{
     query.prepare(QStringLiteral("SELECT f.revision, t.local_id, f.test_id, f.pass_limit, f.warning_limit, f.rate,"
-                                 " f.rate_low, f.rate_high, f.verdict, f.final, f.final_at_days, f.computed_at"
+                                 " f.rate_low, f.rate_high, f.verdict, f.final, f.final_at_days, f.computed_at,"
+                                 " f.minimum_test_days, f.settling_days, f.resolution_volts, f.model_revision"
                                  " FROM test_figures f JOIN tests t ON t.id = f.test_id WHERE f.revision > ?"
                                  " ORDER BY f.revision LIMIT %1")
                       .arg(FiguresBatch));
     query.addBindValue(m_figuresThrough);
     if (!query.exec())
-        return fail();
+        return false;
     batch.figuresThrough = m_figuresThrough;
     while (query.next() && query.value(1).toLongLong() <= batch.testsThrough) {
-        batch.figures.append({query.value(0).toLongLong(), parameters(query, 2, 10)});
+        batch.figures.append({query.value(0).toLongLong(), parameters(query, 2, 14)});
         batch.figuresThrough = batch.figures.last().mark;
     }
     query.finish();
+    return true;
+}
 
+bool Forwarder::readStatuses(QSqlQuery &query, Batch &batch)
+{
     query.prepare(QStringLiteral("SELECT revision, station_id, program_version, link, last_frame_at, test_running,"
                                  " test_id, alarms_waiting, alarm_kinds, backlog, updated_at FROM station_status"
                                  " WHERE revision > ? ORDER BY revision"));
     query.addBindValue(m_statusThrough);
     if (!query.exec())
-        return fail();
+        return false;
     batch.statusThrough = m_statusThrough;
     while (query.next()) {
         batch.statuses.append({query.value(0).toLongLong(), parameters(query, 1, 10)});
         batch.statusThrough = batch.statuses.last().mark;
     }
+    return true;
+}
 
+bool Forwarder::readEvents(QSqlQuery &query, Batch &batch)
+{
     query.prepare(
         QStringLiteral("SELECT e.local_id, t.local_id, e.id, e.station_id, e.local_id, e.test_id, e.at, e.kind,"
                        " e.alarm, e.text FROM events e LEFT JOIN tests t ON t.id = e.test_id"
@@ -365,7 +373,7 @@ bool Forwarder::readBatch(Batch &batch)
             .arg(EventBatch));
     query.addBindValue(m_eventsThrough);
     if (!query.exec())
-        return fail();
+        return false;
     batch.eventsThrough = m_eventsThrough;
     bool waitingForTest = false;
     qsizetype read = 0;
@@ -381,12 +389,26 @@ bool Forwarder::readBatch(Batch &batch)
     query.finish();
     if (!waitingForTest && read < EventBatch) {
         if (!query.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'events'")))
-            return fail();
+            return false;
         if (query.next())
             batch.eventsThrough = std::max(batch.eventsThrough, query.value(0).toLongLong());
     }
-    query.exec(QStringLiteral("COMMIT"));
     return true;
+}
+
+bool Forwarder::readBatch(Batch &batch)
+{
+    // One snapshot: every row read has its test among those read or sent before.
+    QSqlQuery query(m_archive.db());
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("BEGIN")) && readTests(query, batch) && readEnds(query, batch) &&
+        readFigures(query, batch) && readStatuses(query, batch) && readEvents(query, batch)) {
+        query.exec(QStringLiteral("COMMIT"));
+        return true;
+    }
+    archiveProblem(sqlErrorText(query.lastError()));
+    query.exec(QStringLiteral("ROLLBACK"));
+    return false;
 }
 
 bool Forwarder::sendBatch(const Batch &batch)
@@ -431,12 +453,18 @@ bool Forwarder::sendBatch(const Batch &batch)
     }
     for (const Batch::Row &figures : batch.figures) {
         if (!run(QStringLiteral("INSERT INTO test_figures (test_id, pass_limit, warning_limit, rate, rate_low,"
-                                " rate_high, verdict, final, final_at_days, computed_at)"
-                                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (test_id) DO UPDATE SET"
+                                " rate_high, verdict, final, final_at_days, computed_at, minimum_test_days,"
+                                " settling_days, resolution_volts, model_revision)"
+                                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)"
+                                " ON CONFLICT (test_id) DO UPDATE SET"
                                 " pass_limit = excluded.pass_limit, warning_limit = excluded.warning_limit,"
                                 " rate = excluded.rate, rate_low = excluded.rate_low, rate_high = excluded.rate_high,"
                                 " verdict = excluded.verdict, final = excluded.final,"
-                                " final_at_days = excluded.final_at_days, computed_at = excluded.computed_at"
+                                " final_at_days = excluded.final_at_days, computed_at = excluded.computed_at,"
+                                " minimum_test_days = excluded.minimum_test_days,"
+                                " settling_days = excluded.settling_days,"
+                                " resolution_volts = excluded.resolution_volts,"
+                                " model_revision = excluded.model_revision"
                                 " WHERE test_figures.computed_at <= excluded.computed_at"),
                 figures.values))
             return fail();

@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QList>
 
+class QSqlQuery;
+
 // The database's thread: feeds the lab's PostgreSQL database from the local
 // archive, in the archive's order, and remembers in the archive how far it got, so
 // an outage or a restart resumes where it stopped. A batch sent twice (the mark lost
@@ -32,6 +34,11 @@ private:
     void connectDatabase();
     void forward();
     bool readBatch(Batch &batch);
+    bool readTests(QSqlQuery &query, Batch &batch);
+    bool readEnds(QSqlQuery &query, Batch &batch);
+    bool readFigures(QSqlQuery &query, Batch &batch);
+    bool readStatuses(QSqlQuery &query, Batch &batch);
+    bool readEvents(QSqlQuery &query, Batch &batch);
     bool sendBatch(const Batch &batch);
     bool markBatch(const Batch &batch);
     void report();

@@ -49,6 +49,11 @@ TestSummary summaryFrom(const QSqlQuery &query)
         figures.final = query.value(23).toBool();
         figures.finalAtDays = optionalDouble(query.value(24));
         figures.computedUtc = utcFromSql(query.value(25));
+        figures.minimumTestDays = optionalDouble(query.value(26));
+        figures.settlingDays = optionalDouble(query.value(27));
+        figures.resolutionVolts = optionalDouble(query.value(28));
+        if (!query.value(29).isNull())
+            figures.modelRevision = query.value(29).toInt();
         summary.storedFigures = figures;
     }
     return summary;
@@ -74,16 +79,20 @@ QString StoreReader::summaryColumns() const
             .arg(utcColumn(QStringLiteral("t.started_at"), dialect), utcColumn(QStringLiteral("t.ended_at"), dialect));
     if (m_version < 2) {
         return columns +
-            QStringLiteral(", 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
-                           " FROM tests t JOIN stations s ON s.id = t.station_id");
+            QStringLiteral(
+                ", 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
+                " FROM tests t JOIN stations s ON s.id = t.station_id");
     }
+    const QString rules = m_version < 3
+        ? QStringLiteral("NULL, NULL, NULL, NULL")
+        : QStringLiteral("f.minimum_test_days, f.settling_days, f.resolution_volts, f.model_revision");
     return columns +
         QStringLiteral(
             ", t.last_segment, %1, f.test_id, f.pass_limit, f.warning_limit, f.rate, f.rate_low,"
-            " f.rate_high, f.verdict, f.final, f.final_at_days, %2"
+            " f.rate_high, f.verdict, f.final, f.final_at_days, %2, %3"
             " FROM tests t JOIN stations s ON s.id = t.station_id LEFT JOIN test_figures f ON f.test_id = t.id")
             .arg(utcColumn(QStringLiteral("t.last_measured_at"), dialect),
-                utcColumn(QStringLiteral("f.computed_at"), dialect));
+                utcColumn(QStringLiteral("f.computed_at"), dialect), rules);
 }
 
 bool StoreReader::open(QString *error)
@@ -99,12 +108,7 @@ bool StoreReader::open(QString *error)
         opened = m_connection.openArchive(m_location, true, &problem);
     }
     if (opened) {
-        const SchemaCheck schema = readSchemaVersion(m_connection.db(), m_connection.dialect());
-        if (schema.outcome == SchemaCheck::Outcome::Ready && schema.version == 0)
-            problem = QStringLiteral("В базе нет испытаний станций (нет схемы)");
-        else if (schema.outcome != SchemaCheck::Outcome::Ready)
-            problem = schema.error;
-        m_version = schema.version;
+        problem = schemaProblemForReading(m_connection.db(), m_connection.dialect(), &m_version);
         opened = problem.isEmpty();
     }
     if (!opened) {

@@ -419,6 +419,22 @@ const std::vector<Migration> &migrations()
         // measurement's absolute time, each test's limits and latest figures, a status row
         // per station, the events of a test, the lab's indexes and its notifications.
         {sqliteVersion2(), postgresVersion2()},
+        // 3: the rest of the rules a test's figures were computed by (the minimum test
+        // time, the settling time, the values' resolution) and the analysis's revision,
+        // so that they can be computed again from the stored measurements and agree.
+        {
+            {
+                QStringLiteral("ALTER TABLE test_figures ADD COLUMN minimum_test_days REAL"),
+                QStringLiteral("ALTER TABLE test_figures ADD COLUMN settling_days REAL"),
+                QStringLiteral("ALTER TABLE test_figures ADD COLUMN resolution_volts REAL"),
+                QStringLiteral("ALTER TABLE test_figures ADD COLUMN model_revision INTEGER"),
+            },
+            {
+                QStringLiteral("ALTER TABLE test_figures ADD COLUMN minimum_test_days double precision,"
+                               " ADD COLUMN settling_days double precision,"
+                               " ADD COLUMN resolution_volts double precision, ADD COLUMN model_revision integer"),
+            },
+        },
     };
     return all;
 }
@@ -499,6 +515,16 @@ SchemaCheck readSchemaVersion(QSqlDatabase &db, SqlDialect dialect)
     if (*version > knownSchemaVersion())
         return {SchemaCheck::Outcome::Newer, *version, newerSchemaMessage(*version)};
     return {SchemaCheck::Outcome::Ready, *version, {}};
+}
+
+QString schemaProblemForReading(QSqlDatabase &db, SqlDialect dialect, int *version)
+{
+    const SchemaCheck schema = readSchemaVersion(db, dialect);
+    if (version)
+        *version = schema.version;
+    if (schema.outcome == SchemaCheck::Outcome::Ready && schema.version == 0)
+        return QStringLiteral("В базе нет испытаний станций (нет схемы)");
+    return schema.outcome == SchemaCheck::Outcome::Ready ? QString() : schema.error;
 }
 
 SchemaCheck ensureSchema(QSqlDatabase &db, SqlDialect dialect, int upTo)

@@ -39,5 +39,9 @@ SchemaCheck ensureSchema(SqlSession &session, SqlDialect dialect, int upTo = kno
 // Only reads the version (0 without the schema); for readers that must not migrate.
 SchemaCheck readSchemaVersion(QSqlDatabase &db, SqlDialect dialect);
 
+// What keeps a reader from a store: no schema yet, a newer one, or the check's failure;
+// empty when it can read. `version` gets the store's schema version.
+QString schemaProblemForReading(QSqlDatabase &db, SqlDialect dialect, int *version = nullptr);
+
 // The message for a schema newer than this program's.
 QString newerSchemaMessage(int version);

@@ -63,6 +63,12 @@ struct TestFigures {
     StoredVerdict verdict = StoredVerdict::None;
     bool final = false; // a final verdict, which no longer changes
     std::optional<double> finalAtDays; // the test time it became final
+    // The rest of the rules the figures were computed by, and by which revision of the
+    // analysis; empty in a store older than these.
+    std::optional<double> minimumTestDays;
+    std::optional<double> settlingDays;
+    std::optional<double> resolutionVolts;
+    std::optional<int> modelRevision;
     QDateTime computedUtc; // invalid: when the store takes it
 
     friend bool operator==(const TestFigures &, const TestFigures &) = default;

@@ -1,5 +1,7 @@
 #include "AlarmBanner.h"
 
+#include "StatusLine.h"
+
 #include <QMouseEvent>
 
 namespace {
@@ -26,7 +28,19 @@ AlarmBanner::AlarmBanner(QWidget *parent) : QLabel(parent)
 
 void AlarmBanner::setAlarms(const QList<AlarmEntry> &entries)
 {
-    const AlarmBannerView view = alarmBannerView(entries);
+    m_entries = entries;
+    showView();
+}
+
+void AlarmBanner::setNotice(const std::optional<BannerNotice> &notice)
+{
+    m_notice = notice;
+    showView();
+}
+
+void AlarmBanner::showView()
+{
+    const AlarmBannerView view = alarmBannerView(m_entries, m_notice);
     if (view == m_view)
         return;
     m_view = view;
@@ -45,9 +59,12 @@ void AlarmBanner::setAlarms(const QList<AlarmEntry> &entries)
 
 void AlarmBanner::showText()
 {
-    const int room = contentsRect().width();
-    setText(fontMetrics().elidedText(m_view.text, Qt::ElideRight, room));
-    setToolTip(m_view.text + QLatin1Char('\n') + tr("Нажмите, чтобы открыть список тревог и квитировать."));
+    const int room = contentsRect().width() - fontMetrics().horizontalAdvance(m_view.more);
+    setText(elidedAtWord(m_view.text, font(), room) + m_view.more);
+    QStringList tip{
+        m_view.text + m_view.more, m_view.detail, tr("Нажмите, чтобы открыть список тревог и квитировать.")};
+    tip.removeAll(QString());
+    setToolTip(tip.join(u'\n'));
 }
 
 void AlarmBanner::resizeEvent(QResizeEvent *event)

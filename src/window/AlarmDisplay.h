@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarms/AlarmPresentation.h"
+
 #include <QObject>
 
 class AlarmBanner;
@@ -19,6 +21,8 @@ public:
     AlarmDisplay(AlarmFeed &alarms, QTabWidget &pages, AlarmSettingsGroup &settings, QObject *parent = nullptr);
 
     AlarmListPanel &list() const { return *m_list; }
+    AlarmBanner &banner() const { return *m_banner; }
+    DesktopNotifier &notifier() const { return *m_notifier; }
     // The list as a popup under the banner, or under the page tabs while the banner is hidden.
     void openList();
 

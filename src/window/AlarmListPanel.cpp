@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSizeGrip>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -20,6 +22,25 @@ QString timeText(const std::optional<QDateTime> &utc)
     const QDateTime local = utc->toLocalTime();
     return shortDateText(local.date()) + u' ' + longTimeText(local.time());
 }
+
+// A row as tall as its text wrapped at the column's width: the view alone sizes
+// rows for one line.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeWidget *view) : QStyledItemDelegate(view), m_view(view) { }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem wrapped = option;
+        // The style wraps only within a valid rectangle: a height of its own as well.
+        wrapped.rect = QRect(0, 0, m_view->columnWidth(index.column()), 1 << 16);
+        wrapped.features |= QStyleOptionViewItem::WrapText;
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+private:
+    QTreeWidget *m_view;
+};
 
 QColor textColour(const AlarmEntry &entry)
 {
@@ -45,13 +66,21 @@ AlarmListPanel::AlarmListPanel(QWidget *parent) : QFrame(parent)
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setWordWrap(false);
-    m_list->setTextElideMode(Qt::ElideRight);
+    // Whole texts: a long one wraps in its row rather than ending in "…".
+    m_list->setWordWrap(true);
+    m_list->setUniformRowHeights(false);
+    m_list->setItemDelegateForColumn(Text, new WrappingDelegate(m_list));
+    m_list->setTextElideMode(Qt::ElideNone);
     QHeaderView *header = m_list->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(Text, QHeaderView::Stretch);
     for (int column : {Started, Acknowledged, Ended, Action})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // A wider text column takes fewer lines a row.
+    connect(header, &QHeaderView::sectionResized, m_list, [this](int column) {
+        if (column == Text)
+            m_list->doItemsLayout();
+    });
 
     m_empty = new QLabel(tr("Тревог нет"), this);
     m_empty->setObjectName(QStringLiteral("AlarmListEmpty"));
@@ -64,6 +93,9 @@ AlarmListPanel::AlarmListPanel(QWidget *parent) : QFrame(parent)
     bottom->addWidget(m_empty);
     bottom->addStretch();
     bottom->addWidget(m_acknowledgeAll);
+    auto *grip = new QSizeGrip(this);
+    grip->setObjectName(QStringLiteral("AlarmListGrip"));
+    bottom->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
@@ -77,7 +109,7 @@ void AlarmListPanel::setAlarms(const QList<AlarmEntry> &entries)
 {
     m_list->clear();
     bool anyWaiting = false;
-    for (const AlarmEntry &entry : entries) {
+    for (const AlarmEntry &entry : alarmsInDisplayOrder(entries)) {
         QString text = entry.windowText();
         if (entry.occurrences > 1)
             text += tr(" (раз: %1)").arg(entry.occurrences);
@@ -110,6 +142,8 @@ void AlarmListPanel::popUpBelow(QWidget *anchor)
     const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
     QPoint place = anchor->mapToGlobal(QPoint(0, anchor->height() + 1));
     place.setX(qBound(area.left(), place.x(), qMax(area.left(), area.right() + 1 - width())));
-    setGeometry(QRect(place, size()));
+    const QSize fitting(
+        qMin(width(), area.width()), qMin(height(), qMax(minimumSizeHint().height(), area.bottom() + 1 - place.y())));
+    setGeometry(QRect(place, fitting));
     show();
 }

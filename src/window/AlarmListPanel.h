@@ -8,15 +8,17 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-// The alarms still to be seen, with their times, each acknowledged with one click
-// on its own button, or all at once. Shown as a popup under the banner, or placed
-// on a page as it is.
+// The alarms still to be seen, in the banner's order, with their times, each
+// acknowledged with one click on its own button, or all at once. A long text wraps
+// in its row; the corner grip makes the list larger. Shown as a popup under the
+// banner, or placed on a page as it is.
 class AlarmListPanel : public QFrame {
     Q_OBJECT
 
 public:
     static constexpr int DefaultWidth = 600;
-    static constexpr int DefaultHeight = 170;
+    // Every kind of alarm at once, with room for their texts wrapped.
+    static constexpr int DefaultHeight = 340;
 
     explicit AlarmListPanel(QWidget *parent = nullptr);
 

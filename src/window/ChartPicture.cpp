@@ -123,7 +123,8 @@ bool writePicture(const SelfDischargeChart &chart, const Caption &caption, const
 
 void saveChartPicture(const SelfDischargeChart &chart, const Caption &caption, OperatorPrompts &prompts)
 {
-    const OperatorPrompts::SaveChoice choice = prompts.chooseSaveFile({DialogTitle, DialogFilter, QString(), false});
+    const OperatorPrompts::SaveChoice choice =
+        prompts.chooseSaveFile({DialogTitle, DialogFilter, QString(), false, QString()});
     if (choice.path.isEmpty())
         return;
     if (!writePicture(chart, caption, pictureFileName(choice.path, choice.filterIndex), choice.filterIndex))

@@ -40,6 +40,7 @@ CoefficientGroup::CoefficientGroup(QWidget *page) : QGroupBox(tr(" Коэффи�
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const ColumnNames &layout = layouts[i];
         Column &column = m_columns[i];
+        column.heading = layout.text;
         label(this, layout.heading, layout.text, columnX, 16);
         column.field = field(this, layout.field, QStringLiteral("1"), QRect(columnX, 32, 84, EditHeight));
         column.field->setEnabled(false);
@@ -77,10 +78,21 @@ void CoefficientGroup::showPanel(
         m_columns[i].show(views[i]);
 }
 
-void CoefficientGroup::Column::show(const CoefficientView &view) const
+QString CoefficientGroup::focusedFieldProblem() const
 {
-    const auto &[fieldColour, fieldEnabled, buttonEnabled, presentValue] = view;
+    for (const Column &column : m_columns) {
+        if (column.field->hasFocus() && !column.advice.problem.isEmpty())
+            return tr("Коэффициент «%1»: %2; %3").arg(column.heading, column.advice.problem, column.advice.allowed);
+    }
+    return QString();
+}
+
+void CoefficientGroup::Column::show(const CoefficientView &view)
+{
+    const auto &[fieldColour, fieldEnabled, buttonEnabled, presentValue, fieldAdvice] = view;
     put::textColour(field, fieldColour);
+    put::toolTip(field, fieldAdvice.tooltip());
+    advice = fieldAdvice;
     put::enabled(field, fieldEnabled);
     put::enabled(set, buttonEnabled);
     put::text(present, presentValue);

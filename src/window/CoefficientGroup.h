@@ -25,6 +25,8 @@ public:
     void setCoefficientTexts(const std::array<QString, 4> &texts);
 
     void showPanel(const QString &adcCode, const QString &volts, const std::array<CoefficientView, 4> &views);
+    // "Делитель 1:5: больше 1000; ..." while a red field has the keyboard; empty otherwise.
+    QString focusedFieldProblem() const;
 
 signals:
     void requestRaised(Request request);
@@ -32,10 +34,12 @@ signals:
 private:
     // A coefficient field, its "Задать" button and the instrument's present value.
     struct Column {
+        QString heading;
         QLineEdit *field = nullptr;
         QPushButton *set = nullptr;
         QLabel *present = nullptr;
-        void show(const CoefficientView &view) const;
+        FieldAdvice advice;
+        void show(const CoefficientView &view);
     };
 
     QLabel *m_adcCode = nullptr;

@@ -41,21 +41,24 @@ ControlPage::ControlPage(QWidget *parent) : QWidget(parent)
 void ControlPage::buildTask()
 {
     QGroupBox *task = group(this, "GroupBoxDCHSelf", tr(" Задачи "), QRect(2, -1, 239, 98));
+    // The fields stand close to their captions, so the range's step fits beside the list.
     label(task, "Label4", tr("Диапазон напряжения:"), 8, 22);
     m_voltageRange =
-        list(task, "ComboBoxURange", {tr("3В"), tr("15В"), tr("75В"), tr("370В")}, QRect(140, 18, 60, EditHeight));
+        list(task, "ComboBoxURange", {tr("3В"), tr("15В"), tr("75В"), tr("370В")}, QRect(132, 18, 47, EditHeight));
     m_voltageRange->setCurrentIndex(0);
+    m_rangeStep = label(task, "LabelRangeStep", QString(), 181, 22, 56);
+    m_rangeStep->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label(task, "Label201", tr("Конечное напряжение:"), 8, 46);
-    m_endVoltage = field(task, "EditDCHSelfEndU", QStringLiteral("1"), QRect(140, 42, 60, EditHeight));
+    m_endVoltage = field(task, "EditDCHSelfEndU", QStringLiteral("1"), QRect(132, 42, 60, EditHeight));
     typing::limitLength(m_endVoltage, EndFieldMaxLength);
-    label(task, "Label202", tr("В"), 205, 46);
+    label(task, "Label202", tr("В"), 197, 46);
     label(task, "Label159", tr("Конечное время:"), 8, 70);
-    m_endTime = field(task, "EditDCHSelfEndT", QStringLiteral("1"), QRect(140, 66, 40, EditHeight));
+    m_endTime = field(task, "EditDCHSelfEndT", QStringLiteral("1"), QRect(132, 66, 40, EditHeight));
     typing::limitLength(m_endTime, EndFieldMaxLength);
     QStringList units;
     for (const char *unit : EndTimeUnits)
         units << tr(unit);
-    m_endTimeUnit = list(task, "ComboBoxDCHSelfEndT", units, QRect(183, 66, 50, EditHeight));
+    m_endTimeUnit = list(task, "ComboBoxDCHSelfEndT", units, QRect(176, 66, 55, EditHeight));
     // "ч" selected, not merely shown: the end time then has the unit the operator sees.
     m_endTimeUnit->setCurrentIndex(2);
     QWidget::setTabOrder(m_endTime, m_endTimeUnit);
@@ -182,16 +185,31 @@ TextWidth ControlPage::resultsFileWidth() const
 
 void ControlPage::showPanel(const ControlPageView &view, const StartStopView &startStop)
 {
-    const auto &[taskFieldsEnabled, endVoltageColour, endTimeColour, resultsFileEnabled, objectNameEnabled,
-        resultsFile] = view;
+    const auto &[taskFieldsEnabled, endVoltageColour, endTimeColour, resultsFileEnabled, objectNameEnabled, resultsFile,
+        endVoltageAdvice, endTimeAdvice, rangeStep, rangeStepTooltip] = view;
     for (QWidget *taskField : std::initializer_list<QWidget *>{m_voltageRange, m_endVoltage, m_endTime, m_endTimeUnit})
         put::enabled(taskField, taskFieldsEnabled);
     put::textColour(m_endVoltage, endVoltageColour);
     put::textColour(m_endTime, endTimeColour);
+    put::toolTip(m_endVoltage, endVoltageAdvice.tooltip());
+    put::toolTip(m_endTime, endTimeAdvice.tooltip());
+    m_endVoltageAdvice = endVoltageAdvice;
+    m_endTimeAdvice = endTimeAdvice;
+    put::text(m_rangeStep, rangeStep);
+    put::toolTip(m_rangeStep, rangeStepTooltip);
     put::enabled(m_chooseResultsFile, resultsFileEnabled);
     put::enabled(m_testObjectName, objectNameEnabled);
     put::text(m_resultsFile, resultsFile);
     m_startStop->show(startStop);
+}
+
+QString ControlPage::focusedFieldProblem() const
+{
+    if (m_endVoltage->hasFocus() && !m_endVoltageAdvice.problem.isEmpty())
+        return tr("Конечное напряжение: %1; %2").arg(m_endVoltageAdvice.problem, m_endVoltageAdvice.allowed);
+    if (m_endTime->hasFocus() && !m_endTimeAdvice.problem.isEmpty())
+        return tr("Конечное время: %1; %2").arg(m_endTimeAdvice.problem, m_endTimeAdvice.allowed);
+    return QString();
 }
 
 void ControlPage::setReportsEnabled(bool enabled)

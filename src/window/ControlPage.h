@@ -42,6 +42,8 @@ public:
     TextWidth resultsFileWidth() const;
 
     void showPanel(const ControlPageView &view, const StartStopView &startStop);
+    // "Конечное напряжение: больше 8 В (...)" while a red task field has the keyboard; empty otherwise.
+    QString focusedFieldProblem() const;
     // "Экспорт..." and "Отчёт PDF..." wait while a file is written.
     void setReportsEnabled(bool enabled);
 
@@ -58,6 +60,7 @@ private:
     void buildResults();
 
     QComboBox *m_voltageRange = nullptr;
+    QLabel *m_rangeStep = nullptr;
     QLineEdit *m_endVoltage = nullptr;
     QLineEdit *m_endTime = nullptr;
     QComboBox *m_endTimeUnit = nullptr;
@@ -68,4 +71,6 @@ private:
     QLineEdit *m_testObjectName = nullptr;
     StartStopRow *m_startStop = nullptr;
     QPlainTextEdit *m_resultsBox = nullptr;
+    FieldAdvice m_endVoltageAdvice;
+    FieldAdvice m_endTimeAdvice;
 };

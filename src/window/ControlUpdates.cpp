@@ -38,6 +38,12 @@ void enabled(QWidget *control, bool enabled)
         control->setEnabled(enabled);
 }
 
+void toolTip(QWidget *control, const QString &tip)
+{
+    if (control->toolTip() != tip)
+        control->setToolTip(tip);
+}
+
 void progress(QProgressBar *bar, int value)
 {
     if (bar->value() != value)

@@ -19,5 +19,6 @@ void textColour(QWidget *control, const Rgb &colour);
 // The control's own setting, whatever its parents are.
 void enabled(QWidget *control, bool enabled);
 void progress(QProgressBar *bar, int value);
+void toolTip(QWidget *control, const QString &tip);
 
 } // namespace put

@@ -88,9 +88,9 @@ QLineEdit *field(QWidget *parent, const char *name, const QString &text, const Q
 
 QComboBox *list(QWidget *parent, const char *name, const QStringList &items, const QRect &bounds)
 {
+    // Not editable: a typed text that is no item would stay shown while the station
+    // goes on with the selected one.
     auto *result = named(new QComboBox(parent), name, bounds);
-    result->setEditable(true);
-    result->setInsertPolicy(QComboBox::NoInsert);
     result->addItems(items);
     return result;
 }

@@ -40,7 +40,7 @@ QLabel *boldLabel(QWidget *parent, const char *name, int x, int y, int width,
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &bounds);
 QLineEdit *field(QWidget *parent, const char *name, const QString &text, const QRect &bounds);
-// A drop-down list the operator may also type into.
+// A drop-down list: the operator picks one of its items.
 QComboBox *list(QWidget *parent, const char *name, const QStringList &items, const QRect &bounds);
 QGroupBox *group(QWidget *page, const char *name, const QString &caption, const QRect &bounds);
 

@@ -17,6 +17,10 @@ ManualAccessGroup::ManualAccessGroup(QWidget *page) : QGroupBox(tr(" Управ�
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     connect(m_password, &QLineEdit::editingFinished, this, &ManualAccessGroup::passwordEntered);
+    m_wrongCode = label(this, "LabelPasswordWrong", tr("неверный код"), 186, 20, 100);
+    put::textColour(m_wrongCode, Rgb{255, 0, 0});
+    m_wrongCode->setVisible(false);
+    connect(m_password, &QLineEdit::textChanged, m_wrongCode, &QLabel::hide);
     m_automatic = named(new QRadioButton(tr("Автоматически"), this), "RadioB_AUTO", QRect(8, 42, 120, 17));
     m_automatic->setChecked(true);
     m_manual = named(new QRadioButton(tr("Вручную"), this), "RadioB_HAND", QRect(140, 42, 100, 17));
@@ -26,6 +30,11 @@ ManualAccessGroup::ManualAccessGroup(QWidget *page) : QGroupBox(tr(" Управ�
 QString ManualAccessGroup::password() const
 {
     return m_password->text();
+}
+
+void ManualAccessGroup::showWrongCode()
+{
+    m_wrongCode->setVisible(true);
 }
 
 bool ManualAccessGroup::manualModeSelected() const

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -19,6 +20,8 @@ public:
     bool manualModeSelected() const; // "Вручную"
 
     void showPanel(const ManualAccessView &view);
+    // "неверный код" in red beside the field, until its text changes.
+    void showWrongCode();
 
 signals:
     // The operator finished typing in "Пароль:" (Enter, or the field left).
@@ -26,6 +29,7 @@ signals:
 
 private:
     QLineEdit *m_password = nullptr;
+    QLabel *m_wrongCode = nullptr;
     QRadioButton *m_automatic = nullptr;
     QRadioButton *m_manual = nullptr;
 };

@@ -79,6 +79,16 @@ void SettingsPage::setCoefficientTexts(const std::array<QString, 4> &texts)
     m_coefficients->setCoefficientTexts(texts);
 }
 
+QString SettingsPage::focusedFieldProblem() const
+{
+    return m_coefficients->focusedFieldProblem();
+}
+
+void SettingsPage::showWrongAccessCode()
+{
+    m_access->showWrongCode();
+}
+
 void SettingsPage::showDeviceClock(const QString &ticks)
 {
     m_additional->showDeviceClock(ticks);

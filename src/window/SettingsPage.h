@@ -35,6 +35,10 @@ public:
     // Scale coefficients as typed, ADC units per volt: no divider, 1:5, 1:25, 1:125.
     std::array<QString, 4> coefficientTexts() const;
     void setCoefficientTexts(const std::array<QString, 4> &texts);
+    // Why a red coefficient field that has the keyboard is red; empty otherwise.
+    QString focusedFieldProblem() const;
+    // "неверный код" beside the password until its text changes.
+    void showWrongAccessCode();
 
     // The instrument's clock and operating hours, written by each decoded frame.
     void showDeviceClock(const QString &ticks);

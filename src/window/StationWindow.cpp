@@ -1,5 +1,6 @@
 #include "StationWindow.h"
 
+#include "AlarmBanner.h"
 #include "AlarmDisplay.h"
 #include "AlarmSettingsGroup.h"
 #include "AnalysisPage.h"
@@ -8,6 +9,7 @@
 #include "ChartPicture.h"
 #include "ControlPage.h"
 #include "Controls.h"
+#include "DesktopNotifier.h"
 #include "ResultsLogView.h"
 #include "SelfDischargeChart.h"
 #include "SettingsPage.h"
@@ -26,6 +28,7 @@
 #include "base/OperatorPrompts.h"
 #include "chart/ChartModel.h"
 #include "link/StationState.h"
+#include "panel/OperatorQuestions.h"
 #include "results/ResultsDocument.h"
 
 #include <QCloseEvent>
@@ -110,13 +113,12 @@ void StationWindow::buildPages()
 void StationWindow::wirePages()
 {
     // Every page starts and stops a test alike.
-    const auto stopTest = [this] { session().stopTest(); };
     connect(m_controlPage, &ControlPage::startRequested, this, &StationWindow::startTest);
-    connect(m_controlPage, &ControlPage::stopRequested, this, stopTest);
+    connect(m_controlPage, &ControlPage::stopRequested, this, &StationWindow::stopTest);
     connect(m_chartPage, &ChartPage::startRequested, this, &StationWindow::startTest);
-    connect(m_chartPage, &ChartPage::stopRequested, this, stopTest);
+    connect(m_chartPage, &ChartPage::stopRequested, this, &StationWindow::stopTest);
     connect(m_settingsPage, &SettingsPage::startRequested, this, &StationWindow::startTest);
-    connect(m_settingsPage, &SettingsPage::stopRequested, this, stopTest);
+    connect(m_settingsPage, &SettingsPage::stopRequested, this, &StationWindow::stopTest);
     connect(m_controlPage, &ControlPage::chooseResultsFileRequested, this, [this] { session().chooseResultsFile(); });
     connect(m_chartPage, &ChartPage::pointsClicked, this, &StationWindow::rebuildChart);
     connect(m_chartPage, &ChartPage::savePictureRequested, this, &StationWindow::saveChartPicture);
@@ -126,13 +128,19 @@ void StationWindow::wirePages()
     connect(comparison, &ChartComparison::readingChanged, m_chartPage, &ChartPage::setComparisonBusy);
     connect(m_settingsPage, &SettingsPage::connectRequested, this, [this] { session().connectNow(); });
     connect(m_settingsPage, &SettingsPage::disconnectRequested, this, [this] { session().disconnectNow(); });
-    connect(m_settingsPage, &SettingsPage::requestRaised, this, [this](Request request) { session().raise(request); });
+    connect(m_settingsPage, &SettingsPage::requestRaised, this, &StationWindow::raiseRequest);
 }
 
 void StationWindow::wireSession()
 {
     connect(&session(), &InstrumentSession::telemetryDecoded, this, &StationWindow::showTelemetry);
     connect(&session(), &InstrumentSession::measurementLogged, this, &StationWindow::rebuildChart);
+    // Once heard, the coefficient fields hold the instrument's own coefficients, not
+    // a default that "Задать" would send.
+    connect(&session(), &InstrumentSession::linkChanged, this, [this](bool alive) {
+        if (alive)
+            m_fillCoefficients = true;
+    });
     connect(&storeFeed().store(), &StationStore::statusChanged, this, &StationWindow::showStoreState);
     showStoreState(storeFeed().store().status());
 }
@@ -163,6 +171,8 @@ void StationWindow::wireWatch()
         [&messages](const QString &, const QString &shown) { messages.showMessage(QStringLiteral("  ") + shown); });
 
     m_alarmDisplay = new AlarmDisplay(watch().alarms(), *m_pages, *m_alarmSettings, this);
+    connect(&m_alarmDisplay->notifier(), &DesktopNotifier::unavailable, &journal,
+        [&journal] { journal.record(journaltext::notificationsUnavailable()); });
 
     m_reports = new ResultsReports(
         messages,
@@ -177,6 +187,8 @@ void StationWindow::wireWatch()
         m_reports, &ResultsReports::busyChanged, this, [this](bool busy) { m_controlPage->setReportsEnabled(!busy); });
     connect(m_reports, &ResultsReports::finished, &journal,
         [&journal](const QString &path, bool written) { journal.record(journaltext::fileWritten(path, written)); });
+    connect(
+        m_reports, &ResultsReports::confirmed, this, [this](const QString &text) { m_statusLine->showMessage(text); });
 
     connect(m_settingsPage, &SettingsPage::passwordEntered, this, [this] {
         const QString typed = m_settingsPage->password();
@@ -236,7 +248,33 @@ task::OperatorTask StationWindow::task() const
 
 void StationWindow::startTest()
 {
+    if (const std::optional<QString> warning = question::startAtOrAboveEndVoltage(m_state, m_controlPage->endVoltage()))
+        if (!m_prompts.ask(*warning))
+            return;
     session().startTest(m_controlPage->testFields());
+}
+
+void StationWindow::stopTest()
+{
+    if (!m_prompts.ask(
+            question::stopTest(m_state, m_controlPage->testObjectName(), session().resultsFile().saveFailing())))
+        return;
+    session().stopTest();
+}
+
+void StationWindow::raiseRequest(Request request)
+{
+    const Request coefficients[] = {
+        Request::CoefficientNoDivider, Request::CoefficientDiv5, Request::CoefficientDiv25, Request::CoefficientDiv125};
+    for (int divider = 0; divider < 4; ++divider) {
+        if (request != coefficients[divider])
+            continue;
+        const QString typed = m_settingsPage->coefficientTexts()[std::size_t(divider)];
+        if (const std::optional<QString> asked = question::coefficientChange(m_state, divider, typed))
+            if (!m_prompts.ask(*asked))
+                return;
+    }
+    session().raise(request);
 }
 
 void StationWindow::chooseColour(chart::ColourPanel panel)
@@ -304,6 +342,11 @@ void StationWindow::showSettings(const SettingsBin &values)
     m_controlPage->setTestObjectName(values.objectName);
 }
 
+void StationWindow::firstStart()
+{
+    m_statusLine->showMessage(tr("Первый запуск: файла настроек Settings.bin нет, взяты значения по умолчанию"));
+}
+
 void StationWindow::settingsLoaded()
 {
     m_accessCode = AccessCode::load(workingDirectory() + QDir::separator() + QLatin1String(AccessCode::FileName));
@@ -324,8 +367,19 @@ void StationWindow::saveSettings()
     m_station->saveSettings();
 }
 
+void StationWindow::closeUnasked()
+{
+    m_closeUnasked = true;
+    close();
+}
+
 void StationWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_closeUnasked && m_state.testActive &&
+        !m_prompts.ask(question::closeWhileTestRuns(m_controlPage->testObjectName()))) {
+        event->ignore();
+        return;
+    }
     m_station->close();
     event->accept();
 }
@@ -339,6 +393,25 @@ void StationWindow::refreshPanel()
         m_controlPage->resultsFileWidth());
     showPanel(view);
     journalOperator(view);
+    QString problem = m_controlPage->focusedFieldProblem();
+    if (problem.isEmpty())
+        problem = m_settingsPage->focusedFieldProblem();
+    m_statusLine->showFieldProblem(problem);
+    const ResultsFile &results = session().resultsFile();
+    if (results.saveFailing())
+        showSaveFailing(m_state.resultsFileName, results.failureReason());
+    else
+        m_alarmDisplay->banner().setNotice(std::nullopt);
+}
+
+// Before the alarm (minutes later), the banner says at once that the measurements
+// wait in the instrument, and how many.
+void StationWindow::showSaveFailing(const QString &path, const QString &reason)
+{
+    m_alarmDisplay->banner().setNotice(
+        BannerNotice{tr("Результаты не сохраняются, в приборе ждут: %1").arg(m_state.eepromRecordCount),
+            tr("Файл: %1\nПричина: %2\nДругой файл можно выбрать кнопкой «Файл...» на странице «Управление».")
+                .arg(QDir::toNativeSeparators(path), reason)});
 }
 
 // Manual mode entered and left, and an access code typed that is not the code.
@@ -357,8 +430,10 @@ void StationWindow::journalOperator(const PanelView &view)
     }
     // The code's answer comes from a worker; never the typed text in the journal.
     if (const std::optional<bool> matches = m_accessCode.check(*m_passwordToJudge)) {
-        if (!*matches)
+        if (!*matches) {
             journal.record(journaltext::accessCodeRefused());
+            m_settingsPage->showWrongAccessCode();
+        }
         m_passwordJudged = *m_passwordToJudge; // the same text again says nothing new
         m_passwordToJudge.reset();
     }
@@ -380,6 +455,8 @@ PanelInputs StationWindow::panelInputs() const
     in.endTimeUnitIndex = m_controlPage->endTimeUnit();
     in.objectName = m_controlPage->testObjectName();
     in.chartPoints = m_chartPage->pointsShown();
+    in.reconnecting = m_station->session().reconnecting();
+    in.resultsSaveFailing = m_station->session().resultsFile().saveFailing();
     return in;
 }
 
@@ -406,6 +483,8 @@ void StationWindow::showStoreState(const StoreStatus &status)
 // The decoder's figures arrive with every frame, between passes of the refresh.
 void StationWindow::showTelemetry(bool live)
 {
+    if (live && std::exchange(m_fillCoefficients, false) && !m_settingsPage->manualModeSelected())
+        m_settingsPage->setCoefficientTexts(coefficientFieldTexts(m_state));
     m_settingsPage->showDeviceClock(deviceClockText(m_state));
     if (live)
         m_settingsPage->showOperatingHours(operatingHoursText(m_state));

@@ -72,9 +72,14 @@ public:
     // One pass of the panel refresh; also run at once after a colour choice.
     void refreshPanel();
     void rebuildChart();
+    StatusLine &statusLine() const { return *m_statusLine; }
+
+    // Closes without asking, as a signal (SIGTERM, Ctrl+C) does.
+    void closeUnasked();
 
 protected:
-    // Closing saves the settings; nothing is sent to the instrument.
+    // Closing saves the settings; nothing is sent to the instrument. While the
+    // instrument runs a test the operator is asked first.
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -88,6 +93,7 @@ private:
     void showSettings(const SettingsBin &values) override;
     SettingsBin fieldSettings() const override;
     void settingsLoaded() override;
+    void firstStart() override;
     void resultsLoaded() override;
 
     void buildPages();
@@ -98,6 +104,9 @@ private:
     PanelInputs panelInputs() const;
     void showPanel(const PanelView &view);
     void startTest();
+    void stopTest();
+    void raiseRequest(Request request);
+    void showSaveFailing(const QString &path, const QString &reason);
     void chooseColour(chart::ColourPanel panel);
     void saveChartPicture();
     void showTelemetry(bool live);
@@ -120,6 +129,8 @@ private:
     AlarmDisplay *m_alarmDisplay = nullptr;
     ResultsReports *m_reports = nullptr;
     bool m_manualMode = false; // as the last pass showed it
+    bool m_closeUnasked = false;
+    bool m_fillCoefficients = false; // the next live frame shows the instrument's coefficients
     std::optional<QString> m_passwordToJudge; // typed, its answer not yet journalled
     QString m_passwordJudged;
 };

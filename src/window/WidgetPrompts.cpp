@@ -72,6 +72,8 @@ std::unique_ptr<QFileDialog> saveFileDialog(const OperatorPrompts::SaveDialog &r
     dialog->setNameFilters(nameFiltersFromPairs(request.filter));
     dialog->setDefaultSuffix(request.defaultSuffix);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!request.fileName.isEmpty())
+        dialog->selectFile(request.fileName);
     return dialog;
 }
 
@@ -132,11 +134,25 @@ QStringList WidgetPrompts::chooseOpenFiles(const OpenDialog &request)
     return dialog.selectedFiles();
 }
 
-std::optional<quint32> WidgetPrompts::chooseColour()
+bool WidgetPrompts::ask(const QString &question)
 {
-    const QColor chosen = QColorDialog::getColor(m_lastColour);
+    if (m_toStandardError) {
+        QTextStream(stderr) << caption() << ": " << inOperatorsLanguage(question).trimmed() << " -> "
+                            << QCoreApplication::translate("OperatorPrompts", "нет") << Qt::endl;
+        return false;
+    }
+    QMessageBox box(
+        QMessageBox::Question, caption(), inOperatorsLanguage(question), QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<quint32> WidgetPrompts::chooseColour(quint32 current)
+{
+    const Rgb start = rgbFromBgr(current);
+    const QColor chosen = QColorDialog::getColor(QColor(start.red, start.green, start.blue));
     if (!chosen.isValid())
         return std::nullopt;
-    m_lastColour = chosen;
     return bgrFromRgb({chosen.red(), chosen.green(), chosen.blue()});
 }

@@ -9,8 +9,8 @@
 
 class QFileDialog;
 
-// The operator's dialogs as real windows: the plain message box and the error
-// box with the application title as caption, the save-file and colour dialogs.
+// The operator's dialogs as real windows: the plain message box, the error box and
+// the question with the application title as caption, the save-file and colour dialogs.
 // The texts they are given are looked up under "OperatorPrompts" (where they are
 // marked for translation) and shown in the window's language.
 class WidgetPrompts : public OperatorPrompts {
@@ -19,8 +19,10 @@ public:
     void showError(const QString &text) override;
     SaveChoice chooseSaveFile(const SaveDialog &dialog) override;
     QStringList chooseOpenFiles(const OpenDialog &dialog) override;
-    // Opens with the colour last confirmed in it, black the first time.
-    std::optional<quint32> chooseColour() override;
+    // "Да" and "Нет", "Нет" the default: a slip of Enter does not say yes.
+    bool ask(const QString &question) override;
+    // Opens on the colour of the element clicked.
+    std::optional<quint32> chooseColour(quint32 current) override;
 
     // With nobody to press OK (a signal is closing the station): messages and errors
     // go to standard error instead of a box.
@@ -29,7 +31,6 @@ public:
     static QString caption();
 
 private:
-    QColor m_lastColour = Qt::black;
     QString m_lastDirectory; // of the last file chosen; the working directory before
     bool m_toStandardError = false;
 };

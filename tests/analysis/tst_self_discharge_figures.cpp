@@ -366,6 +366,14 @@ private slots:
         QCOMPARE(statusLineRateText(figures, Russian), QStringLiteral("3,046 мВ/сут"));
         figures.rateInterval = RateBounds{2.5, 4.0};
         QCOMPARE(rateText(figures, Russian), QStringLiteral("3,05 +0,95 -0,55 мВ/сут"));
+        // Nought has no sign, however small the negative rate behind it.
+        figures.rateMillivoltsPerDay = -0.04;
+        figures.rateInterval = RateBounds{-9.0, 9.0};
+        QVERIFY2(statusLineRateText(figures, Russian).endsWith(QStringLiteral("0 мВ/сут")) &&
+                !statusLineRateText(figures, Russian).contains(u'-'),
+            qPrintable(statusLineRateText(figures, Russian)));
+        figures.rateMillivoltsPerDay = 3.04567;
+        figures.rateInterval = RateBounds{2.5, 4.0};
         QCOMPARE(verdictLineText(figures), QStringLiteral("окончательно: ВНИМАНИЕ"));
         QVERIFY(verdictStateText(figures, Russian).startsWith(QStringLiteral("окончательно с ")));
         QVERIFY(expectedFinalText(figures, Russian).isEmpty());

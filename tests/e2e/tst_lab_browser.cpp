@@ -101,16 +101,20 @@ private slots:
 
         for (const Bench &bench : Benches) {
             SimOptions options = instrumentOptions(bench.address);
+            // A measurement every real 0.1 s, 20 minutes of the test apart: the verdict's first
+            // check (at 4 h) after 1.2 s, and a day of the test, after which a verdict can
+            // become final, in 7.2 s.
             options.framesPerSecond = 50;
-            options.speed = 600; // a measurement every real 0.1 s
-            options.instrument.measurePeriodSeconds = 60;
+            options.speed = 12000;
+            options.instrument.measurePeriodSeconds = 1200;
             options.instrument.testAtPowerUpSeconds = 1e7;
             if (bench.steady) {
                 options.instrument.battery.floorVolts = options.instrument.battery.startVolts;
                 options.instrument.battery.noiseVolts = 0.0;
             } else {
-                // Some 2 V a day at first: БРАК beyond any noise from the first minutes on.
-                options.instrument.battery.timeConstantSeconds = 86400.0;
+                // 0.2 V a day and no relaxation to take it for: БРАК beyond any noise.
+                options.instrument.battery.floorVolts = options.instrument.battery.startVolts;
+                options.instrument.battery.selfDischargeVoltsPerDay = 0.2;
                 options.instrument.battery.noiseVolts = 0.0002;
             }
             auto instrument = std::make_shared<InstrumentServer>(options);
@@ -168,12 +172,15 @@ private slots:
                     return true;
                 }(),
             Timeout);
-        const QJsonObject falling = row(QStringLiteral("Стенд 1"));
+        // The stations' own verdicts, from their first check on.
+        QJsonObject falling, steady;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            (falling = row(QStringLiteral("Стенд 1"))).value(QStringLiteral("verdict")).toString(),
+            QStringLiteral("fail"), Timeout);
         QCOMPARE(falling.value(QStringLiteral("running")).toString(), QStringLiteral("true"));
-        QCOMPARE(falling.value(QStringLiteral("verdict")).toString(), QStringLiteral("fail"));
         QVERIFY(falling.value(QStringLiteral("verdictText")).toString().startsWith(QStringLiteral("БРАК")));
-        const QJsonObject steady = row(QStringLiteral("Стенд 2"));
-        QCOMPARE(steady.value(QStringLiteral("verdict")).toString(), QStringLiteral("pass"));
+        QTRY_COMPARE_WITH_TIMEOUT((steady = row(QStringLiteral("Стенд 2"))).value(QStringLiteral("verdict")).toString(),
+            QStringLiteral("pass"), Timeout);
         QVERIFY(steady.value(QStringLiteral("verdictText")).toString().startsWith(QStringLiteral("ГОДЕН")));
         // БРАК before ГОДЕН.
         QCOMPARE(rows().at(0).toObject().value(QStringLiteral("station")).toString(), QStringLiteral("Стенд 1"));
@@ -256,9 +263,11 @@ private slots:
                                      .toString()
                                      .contains(QStringLiteral("АКБ 117")),
             Timeout);
-        QVERIFY(page(QStringLiteral("return document.querySelector('#figures').textContent;"))
-                    .toString()
-                    .contains(QStringLiteral("БРАК")));
+        // The verdict the station computed, as it stands once the page has its latest figures.
+        QTRY_VERIFY_WITH_TIMEOUT(page(QStringLiteral("return document.querySelector('#figures').textContent;"))
+                                     .toString()
+                                     .contains(QStringLiteral("БРАК")),
+            Timeout);
         // The chart follows the test while the page is open.
         QTRY_VERIFY_WITH_TIMEOUT(page(QStringLiteral("return window.labChart.numRows();")).toInt() > drawn, Timeout);
 

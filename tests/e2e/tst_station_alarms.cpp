@@ -256,6 +256,9 @@ private slots:
         // The results folder gone: saves fail, records pile up in the instrument.
         QVERIFY(QDir(dir.filePath("data")).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::ResultsNotSaved), Timeout);
+        // The alarm says how many measurements wait in the instrument.
+        QVERIFY2(entry(AlarmKind::ResultsNotSaved)->text.contains(QStringLiteral("; измерений в памяти прибора: ")),
+            qPrintable(entry(AlarmKind::ResultsNotSaved)->text));
         QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::MemoryNearlyFull), Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(active(AlarmKind::MemoryOverflow), Timeout);
         QVERIFY(QDir().mkpath(dir.filePath("data")));
@@ -263,9 +266,10 @@ private slots:
         QTest::mouseClick(list.findChild<QPushButton *>("AlarmAcknowledgeAll"), Qt::LeftButton);
         for (AlarmKind kind : {AlarmKind::ResultsNotSaved, AlarmKind::MemoryNearlyFull, AlarmKind::MemoryOverflow})
             QVERIFY(!entry(kind) || entry(kind)->status != AlarmStatus::Active);
-        // The alarms raise no box of their own; the only boxes are the results file's own message.
-        for (const QString &message : std::as_const(prompts.messages))
-            QCOMPARE(message, ResultsFile::SaveFailedMessage);
+        // The alarms raise no box of their own; the only box is the results file's own
+        // message, once for the whole time the file did not save.
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages.front().startsWith(ResultsFile::SaveFailedMessage + u'\n'));
 
         // The command ran once for each event the journal has, in its order (one run at
         // a time: it has caught up once it ran the journal's last), with the event in its environment.

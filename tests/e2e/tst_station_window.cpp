@@ -4,8 +4,12 @@
 
 #include "InstrumentServer.h"
 
+#include "window/AlarmBanner.h"
 #include "window/SelfDischargeChart.h"
 #include "window/StationWindow.h"
+
+#include "station/EventJournal.h"
+#include "station/StationWatch.h"
 
 #include "base/TextFile.h"
 #include "link/StationState.h"
@@ -141,6 +145,8 @@ private slots:
         QCOMPARE(m_window->findChild<SelfDischargeChart *>("ChartCHDCH")->shownPoints().size(), reading.days.size());
 
         QVERIFY(clickWhenEnabled("ButtonSTOP2"));
+        QCOMPARE(m_window.prompts.questions.size(), 1); // asked first; the answer here is yes
+        QVERIFY(m_window.prompts.questions.front().startsWith(QStringLiteral("Прекратить тест Объекта «Cell 3»?")));
         const QStringList stopped = m_window->session().log().lines();
         QVERIFY(stopped.last().startsWith("Прервано пользователем: "));
         QVERIFY(m_window.state.resultsFileName.isEmpty());
@@ -189,8 +195,11 @@ private slots:
         QTest::keyClicks(password, wrongCode);
         QTRY_VERIFY_WITH_TIMEOUT(panelPasses.size() >= 2, Timeout);
         QVERIFY(!manual->isEnabled());
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window.control("LabelPasswordWrong")->isHidden(), Timeout); // "неверный код"
 
         password->clear();
+        QVERIFY(m_window.control("LabelPasswordWrong")->isHidden());
         QTest::keyClicks(password, code);
         QVERIFY(clickWhenEnabled("RadioB_HAND"));
         QVERIFY(manual->isChecked());
@@ -216,11 +225,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(device.mode(), quint8(Instrument::Idle), Timeout);
     }
 
-    // A message box open while saves keep failing in a fast test: the link goes on
-    // behind it, every valid frame answered once on the one connection; repeats of
-    // the failure are counted, not stacked; once writing works again every record
-    // is in the file once.
-    void messageBoxNeverStopsTheLink()
+    // Saves that keep failing in a fast test are one episode and one box, open a while
+    // as a box is: the link goes on behind it, every valid frame answered once on the
+    // one connection; once closed the window stays free for the rest of the episode
+    // (no box again after OK, "Прекратить" there to press), and the banner says at
+    // once how many measurements wait in the instrument. Once writing works again
+    // every record is in the file once.
+    void oneBoxWhileTheFileDoesNotSave()
     {
         SKIP_WITHOUT_FULL_DISK();
         const QString folder = m_window.filePath("results");
@@ -234,21 +245,34 @@ private slots:
         QVERIFY(m_instrument->listen());
         textfile::writeLines(m_window.filePath("Settings.bin"), settingsLines("127.0.74.1", false, results, "Cell 5"));
         SlowOperatorPrompts prompts;
+        prompts.boxMs = 2000;
         m_window.open(m_instrument->port(), &prompts);
         QVERIFY(clickWhenEnabled("BConnect"));
         QTRY_VERIFY_WITH_TIMEOUT(m_window.state.linkAlive == 1, Timeout);
+        QSignalSpy notSaved(&m_window->session(), &InstrumentSession::measurementNotSaved);
 
         ResultsLog &log = m_window->session().log();
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
+        auto *banner = m_window.control<AlarmBanner>("AlarmBanner");
         {
             const FullDisk limit(QFileInfo(results).size());
-            // Two boxes in turn, failures going on all the while.
-            QTRY_VERIFY_WITH_TIMEOUT(prompts.messages.size() >= 2, 3 * Timeout);
+            const auto boxes = [&prompts] { return prompts.messages.filter(QStringLiteral("Причина: ")).size(); };
+            QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, Timeout);
             QCOMPARE(m_window.state.linkAlive, 1);
+            // The box closed (OK), the instrument offering its records again and again.
+            QTRY_VERIFY_WITH_TIMEOUT(prompts.open == 0, 3 * Timeout);
+            const qsizetype failuresAtOk = notSaved.size();
+            QTRY_VERIFY_WITH_TIMEOUT(notSaved.size() > failuresAtOk + 20, Timeout);
+            QCOMPARE(boxes(), 1);
+            QVERIFY(m_window.control("ButtonSTOP1")->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(!banner->isHidden() &&
+                    banner->text().startsWith(QStringLiteral("Результаты не сохраняются, в приборе ждут: ")),
+                Timeout);
+            QVERIFY(banner->toolTip().contains(QDir::toNativeSeparators(results)));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(prompts.open == 0, 3 * Timeout);
         const qsizetype linesAfterBoxes = log.lineCount();
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() > linesAfterBoxes + 3, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->text().startsWith(QStringLiteral("Результаты не сохраняются")), Timeout);
 
         m_instrument->setTelemetryPaused(true);
         const InstrumentServer::WireCounts &counts = m_instrument->counts();
@@ -256,11 +280,11 @@ private slots:
         QCOMPARE(counts.connections, quint64(1));
         QVERIFY(counts.validFramesSent > 500);
         QCOMPARE(prompts.mostOpenAtOnce, 1);
-        // The file-size limit stops the event journal too: its one word may stand beside them.
-        const qsizetype others = prompts.messages.size() - prompts.messages.count(ResultsFile::SaveFailedMessage);
-        QVERIFY2(others == 0 || (others == 1 && prompts.messages.filter("Журнал событий").size() == 1),
+        // The file-size limit stops the event journal too: its one word may stand beside it.
+        QCOMPARE(prompts.messages.filter(ResultsFile::SaveFailedMessage + u'\n').size(), 1);
+        QVERIFY2(prompts.messages.size() == 1 ||
+                (prompts.messages.size() == 2 && prompts.messages.filter("Журнал событий").size() == 1),
             qPrintable(prompts.messages.join(u'|')));
-        QVERIFY(m_window->session().messages().folded() > 0);
 
         QCOMPARE(textfile::readLines(results), log.lines());
         const ResultsReading reading = readResults(results);
@@ -268,9 +292,58 @@ private slots:
         QList<int> expected(reading.days.size());
         std::iota(expected.begin(), expected.end(), 0);
         QCOMPARE(recordIndexes(reading, 60), expected);
-        qInfo("%d boxes, %d failures folded; %llu frames answered", int(prompts.messages.size()),
-            m_window->session().messages().folded(), static_cast<unsigned long long>(counts.controlFramesReceived));
+        qInfo("%d boxes for %d failures; %llu frames answered", int(prompts.messages.size()), int(notSaved.size()),
+            static_cast<unsigned long long>(counts.controlFramesReceived));
         m_window.close(); // before the prompts it reports to
+    }
+
+    // The results file's folder gone in the middle of a test: "Файл..." is there to
+    // press although the test runs; the file chosen takes the log as it stands and
+    // the measurements that waited in the instrument, none lost, none twice, and
+    // Settings.bin names it at once.
+    void anotherFileTakesTheWaitingMeasurements()
+    {
+        const QString folder = m_window.filePath("results");
+        QVERIFY(QDir().mkpath(folder));
+        const QString results = folder + "/cell.txt";
+        QVERIFY(textfile::writeLines(results, resultsHeader("Cell 6")));
+        SimOptions instrumentOptions = options("127.0.72.6", 300); // 5 records a second
+        instrumentOptions.instrument.testAtPowerUpSeconds = 1e6;
+        QVERIFY(startConnected(instrumentOptions, settingsLines("127.0.72.6", false, results, "Cell 6")));
+        ResultsLog &log = m_window->session().log();
+        QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
+        QVERIFY(!m_window.control("ButtonSelfRezFile")->isEnabled()); // a test runs
+
+        QVERIFY(QDir(folder).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->session().resultsFile().saveFailing(), Timeout);
+        const Instrument &device = m_instrument->instrument();
+        QTRY_VERIFY_WITH_TIMEOUT(device.records().size() >= 3, Timeout);
+        const QString other = m_window.filePath("cell-2.txt");
+        m_window.prompts.saveAnswers << OperatorPrompts::SaveChoice{other, 0};
+        QVERIFY(clickWhenEnabled("ButtonSelfRezFile"));
+        QCOMPARE(m_window.state.resultsFileName, other);
+        QCOMPARE(textfile::readLines(m_window.filePath("Settings.bin")).value_or(QStringList()).value(10), other);
+        QTRY_VERIFY_WITH_TIMEOUT(device.records().size() <= 1, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() > 4 + 5, Timeout);
+        QVERIFY(!m_window->session().resultsFile().saveFailing());
+
+        m_instrument->setTelemetryPaused(true);
+        QTRY_COMPARE_WITH_TIMEOUT(textfile::readLines(other), std::optional<QStringList>(log.lines()), Timeout);
+        const ResultsReading reading = readResults(other);
+        QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
+        QCOMPARE(reading.header, resultsHeader("Cell 6"));
+        QList<int> expected(reading.days.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(recordIndexes(reading, 60), expected);
+        QCOMPARE(m_window.prompts.messages.size(), 1);
+        m_window->watch().journal().flush();
+        QFile journal(m_window.filePath("station.log"));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QString lines = QString::fromUtf8(journal.readAll());
+        QVERIFY(lines.contains(QStringLiteral("файл результатов сменён, пока он не сохранялся: ") +
+            QDir::toNativeSeparators(results) + QStringLiteral(" -> ") + QDir::toNativeSeparators(other)));
+        QVERIFY(lines.contains(QStringLiteral("файл результатов ") + QDir::toNativeSeparators(other) +
+            QStringLiteral(" снова сохраняется")));
     }
 
     void failedSaveKeepsThePreviousFile_data()
@@ -306,6 +379,7 @@ private slots:
         const QByteArray before = file.readAll();
         file.close();
         const qsizetype linesBefore = log.lineCount();
+        QSignalSpy notSaved(&m_window->session(), &InstrumentSession::measurementNotSaved);
         {
             std::unique_ptr<FullDisk> limit;
             std::unique_ptr<WithoutPermissionOverride> noOverride;
@@ -322,12 +396,14 @@ private slots:
                     QSKIP(qPrintable(WithoutPermissionOverride::failureReason()));
                 }
             }
-            QTRY_VERIFY_WITH_TIMEOUT(m_window.prompts.messages.count(ResultsFile::SaveFailedMessage) >= 2, Timeout);
-            // Beside them at most the event journal's one word that it cannot write either.
-            const qsizetype others =
-                m_window.prompts.messages.size() - m_window.prompts.messages.count(ResultsFile::SaveFailedMessage);
-            QVERIFY2(others == 0 || (others == 1 && m_window.prompts.messages.filter("Журнал событий").size() == 1),
-                qPrintable(m_window.prompts.messages.join(u'|')));
+            QTRY_VERIFY_WITH_TIMEOUT(notSaved.size() >= 3, Timeout);
+            // One box for the whole time; beside it at most the event journal's one word
+            // that it cannot write either.
+            const QStringList &messages = m_window.prompts.messages;
+            QCOMPARE(messages.filter(QStringLiteral("Причина: ")).size(), 1);
+            QCOMPARE(messages.filter(ResultsFile::SaveFailedMessage + u'\n').size(), 1);
+            QVERIFY2(messages.size() == 1 || (messages.size() == 2 && messages.filter("Журнал событий").size() == 1),
+                qPrintable(messages.join(u'|')));
             QCOMPARE(log.lineCount(), linesBefore);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), before);

@@ -28,7 +28,8 @@ using IniValues = QList<QPair<QString, QString>>;
 
 namespace {
 
-constexpr int Measurements = 40;
+// Five hours of a measurement a minute: past the verdict's first check (4 h of test time).
+constexpr int Measurements = 300;
 
 QJsonObject jsonOf(const Reply &reply)
 {
@@ -429,8 +430,14 @@ private slots:
         QCOMPARE(figures.value(QStringLiteral("verdict")).toString(), QStringLiteral("warning"));
         QCOMPARE(figures.value(QStringLiteral("rateLow")).toDouble(), 2.9);
 
-        const QJsonArray events =
-            jsonOf(get(lab.url(QStringLiteral("/api/tests/") + id))).value(QStringLiteral("events")).toArray();
+        const QJsonObject detail = jsonOf(get(lab.url(QStringLiteral("/api/tests/") + id)));
+        // The share of U₀ is the station's k's.
+        QCOMPARE(detail.value(QStringLiteral("analysis"))
+                     .toObject()
+                     .value(QStringLiteral("ratePercentPer30Days"))
+                     .toDouble(),
+            3.1 * 30.0 / (storetest::voltsOf(0) * 1000.0) * 100.0);
+        const QJsonArray events = detail.value(QStringLiteral("events")).toArray();
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.at(0).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("alarm_start"));
         QCOMPARE(events.at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("связь потеряна"));

@@ -224,7 +224,7 @@ private slots:
         QTest::addColumn<bool>("link");
         QTest::addColumn<QString>("caption");
         QTest::newRow("link down") << false << QStringLiteral("РЕГИСТРАТОР САМОРАЗРЯДА");
-        QTest::newRow("link alive") << true << QStringLiteral("IP10.0.0.5 РЕГИСТРАТОР САМОРАЗРЯДА");
+        QTest::newRow("link alive") << true << QStringLiteral("IP 10.0.0.5 РЕГИСТРАТОР САМОРАЗРЯДА");
     }
 
     void caption()
@@ -245,7 +245,7 @@ private slots:
         const auto alive = [](const char *name, const QString &text, const char *colour = "") {
             QTest::addRow("alive %s", name) << true << QString::fromLatin1(name) << text << QString::fromLatin1(colour);
         };
-        alive("LabelIP", QStringLiteral("Прибор  IP 10.0.0.5"));
+        alive("LabelIP", QStringLiteral("Прибор IP 10.0.0.5"));
         alive("LabelUState", QStringLiteral("3.5 В"));
         alive("LabelModeState", QStringLiteral("ПРОСТОЙ"), "black");
         alive("Label_Client_IP", QStringLiteral("IP ПК:            192.168.1.7"));

@@ -70,6 +70,21 @@ private slots:
                        "863939.99952,10.00069444,-0.5,2024-04-09T23:01:00.000+02:00\r\n"));
     }
 
+    // The operator's own layout: ";" between fields, "," in the numbers, the stamp's
+    // point untouched; a locale with a decimal point has no layout of its own.
+    void operatorsOwnLayout()
+    {
+        const QStringList lines = header(QStringLiteral("АКБ №1"), QStringLiteral("30.03.2024 22:00:00")) +
+            QStringList{line(0.00138889, 12.6), line(0.5, 12.3456)};
+        const csvexport::CsvLayout own = csvexport::CsvLayout::forLocale(russian());
+        QCOMPARE(own, (csvexport::CsvLayout{';', ','}));
+        QVERIFY(csvexport::CsvLayout::forLocale(QLocale(QLocale::English, QLocale::UnitedStates)).isDefault());
+        QCOMPARE(csvexport::csvText(recordOf(lines), own),
+            QByteArray("Test Time / s;Elapsed Time / d;Voltage / V;Date Time\r\n"
+                       "0;0,00138889;12,6;2024-03-30T22:02:00.000+01:00\r\n"
+                       "43079,999904;0,5;12,346;2024-03-31T11:00:00.000+02:00\r\n"));
+    }
+
     // A damaged time of 1e308 days: its row keeps the file's numbers, its seconds stay
     // empty; the seconds count from the first measurement in time.
     void impossibleTimeWritesNoInfinity()

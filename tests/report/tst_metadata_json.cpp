@@ -49,6 +49,8 @@ private slots:
         QCOMPARE(json["durationSeconds"].toDouble(), 129600.0);
         // Exactly the difference of the file's numbers, without the last bit's noise.
         QCOMPARE(json["voltageChange"].toDouble(), -0.123);
+        // ΔU as the page and the report give it.
+        QCOMPARE(json["lossMillivolts"].toDouble(), 123.0);
 
         const QJsonObject interruption = json["interruption"].toObject();
         QCOMPARE(interruption["text"].toString(), lines.last());
@@ -69,14 +71,22 @@ private slots:
         QCOMPARE(csv["decimalSeparator"].toString(), QStringLiteral("."));
         QCOMPARE(csv["libreOfficeImportOptions"].toString(), QStringLiteral("44,34,76,1,,1033"));
         QVERIFY(json["analysis"].isNull());
+
+        // The operator's own layout says so, with the options a spreadsheet needs for it.
+        const QJsonObject own =
+            metadatajson::metadata(recordOf(lines), "r.csv", csvexport::CsvLayout{';', ','})["csv"].toObject();
+        QCOMPARE(own["delimiter"].toString(), QStringLiteral(";"));
+        QCOMPARE(own["decimalSeparator"].toString(), QStringLiteral(","));
+        QCOMPARE(own["header"].toString(), QStringLiteral("Test Time / s;Elapsed Time / d;Voltage / V;Date Time"));
+        QCOMPARE(own["libreOfficeImportOptions"].toString(), QStringLiteral("59,34,76,1"));
     }
 
     // What the file lacks is null, never a guess or a zero.
     void missingFactsAreNull()
     {
         const QJsonObject json = metadatajson::metadata(recordOf({line(0, 12.6)}));
-        for (const char *key :
-            {"object", "task", "endVoltage", "endTime", "start", "voltageChange", "interruption", "csv", "analysis"})
+        for (const char *key : {"object", "task", "endVoltage", "endTime", "start", "voltageChange", "lossMillivolts",
+                 "interruption", "csv", "analysis"})
             QVERIFY2(json[QLatin1String(key)].isNull(), key);
         QCOMPARE(json["measurementCount"].toInt(), 1);
         QVERIFY(json["firstMeasurement"].toObject()["dateTime"].isNull());

@@ -75,7 +75,7 @@ private slots:
             {QStringLiteral("Отчёт об испытании на саморазряд"), QStringLiteral("АКБ 6СТ-60 №117"),
                 QStringLiteral("Саморазряд до 10,5В или 30сут"), QStringLiteral("30.03.2024 22:00:00 (UTC+01:00)"),
                 QStringLiteral("03.04.2024 22:58:00 (UTC+02:00)"), QStringLiteral("3 сут 23 ч 58 мин"),
-                QStringLiteral("2 880"), QStringLiteral("12,590 В"), QStringLiteral("ΔU = U − U₀"),
+                QStringLiteral("2 880"), QStringLiteral("12,590 В"), QStringLiteral("ΔU = U₀ − U"),
                 QStringLiteral("Напряжение, В"), QStringLiteral("Время, ч"), QStringLiteral("results.txt"),
                 QString::fromLatin1(record.sha256), QStringLiteral("версия ") + QString::fromLatin1(StationVersion)})
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" missing from:\n") + text));

@@ -35,7 +35,8 @@ public:
                   return ResultsReports::Source{lines, path, {}};
               },
               nullptr, russian()),
-          finished(&reports, &ResultsReports::finished)
+          finished(&reports, &ResultsReports::finished),
+          confirmed(&reports, &ResultsReports::confirmed)
     {
     }
 
@@ -53,6 +54,7 @@ public:
 
     ResultsReports reports;
     QSignalSpy finished;
+    QSignalSpy confirmed;
 };
 
 } // namespace
@@ -80,15 +82,54 @@ private slots:
         QCOMPARE(prompts.saveDialogs.size(), 1);
         const OperatorPrompts::SaveDialog &dialog = prompts.saveDialogs.front();
         QCOMPARE(dialog.title, QStringLiteral("Экспорт результатов"));
-        QCOMPARE(dialog.filter, QStringLiteral("CSV (*.csv)|*.csv"));
+        // The locale-proof CSV first, the default; the operator's own (a decimal comma) second.
+        QCOMPARE(dialog.filter,
+            QStringLiteral("CSV (*.csv)|*.csv|CSV для табличного редактора на этом ПК: «;» и «,» (*.csv)|*.csv"));
         QCOMPARE(dialog.defaultSuffix, QStringLiteral("csv"));
         QVERIFY(dialog.confirmOverwrite);
+        // The Object and the test's start date.
+        QCOMPARE(dialog.fileName, QStringLiteral("АКБ_2024-03-30.csv"));
         QVERIFY(prompts.messages.isEmpty());
+        // Said on the status line, not in a box.
+        QCOMPARE(buttons.confirmed.size(), 1);
+        QCOMPARE(
+            buttons.confirmed.front().at(0).toString(), QStringLiteral("Экспорт записан: export.csv и export.json"));
 
         QVERIFY(readBytes(m_folder->filePath("export.csv")).startsWith("Test Time / s,"));
         const QJsonObject json = QJsonDocument::fromJson(readBytes(m_folder->filePath("export.json"))).object();
         QCOMPARE(json["csv"].toObject()["file"].toString(), QStringLiteral("export.csv"));
         QCOMPARE(json["measurementCount"].toInt(), 2);
+    }
+
+    void secondEntryWritesTheOperatorsOwnCsv()
+    {
+        FakePrompts prompts;
+        prompts.saveAnswers.append({m_folder->filePath("own.csv"), 1});
+        Buttons buttons(prompts, m_lines, m_results);
+        QVERIFY(buttons.press(&ResultsReports::exportResults));
+        const QByteArray csv = readBytes(m_folder->filePath("own.csv"));
+        QVERIFY(csv.startsWith("Test Time / s;Elapsed Time / d;"));
+        QVERIFY(csv.contains(";12,6;"));
+        const QJsonObject json = QJsonDocument::fromJson(readBytes(m_folder->filePath("own.json"))).object();
+        QCOMPARE(json["csv"].toObject()["delimiter"].toString(), QStringLiteral(";"));
+    }
+
+    void suggestedFileName_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Object and start")
+            << header(QStringLiteral("АКБ-3"), QStringLiteral("30.11.2026 09:00:00")) << "АКБ-3_2026-11-30.pdf";
+        QTest::newRow("what no file name holds")
+            << header(QStringLiteral(" ..a/b:c*? "), QStringLiteral("30.11.2026 09:00:00")) << "a_b_c___2026-11-30.pdf";
+        QTest::newRow("no header: today alone") << QStringList{line(0, 12.6)} << "2026-12-01.pdf";
+    }
+
+    void suggestedFileName()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, name);
+        QCOMPARE(reportactions::suggestedFileName(lines, QStringLiteral("pdf"), QDate(2026, 12, 1), russian()), name);
     }
 
     void reportWritesThePdf()
@@ -100,6 +141,8 @@ private slots:
         const OperatorPrompts::SaveDialog &dialog = prompts.saveDialogs.front();
         QCOMPARE(dialog.title, QStringLiteral("Сохранение отчёта об испытании"));
         QCOMPARE(dialog.filter, QStringLiteral("PDF (*.pdf)|*.pdf"));
+        QCOMPARE(dialog.fileName, QStringLiteral("АКБ_2024-03-30.pdf"));
+        QCOMPARE(buttons.confirmed.front().at(0).toString(), QStringLiteral("Отчёт записан: report.pdf"));
         QCOMPARE(dialog.defaultSuffix, QStringLiteral("pdf"));
         QVERIFY(dialog.confirmOverwrite);
         QVERIFY(readBytes(m_folder->filePath("report.pdf")).startsWith("%PDF-"));
@@ -135,6 +178,7 @@ private slots:
         QVERIFY(!buttons.press(&ResultsReports::exportResults));
         QVERIFY(!buttons.press(&ResultsReports::saveReport));
         QCOMPARE(buttons.finished.size(), 2);
+        QCOMPARE(buttons.confirmed.size(), 0);
         QCOMPARE(prompts.messages,
             QStringList({"  Файл экспорта результатов не удалось сохранить!",
                 "  Файл отчёта об испытании не удалось сохранить!"}));

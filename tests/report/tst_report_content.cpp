@@ -48,7 +48,8 @@ private slots:
         QCOMPARE(valueOf(content.test, "Число измерений"), QStringLiteral("3"));
         QCOMPARE(valueOf(content.test, "U₀ (первое измерение)"), QStringLiteral("12,600 В"));
         QCOMPARE(valueOf(content.test, "U (последнее измерение)"), QStringLiteral("12,477 В"));
-        QCOMPARE(valueOf(content.test, "ΔU = U − U₀"), QStringLiteral("-0,123 В"));
+        // The page's sign and unit: the loss U₀ − U in mV.
+        QCOMPARE(valueOf(content.test, "ΔU = U₀ − U"), QStringLiteral("123,0 мВ"));
         QCOMPARE(valueOf(content.test, "Пропущено строк"), QStringLiteral("1"));
         QVERIFY(content.missing.isEmpty());
         QVERIFY(content.analysis.isEmpty());

@@ -1,6 +1,7 @@
 #include "base/TextFile.h"
 #include "link/StationState.h"
 #include "results/ResultsFile.h"
+#include "results/ResultsLines.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
 #include "support/Fifo.h"
@@ -127,8 +128,14 @@ private slots:
             const FullDisk full(16);
             r.file.save();
         }
-        QCOMPARE(
-            r.prompts.messages, QStringList{QStringLiteral("  Файл результатов саморазряда не удалось сохранить!")});
+        // The station's message first, then the file and the system's reason.
+        QCOMPARE(r.prompts.messages.size(), 1);
+        const QStringList message = r.prompts.messages.front().split(u'\n');
+        QCOMPARE(message.front(), QStringLiteral("  Файл результатов саморазряда не удалось сохранить!"));
+        QVERIFY(message.contains(QStringLiteral("Файл: ") + QDir::toNativeSeparators(r.state.resultsFileName)));
+        QVERIFY(message.contains(QStringLiteral("Причина: File too large"))); // EFBIG, in the system's words
+        QVERIFY(r.file.saveFailing());
+        QCOMPARE(r.file.failureReason(), QStringLiteral("File too large"));
         QCOMPARE(contentOf(r.state.resultsFileName), QByteArray("earlier\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.txt")});
         QCOMPARE(r.log.lines(), SomeLog);
@@ -136,6 +143,7 @@ private slots:
         r.file.save(); // the next save tries again with the whole log
         QCOMPARE(textfile::readLines(r.state.resultsFileName), std::optional<QStringList>(SomeLog));
         QCOMPARE(r.prompts.messages.size(), 1);
+        QVERIFY(!r.file.saveFailing());
     }
 
     void saveIntoMissingFolderFails()
@@ -145,9 +153,79 @@ private slots:
         r.state.resultsFileName = dir.filePath(QStringLiteral("gone/r.txt"));
         r.log.setLines(SomeLog);
         r.file.save();
-        QCOMPARE(
-            r.prompts.messages, QStringList{QStringLiteral("  Файл результатов саморазряда не удалось сохранить!")});
+        QCOMPARE(r.prompts.messages.size(), 1);
+        QVERIFY(r.prompts.messages.front().startsWith(ResultsFile::SaveFailedMessage + u'\n'));
         QCOMPARE(r.state.resultsFileName, dir.filePath(QStringLiteral("gone/r.txt")));
+    }
+
+    // The instrument offers a measurement it still holds with every frame: the saves
+    // that keep failing are one episode and one message, until one succeeds.
+    void oneMessageAnEpisode()
+    {
+        QTemporaryDir dir;
+        Results r;
+        r.state.resultsFileName = dir.filePath(QStringLiteral("gone/r.txt"));
+        r.log.setLines(SomeLog);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(r.file.appendMeasurement(0.6L, 12.0), ResultsFile::Outcome::NotSaved);
+        QCOMPARE(r.prompts.messages.size(), 1);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("gone"))));
+        QCOMPARE(r.file.appendMeasurement(0.6L, 12.0), ResultsFile::Outcome::Logged);
+        QVERIFY(!r.file.saveFailing());
+        QVERIFY(QDir(dir.filePath(QStringLiteral("gone"))).removeRecursively());
+        QCOMPARE(r.file.appendMeasurement(0.7L, 12.0), ResultsFile::Outcome::NotSaved);
+        QCOMPARE(r.file.appendMeasurement(0.7L, 12.0), ResultsFile::Outcome::NotSaved);
+        QCOMPARE(r.prompts.messages.size(), 2); // a new episode, its own message
+        // Nothing to save once the name is gone (STOP): the episode is over.
+        r.state.resultsFileName.clear();
+        QVERIFY(!r.file.saveFailing());
+    }
+
+    // While the file does not save, "Файл..." moves the log as it stands to the file
+    // chosen (no new log), and the measurement the instrument offers again follows it
+    // once; a cancelled choice keeps the failing name, so nothing is acknowledged unkept.
+    void anotherFileTakesTheWaitingMeasurements()
+    {
+        QTemporaryDir dir;
+        Results r;
+        const QString failing = dir.filePath(QStringLiteral("gone/r.txt"));
+        r.state.resultsFileName = failing;
+        r.log.setLines(SomeLog);
+        QCOMPARE(r.file.appendMeasurement(0.6L, 12.0), ResultsFile::Outcome::NotSaved);
+        QVERIFY(r.file.saveFailing());
+
+        r.file.chooseFile(); // cancelled
+        QCOMPARE(r.state.resultsFileName, failing);
+        QCOMPARE(r.log.lines(), SomeLog);
+
+        const QString other = dir.filePath(QStringLiteral("other.txt"));
+        r.prompts.saveAnswers.append({other, 0});
+        r.file.chooseFile();
+        QCOMPARE(r.state.resultsFileName, other);
+        QCOMPARE(r.state.newFileChosen, StationState::Flag(0)); // the test goes on; not a new one
+        QVERIFY(!r.file.saveFailing());
+        QCOMPARE(textfile::readLines(other), std::optional<QStringList>(SomeLog));
+        QCOMPARE(r.file.appendMeasurement(0.6L, 12.0), ResultsFile::Outcome::Logged);
+        QCOMPARE(r.file.appendMeasurement(0.6L, 12.0), ResultsFile::Outcome::AlreadyLogged);
+        QCOMPARE(
+            textfile::readLines(other), std::optional<QStringList>(SomeLog + QStringList{measurementLine(0.6L, 12.0)}));
+        QCOMPARE(r.prompts.messages.size(), 1);
+    }
+
+    // Another file chosen that fails too is told of at once.
+    void anotherFileThatFailsIsAnotherEpisode()
+    {
+        QTemporaryDir dir;
+        Results r;
+        r.state.resultsFileName = dir.filePath(QStringLiteral("gone/r.txt"));
+        r.log.setLines(SomeLog);
+        r.file.save();
+        r.prompts.saveAnswers.append({dir.filePath(QStringLiteral("also/gone.txt")), 0});
+        r.file.chooseFile();
+        QCOMPARE(r.prompts.messages.size(), 2);
+        QVERIFY(r.prompts.messages.last().contains(
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("also/gone.txt")))));
+        QVERIFY(r.file.saveFailing());
     }
 
     void load_data()

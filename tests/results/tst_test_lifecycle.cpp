@@ -103,7 +103,8 @@ private slots:
         m_state.resultsFileName = m_dir.filePath(QStringLiteral("missing/folder/results.txt"));
         ResultsFile file(m_state, m_log, m_prompts);
         startTest(m_state, m_log, file, {"A", "1", "1", "ч"}, Now);
-        QCOMPARE(m_prompts.messages, QStringList{ResultsFile::SaveFailedMessage});
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY(m_prompts.messages.front().startsWith(ResultsFile::SaveFailedMessage + u'\n'));
         QCOMPARE(m_log.lineCount(), 4);
         QCOMPARE(requestBytes(m_state), QByteArray("2a 00 80"));
     }

@@ -141,7 +141,8 @@ private slots:
         target.colourAnswers << quint32(0x123456);
         DeferredMessages messages(target);
         QCOMPARE(messages.chooseSaveFile({}).path, QStringLiteral("/tmp/r.txt"));
-        QCOMPARE(messages.chooseColour(), std::optional<quint32>(0x123456));
+        QCOMPARE(messages.chooseColour(0x654321), std::optional<quint32>(0x123456));
+        QCOMPARE(target.colourStarts, QList<quint32>{0x654321});
         QVERIFY(target.shown.isEmpty());
     }
 };

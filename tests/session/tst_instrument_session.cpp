@@ -11,6 +11,8 @@
 #include "ControlFrameReader.h"
 #include "Instrument.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -112,6 +114,13 @@ private slots:
         });
         connect(
             &session, &InstrumentSession::measurementNotSaved, this, [&] { events << QStringLiteral("not saved"); });
+        connect(&session, &InstrumentSession::resultsSaveFailing, this, [&](const QString &path, const QString &) {
+            events << QStringLiteral("failing ") + QFileInfo(path).fileName();
+        });
+        connect(&session, &InstrumentSession::resultsSaveRecovered, this, [&](const QString &path, bool saved) {
+            events << (saved ? QStringLiteral("saved again ") : QStringLiteral("closed unsaved ")) +
+                    QFileInfo(path).fileName();
+        });
         connect(
             &session, &InstrumentSession::resultsFileClosed, this, [&] { events << QStringLiteral("file closed"); });
         connect(
@@ -166,17 +175,26 @@ private slots:
         events.clear();
         peer.instrument.liveFrame(); // the sequence number the copy took
 
-        // A save that fails: no measurement, none acknowledged; the message after the tick.
+        // A save that fails: no measurement, none acknowledged; the message after the
+        // tick, once however often the instrument offers the measurement again.
         QVERIFY(QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
         state.resultsFileName = dir.filePath(QStringLiteral("file/cell.txt"));
         peer.instrument.advance(5.0);
-        QCOMPARE(acknowledged(peer.exchange(peer.instrument.recordFrame())), quint16(1));
-        QCOMPARE(events, (QStringList{QStringLiteral("not saved"), QStringLiteral("record")}));
-        QTRY_COMPARE_WITH_TIMEOUT(prompts.messages, QStringList{ResultsFile::SaveFailedMessage}, Timeout);
+        const frame::Bytes waiting = peer.instrument.recordFrame();
+        QCOMPARE(acknowledged(peer.exchange(waiting)), quint16(1));
+        QCOMPARE(events,
+            (QStringList{QStringLiteral("failing cell.txt"), QStringLiteral("not saved"), QStringLiteral("record")}));
+        QCOMPARE(acknowledged(peer.exchange(resent(waiting, peer.instrument.lastSequence() + 1))), quint16(1));
+        peer.instrument.liveFrame();
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.messages.size(), 1, Timeout);
+        QVERIFY(prompts.messages.front().startsWith(ResultsFile::SaveFailedMessage));
         events.clear();
         state.resultsFileName = resultsPath;
         QCOMPARE(acknowledged(peer.exchange(peer.instrument.recordFrame())), quint16(2));
-        QCOMPARE(events, (QStringList{QStringLiteral("logged 2"), QStringLiteral("record")}));
+        QCOMPARE(events,
+            (QStringList{QStringLiteral("saved again ") + QFileInfo(resultsPath).fileName(), QStringLiteral("logged 2"),
+                QStringLiteral("record")}));
+        QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(logged.last().days, (long double)(39063 * units::TickSeconds) * units::DaysPerSecond);
         events.clear();
 

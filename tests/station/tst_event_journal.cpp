@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -84,7 +85,7 @@ private slots:
     void rotatesAtTheLimit()
     {
         QTemporaryDir dir;
-        EventJournal journal(dir.path(), -1, nullptr, 1000);
+        EventJournal journal(dir.path(), -1, nullptr, {1000, 1});
         for (int i = 0; i < 100; ++i)
             journal.record(QStringLiteral("строка номер %1").arg(i, 3, 10, QLatin1Char('0')));
         journal.flush();
@@ -100,6 +101,90 @@ private slots:
         for (int i = 1; i < kept.size(); ++i)
             QVERIFY(kept[i - 1] < kept[i]);
         QVERIFY(!QFile::exists(journal.path() + ".2"));
+    }
+
+    // With more files kept each turn moves the older ones on by one, the oldest
+    // beyond the count dropped: every line of the last files kept, in order.
+    void rotatesThroughTheFilesKept()
+    {
+        QTemporaryDir dir;
+        EventJournal journal(dir.path(), -1, nullptr, {1000, 3});
+        for (int i = 0; i < 200; ++i)
+            journal.record(QStringLiteral("строка номер %1").arg(i, 3, 10, QLatin1Char('0')));
+        journal.flush();
+        QStringList kept;
+        for (const char *suffix : {".3", ".2", ".1", ""}) {
+            const QString path = journal.path() + QLatin1String(suffix);
+            QVERIFY2(QFileInfo(path).size() <= 1000, qPrintable(path));
+            QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
+            kept += texts(fileLines(path));
+        }
+        QVERIFY(!QFile::exists(journal.path() + ".4"));
+        QCOMPARE(kept.last(), QStringLiteral("строка номер 199"));
+        const int first = kept.first().section(u' ', 2).toInt();
+        QVERIFY(first > 0); // the oldest went
+        for (int i = 0; i < kept.size(); ++i)
+            QCOMPARE(kept[i], QStringLiteral("строка номер %1").arg(first + i, 3, 10, QLatin1Char('0')));
+    }
+
+    // Station.ini's [journal]: a missing file or key the default without a word, a
+    // value out of range or not a number one line and the default.
+    void limitsFromStationIni_data()
+    {
+        QTest::addColumn<QString>("section"); // empty: no Station.ini at all
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("keepFiles");
+        QTest::addColumn<QStringList>("problems");
+        const qint64 size = JournalLimits::DefaultMaxBytes;
+        const int count = JournalLimits::DefaultKeepFiles;
+        QTest::newRow("no file") << QString() << size << count << QStringList();
+        QTest::newRow("no section") << "[alarms]\nenabled=true\n" << size << count << QStringList();
+        QTest::newRow("both set") << "[journal]\nmax_bytes=200000\nkeep_files=40\n"
+                                  << qint64(200000) << 40 << QStringList();
+        QTest::newRow("too small") << "[journal]\nmax_bytes=1000\n"
+                                   << size << count
+                                   << QStringList{
+                                          "Station.ini, [journal] max_bytes: 1000 меньше 65536; используется 8388608."};
+        QTest::newRow("no files kept") << "[journal]\nkeep_files=0\n"
+                                       << size << count
+                                       << QStringList{
+                                              "Station.ini, [journal] keep_files: 0 меньше 1; используется 12."};
+        QTest::newRow("not a number")
+            << "[journal]\nkeep_files=many\n"
+            << size << count
+            << QStringList{"Station.ini, [journal] keep_files: «many» не целое число; используется 12."};
+        QTest::newRow("unknown key") << "[journal]\nmax_files=3\n"
+                                     << size << count
+                                     << QStringList{
+                                            "Station.ini, [journal] max_files: неизвестный ключ; не используется."};
+    }
+    void limitsFromStationIni()
+    {
+        QFETCH(QString, section);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, keepFiles);
+        QFETCH(QStringList, problems);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Station.ini");
+        if (!section.isEmpty()) {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(section.toUtf8());
+        }
+        const JournalLimits::Loaded loaded = JournalLimits::load(ini);
+        QCOMPARE(loaded.limits.maxBytes, maxBytes);
+        QCOMPARE(loaded.limits.keepFiles, keepFiles);
+        QCOMPARE(loaded.problems, problems);
+    }
+
+    // The default keeps at least a year at one measurement a minute, a line of the
+    // journal's longest for a measurement.
+    void defaultKeepsAYear()
+    {
+        const QString line = QStringLiteral("2025-03-01T09:00:03.870Z измерение записано: запись 65535, "
+                                            "12345,00000000 сут, 370,000 В\n");
+        const qint64 year = qint64(line.toUtf8().size()) * 60 * 24 * 366;
+        QVERIFY(JournalLimits::DefaultMaxBytes * JournalLimits::DefaultKeepFiles >= year);
     }
 
     void failureReportedOnce_data()
@@ -127,7 +212,7 @@ private slots:
         }
         const QString echoPath = dir.filePath("stdout.txt");
         const int echo = systemfile::openForAppend(echoPath); // as standard output: bytes as they are
-        EventJournal journal(folder, echo, nullptr, EventJournal::DefaultSizeLimit, std::chrono::milliseconds(0));
+        EventJournal journal(folder, echo, nullptr, {}, std::chrono::milliseconds(0));
         QSignalSpy problems(&journal, &EventJournal::problem);
         QSignalSpy recovered(&journal, &EventJournal::recovered);
         for (int i = 0; i < 50; ++i)

@@ -2,6 +2,7 @@
 
 #include "base/TextFile.h"
 #include "support/FakePrompts.h"
+#include "support/Fifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,8 +171,9 @@ private slots:
         const SettingsBin changed = everyValueChanged();
         const QStringList changedLines = settingsbin::settingsLines(changed);
 
-        QTest::newRow("no file") << std::optional<QByteArray>() << QStringList{SettingsBinFile::OpenFailedMessage}
-                                 << defaults << std::optional<QByteArray>(crlf(NewWindowLines));
+        // A first start is no fault: no box, the defaults written.
+        QTest::newRow("no file") << std::optional<QByteArray>() << QStringList() << defaults
+                                 << std::optional<QByteArray>(crlf(NewWindowLines));
         QTest::newRow("every line read") << std::optional<QByteArray>(crlf(changedLines)) << QStringList() << changed
                                          << std::optional<QByteArray>();
 
@@ -238,9 +240,23 @@ private slots:
 
         QCOMPARE(prompts.messages, messages);
         QCOMPARE(loaded, expected);
+        QCOMPARE(settingsFile.firstStart(), !file);
         QFile in(settingsPath());
         QVERIFY(in.open(QIODevice::ReadOnly));
         QCOMPARE(in.readAll(), fileAfter ? *fileAfter : file.value_or(QByteArray()));
+    }
+
+    // Something stands under the name and cannot be read: the station's box, as ever.
+    void fileThatCannotBeReadIsAFault()
+    {
+        if (const QString reason = fifoUnavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        QVERIFY(makeFifo(settingsPath()));
+        FakePrompts prompts;
+        SettingsBinFile settingsFile(prompts);
+        QCOMPARE(settingsFile.load(SettingsBin{}), SettingsBin{});
+        QVERIFY(!settingsFile.firstStart());
+        QCOMPARE(prompts.messages.value(0), SettingsBinFile::OpenFailedMessage);
     }
 
     void savesToTheStartUpDirectoryAfterTheCurrentOneChanged()

@@ -955,6 +955,55 @@ private slots:
         QVERIFY2(watch.events.isEmpty(), qPrintable(watch.events.join(u'\n')));
     }
 
+    // A station's figures from before the rules beside them were kept: read with their
+    // rules unknown, and still so after the migration: nothing is made up for them.
+    void versionTwoFiguresAreReadThenMigrated()
+    {
+        QTemporaryDir directory;
+        const StoreSettings settings = stationSettings(directory.path());
+        const QString testId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version2"));
+            db.setDatabaseName(settings.archivePath);
+            QVERIFY(db.open());
+            QCOMPARE(ensureSchema(db, SqlDialect::Sqlite, 2).version, 2);
+            QSqlQuery query(db);
+            const QString station = settings.station.id.toString(QUuid::WithoutBraces);
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO stations VALUES ('%1', 'Стенд 1')").arg(station)));
+            QVERIFY(query.exec(
+                QStringLiteral("INSERT INTO tests (id, station_id, object_name, task_text, results_file, started_at)"
+                               " VALUES ('%1', '%2', 'X', 'Саморазряд до 10,5В или 30сут', 'x.txt',"
+                               " '2026-11-30T09:15:30.250Z')")
+                    .arg(testId, station)));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO test_figures VALUES ('%1', 2, 5, 1.25, 1, 1.5, 'pass', 1,"
+                                              " 1.5, '2026-12-01T10:00:00.000Z', 1)")
+                                   .arg(testId)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("version2"));
+        const auto storedFigures = [&settings](int version) -> std::optional<TestFigures> {
+            StoreReader reader(settings.archivePath);
+            QString error;
+            if (!reader.open(&error) || reader.schemaVersion() != version)
+                return std::nullopt;
+            const auto tests = reader.listTests({}, &error);
+            return tests && tests->size() == 1 ? tests->first().storedFigures : std::nullopt;
+        };
+        const auto before = storedFigures(2);
+        QVERIFY(before);
+        QCOMPARE(before->rate, 1.25);
+        QCOMPARE(before->finalAtDays, 1.5);
+        QVERIFY(
+            !before->minimumTestDays && !before->settlingDays && !before->resolutionVolts && !before->modelRevision);
+
+        // The station of this program opens it: version 3.
+        {
+            StationStore store(settings);
+        }
+        const auto after = storedFigures(3);
+        QVERIFY(after);
+        QCOMPARE(*after, *before);
+    }
+
     void versionOneArchiveIsReadThenMigrated_data()
     {
         QTest::addColumn<bool>("keptAll"); // false: [store] archive=false, the sent measurements removed

@@ -531,6 +531,10 @@ private slots:
             figures.verdict = StoredVerdict::Pass;
             figures.final = true;
             figures.finalAtDays = 1.5;
+            figures.minimumTestDays = 1.0;
+            figures.settlingDays = 0.25;
+            figures.resolutionVolts = 0.0001;
+            figures.modelRevision = 1;
             store.figuresComputed(figures);
             StationStatus status;
             status.link = LinkState::Live;
@@ -546,8 +550,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(
                 column(database,
                     QStringLiteral("SELECT concat_ws('|', test_id, pass_limit, warning_limit, rate, rate_low,"
-                                   " rate_high, verdict, final, final_at_days) FROM test_figures")),
-                QStringList{test + QStringLiteral("|2|5|1.25|1|1.5|pass|t|1.5")}, ForwardTimeoutMs);
+                                   " rate_high, verdict, final, final_at_days, minimum_test_days, settling_days,"
+                                   " resolution_volts, model_revision) FROM test_figures")),
+                QStringList{test + QStringLiteral("|2|5|1.25|1|1.5|pass|t|1.5|1|0.25|0.0001|1")}, ForwardTimeoutMs);
             QTRY_COMPARE_WITH_TIMEOUT(
                 column(database,
                     QStringLiteral("SELECT concat_ws('|', station_id, link, test_running, test_id, alarms_waiting,"

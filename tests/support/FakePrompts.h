@@ -15,6 +15,10 @@ public:
     QList<std::optional<quint32>> colourAnswers;
     QList<OpenDialog> openDialogs;
     QList<QStringList> openAnswers; // taken in order; cancel when none is left
+    QStringList questions;
+    QList<bool> questionAnswers; // taken in order; `defaultAnswer` when none is left
+    bool defaultAnswer = true;
+    QList<quint32> colourStarts; // the colour each colour dialog opened on
 
     void showMessage(const QString &text) override { messages.append(text); }
     void showError(const QString &text) override { errors.append(text); }
@@ -28,8 +32,14 @@ public:
         openDialogs.append(dialog);
         return openAnswers.isEmpty() ? QStringList() : openAnswers.takeFirst();
     }
-    std::optional<quint32> chooseColour() override
+    bool ask(const QString &question) override
     {
+        questions.append(question);
+        return questionAnswers.isEmpty() ? defaultAnswer : questionAnswers.takeFirst();
+    }
+    std::optional<quint32> chooseColour(quint32 current) override
+    {
+        colourStarts.append(current);
         return colourAnswers.isEmpty() ? std::nullopt : colourAnswers.takeFirst();
     }
 };

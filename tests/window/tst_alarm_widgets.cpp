@@ -4,6 +4,8 @@
 
 #include "alarms/AlarmCheckLoop.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -100,15 +102,43 @@ private slots:
         QVERIFY(!station.banner->isVisible());
     }
 
+    // Cut at a word, never inside one ("…(о…"), the count of the others kept whole;
+    // the tooltip holds the whole text.
     void longTextIsCutOnTheBannerAndWholeInItsHint()
     {
         AlarmBanner banner;
-        banner.resize(120, AlarmBanner::Height);
+        banner.resize(240, AlarmBanner::Height);
         const QString text = QStringLiteral("Нет новых измерений дольше 2 мин (период измерения 1 мин)");
-        banner.setAlarms({AlarmEntry{AlarmKind::NoMeasurement, AlarmStatus::Active, text, Epoch, {}, {}, 1, {}}});
-        QVERIFY(banner.text().size() < text.size());
-        QVERIFY(banner.text().endsWith(QChar(0x2026)));
-        QVERIFY(banner.toolTip().startsWith(text));
+        const AlarmEntry waiting{AlarmKind::NoMeasurement, AlarmStatus::Active, text, Epoch, {}, {}, 1, {}};
+        const AlarmEntry other{
+            AlarmKind::MemoryNearlyFull, AlarmStatus::Acknowledged, QStringLiteral("Память"), Epoch, {}, {}, 1, {}};
+        banner.setAlarms({waiting, other});
+        const QString shown = banner.text();
+        QVERIFY2(shown.endsWith(QStringLiteral("… (+1)")), qPrintable(shown));
+        const QString kept = shown.chopped(QStringLiteral("… (+1)").size());
+        QVERIFY(text.startsWith(kept + u' '));
+        QVERIFY(!kept.endsWith(u'(') && !kept.endsWith(u' '));
+        QVERIFY(banner.fontMetrics().horizontalAdvance(shown) <= banner.contentsRect().width());
+        QVERIFY(banner.toolTip().startsWith(text + QStringLiteral(" (+1)")));
+    }
+
+    // A results file that does not save shows at once, before its alarm, with the
+    // file and the reason in the tooltip; a waiting fault still comes first.
+    void noticeBeforeItsAlarm()
+    {
+        AlarmBanner banner;
+        banner.resize(360, AlarmBanner::Height);
+        banner.setNotice(BannerNotice{QStringLiteral("Результаты не сохраняются, в приборе ждут: 12"),
+            QStringLiteral("Файл: /data/r.txt\nПричина: No space left on device")});
+        QVERIFY(!banner.isHidden());
+        QCOMPARE(banner.text(), QStringLiteral("Результаты не сохраняются, в приборе ждут: 12"));
+        QVERIFY(banner.toolTip().contains(QStringLiteral("Причина: No space left on device")));
+        QCOMPARE(colour(banner, QPalette::Window), QColor(255, 0, 0));
+        banner.setAlarms({AlarmEntry{
+            AlarmKind::LinkLost, AlarmStatus::Active, QStringLiteral("Нет связи с прибором"), Epoch, {}, {}, 1, {}}});
+        QCOMPARE(banner.text(), QStringLiteral("Нет связи с прибором (+1)"));
+        banner.setNotice(std::nullopt);
+        QCOMPARE(banner.text(), QStringLiteral("Нет связи с прибором"));
     }
 
     void clickOnTheBannerAsksForTheList()
@@ -145,17 +175,66 @@ private slots:
         QCOMPARE(station.service.monitor().entry(AlarmKind::VerdictReject)->status, AlarmStatus::Acknowledged);
         QCOMPARE(station.service.monitor().entry(AlarmKind::MemoryNearlyFull)->status, AlarmStatus::Active);
         QVERIFY(!station.button(AlarmKind::VerdictReject));
-        QVERIFY(!station.rows()->topLevelItem(1)->text(2).isEmpty());
+        // Acknowledged, it goes after what still waits.
+        QVERIFY(!station.rows()->topLevelItem(2)->text(2).isEmpty());
 
-        // Gone before anyone came: the row stays, with its end, until acknowledged.
+        // Gone before anyone came: the row stays, with its end, until acknowledged,
+        // after the news.
         station.snapshot.memoryNearlyFull = false;
         station.check();
-        QVERIFY(!station.rows()->topLevelItem(0)->text(3).isEmpty());
+        QCOMPARE(station.rows()->topLevelItem(1)->text(0),
+            QStringLiteral("Память записей прибора заполнена более чем на 80 %"));
+        QVERIFY(!station.rows()->topLevelItem(1)->text(3).isEmpty());
         auto *all = station.list->findChild<QPushButton *>(QStringLiteral("AlarmAcknowledgeAll"));
         QVERIFY(all->isEnabled());
         QTest::mouseClick(all, Qt::LeftButton);
         QCOMPARE(station.rows()->topLevelItemCount(), 2); // the verdict's two, acknowledged, still holding
         QVERIFY(!all->isEnabled());
+    }
+
+    // Every kind at once, each text whole (a long one wraps in its row); the corner
+    // grip makes the list larger.
+    void listShowsWholeTextsAndGrows()
+    {
+        AlarmListPanel list;
+        list.show();
+        // Each kind's longest text as the monitor words it.
+        const QStringList texts{QStringLiteral("Нет связи с прибором дольше 10 мин"),
+            QStringLiteral("Нет новых измерений дольше 2 ч (период измерения 1 ч)"),
+            QStringLiteral("Файл результатов не сохраняется дольше 5 мин; измерений в памяти прибора: 412"),
+            QStringLiteral("Переполнение памяти записей и буфера прибора"),
+            QStringLiteral("Память записей прибора заполнена более чем на 80 %"),
+            QStringLiteral("Окончательный вердикт: БРАК (k = 12,3 мВ/сут при пределе 5,0 мВ/сут)"),
+            QStringLiteral("Тест завершён, пока станция не работала")};
+        QList<AlarmEntry> all;
+        for (AlarmKind kind : AllAlarmKinds)
+            all << AlarmEntry{
+                kind, AlarmStatus::Active, texts.value(alarmIndex(kind), texts.last()), Epoch, {}, {}, 1, {}};
+        list.setAlarms(all);
+        auto *rows = list.findChild<QTreeWidget *>(QStringLiteral("AlarmList"));
+        QCOMPARE(rows->topLevelItemCount(), AlarmKindCount);
+        QTRY_VERIFY(
+            rows->visualItemRect(rows->topLevelItem(AlarmKindCount - 1)).bottom() <= rows->viewport()->height());
+        bool anyWrapped = false;
+        for (int row = 0; row < AlarmKindCount; ++row) {
+            const QTreeWidgetItem *item = rows->topLevelItem(row);
+            // Taller than one line where the column cannot hold the text on one.
+            if (rows->fontMetrics().horizontalAdvance(item->text(0)) > rows->columnWidth(0)) {
+                anyWrapped = true;
+                QVERIFY(rows->visualItemRect(item).height() >= 2 * rows->fontMetrics().lineSpacing());
+            }
+        }
+        QVERIFY(anyWrapped);
+        auto *grip = list.findChild<QWidget *>(QStringLiteral("AlarmListGrip"));
+        QVERIFY(grip && grip->isVisible());
+        const QSize before = list.size();
+        const QPoint from = grip->rect().center();
+        QTest::mousePress(grip, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, from + QPoint(60, 80), grip->mapToGlobal(from + QPoint(60, 80)),
+            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grip, &move);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, from + QPoint(60, 80));
+        QTRY_VERIFY(list.width() > before.width() && list.height() > before.height());
     }
 
     void listPopsUpInsideTheWindow()

@@ -1,10 +1,13 @@
 #include "session/ClientSocket.h"
+#include "station/EventJournal.h"
 #include "station/SettingsBinFile.h"
+#include "station/StationWatch.h"
 #include "window/ColourSwatch.h"
 #include "window/ResultsLogView.h"
 #include "window/SelfDischargeChart.h"
 #include "window/SettingsPage.h"
 #include "window/StationWindow.h"
+#include "window/StatusLine.h"
 #include "window/WidgetPrompts.h"
 
 #include "base/TextFile.h"
@@ -57,6 +60,12 @@ class MainWindowTest : public QObject {
 
     WindowFixture m_window;
 
+    QString journalText() const
+    {
+        QFile file(m_window.filePath("station.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     // Types as the operator would: "\b" backspace, "\r" Enter, "<" left arrow, "~" Delete.
     static void type(QWidget *field, const QString &keys)
     {
@@ -81,7 +90,15 @@ private slots:
 
     void newWindowWithoutSettingsFile()
     {
-        QCOMPARE(m_window.prompts.messages, QStringList{SettingsBinFile::OpenFailedMessage});
+        // A first start is information, not a fault: the status line and the journal
+        // say the defaults are used, no box.
+        QVERIFY(m_window.prompts.messages.isEmpty());
+        QCOMPARE(m_window->statusLine().message(),
+            QStringLiteral("Первый запуск: файла настроек Settings.bin нет, взяты значения по умолчанию"));
+        QVERIFY(m_window.control("LabelStatusMessage")->isVisibleTo(&m_window.window()));
+        m_window->watch().journal().flush();
+        QVERIFY(
+            journalText().contains(QStringLiteral("первый запуск: Settings.bin не было, взяты значения по умолчанию")));
         QCOMPARE(textfile::readLines(m_window.filePath("Settings.bin")),
             QStringList({"", "0", "0", "1", "1", "2", "0", "0", "8421504", "65280", "", "1", "1", "1", "1", "1", ""}));
 
@@ -106,7 +123,7 @@ private slots:
         QCOMPARE(range->count(), 4);
         QCOMPARE(range->currentIndex(), 0);
         QCOMPARE(range->currentText(), QString("3В"));
-        QVERIFY(range->isEditable());
+        QVERIFY(!range->isEditable()); // a plain list: nothing typed can stand for an item
         auto *unit = m_window.control<QComboBox>("ComboBoxDCHSelfEndT");
         QCOMPARE(unit->count(), 7);
         QCOMPARE(unit->itemText(6), QString("лет"));
@@ -506,7 +523,7 @@ private slots:
         QVERIFY(lines);
         QCOMPARE(lines->value(0), QString("10.1.2.3"));
         QCOMPARE(lines->value(11), QString("2"));
-        QCOMPARE(m_window.prompts.messages.size(), 1); // only the start-up one
+        QVERIFY(m_window.prompts.messages.isEmpty()); // a first start says nothing in a box
     }
 
     // Every object name operators' tools know stands on a control of its kind.

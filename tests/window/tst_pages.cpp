@@ -43,11 +43,14 @@ QColor textColour(QWidget *control, QPalette::ColorRole role = QPalette::WindowT
 PanelView someView()
 {
     PanelView view;
-    view.caption = QStringLiteral("IP10.0.0.5 РЕГИСТРАТОР САМОРАЗРЯДА");
+    view.caption = QStringLiteral("IP 10.0.0.5 РЕГИСТРАТОР САМОРАЗРЯДА");
     view.statusLine = {
-        QStringLiteral("Прибор  IP 10.0.0.5"), QStringLiteral("3,5 В"), {QStringLiteral("ПРОСТОЙ"), Black}};
+        QStringLiteral("Прибор IP 10.0.0.5"), QStringLiteral("3,5 В"), {QStringLiteral("ПРОСТОЙ"), Black}};
     view.startStop = {{QStringLiteral("ВРУЧНУЮ"), Fuchsia}, false, true};
-    view.controlPage = {false, Red, Black, true, false, QStringLiteral("C:\\data\\cell.txt")};
+    view.controlPage = {false, Red, Black, true, false, QStringLiteral("C:\\data\\cell.txt"),
+        {QStringLiteral("больше 8 В"), QStringLiteral("допустимо от 0,08 до 8 В на диапазоне 15В"), QString()},
+        {QString(), QStringLiteral("допустимо от 0,1 с до 571 лет"), QString()}, QStringLiteral("шаг 8 мВ"),
+        QStringLiteral("Диапазон 15В: одна единица АЦП — 8 мВ")};
     SettingsPageView &settings = view.settingsPage;
     settings.pcAddress = QStringLiteral("IP ПК:            192.168.1.7");
     settings.connectionEnabled = false;
@@ -58,8 +61,9 @@ PanelView someView()
         {QStringLiteral("НЕТ"), Green}, {QStringLiteral("НЕТ"), Green}};
     settings.adcCode = QStringLiteral("2187");
     settings.volts = QStringLiteral("3,5");
-    settings.coefficients[1] = {Red, true, false, QStringLiteral("125,000")};
-    settings.coefficients[2] = {Black, true, true, QStringLiteral("25,000")};
+    settings.coefficients[1] = {Red, true, false, QStringLiteral("125,000"),
+        {QStringLiteral("ноль не допускается"), QStringLiteral("допустимо от 1 до 1000 ед. АЦП/В"), QString()}};
+    settings.coefficients[2] = {Black, true, true, QStringLiteral("25,000"), {}};
     settings.additional = {QStringLiteral("890"), QStringLiteral("100000"), std::nullopt, QStringLiteral("250,0"),
         QStringLiteral("?"), QStringLiteral("12,5")};
     return view;
@@ -89,6 +93,12 @@ private slots:
         QCOMPARE(named<QLabel>(page, "LabelTEST1")->text(), QStringLiteral("ВРУЧНУЮ"));
         QVERIFY(!named(page, "ButtonSTART1")->isEnabled());
         QVERIFY(named(page, "ButtonSTOP1")->isEnabled());
+        // The red field says why, and the range its step.
+        QCOMPARE(named(page, "EditDCHSelfEndU")->toolTip(),
+            QStringLiteral("больше 8 В\nдопустимо от 0,08 до 8 В на диапазоне 15В"));
+        QCOMPARE(named(page, "EditDCHSelfEndT")->toolTip(), QStringLiteral("допустимо от 0,1 с до 571 лет"));
+        QCOMPARE(named<QLabel>(page, "LabelRangeStep")->text(), QStringLiteral("шаг 8 мВ"));
+        QVERIFY(named<QLabel>(page, "LabelRangeStep")->toolTip().startsWith(QStringLiteral("Диапазон 15В")));
     }
 
     void settingsPageShowsItsPart()
@@ -113,6 +123,8 @@ private slots:
         QCOMPARE(textColour(named(page, "LabelEEKp80Pnt")), QColor(255, 0, 0));
         QCOMPARE(named<QLabel>(page, "Label_AdcU")->text(), QStringLiteral("2187"));
         QCOMPARE(textColour(named(page, "Edit_UScale5"), QPalette::Text), QColor(255, 0, 0));
+        QCOMPARE(named(page, "Edit_UScale5")->toolTip(),
+            QStringLiteral("ноль не допускается\nдопустимо от 1 до 1000 ед. АЦП/В"));
         QCOMPARE(named<QLabel>(page, "Label_UScale25")->text(), QStringLiteral("25,000"));
         QCOMPARE(named<QLabel>(page, "Label_TEnd")->text(), QStringLiteral("100000"));
         QCOMPARE(named<QLabel>(page, "Label_OPERTime")->text(), QStringLiteral("12,5"));
@@ -204,7 +216,7 @@ private slots:
         StatusLine line(&window);
         const PanelView view = someView();
         line.showPanel(view.statusLine);
-        QCOMPARE(named<QLabel>(window, "LabelIP")->text(), QStringLiteral("Прибор  IP 10.0.0.5"));
+        QCOMPARE(named<QLabel>(window, "LabelIP")->text(), QStringLiteral("Прибор IP 10.0.0.5"));
         QCOMPARE(named<QLabel>(window, "LabelUState")->text(), QStringLiteral("3,5 В"));
         QCOMPARE(line.mode(), (LabelView{QStringLiteral("ПРОСТОЙ"), Black}));
     }

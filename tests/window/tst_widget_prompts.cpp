@@ -76,8 +76,8 @@ private slots:
         FileOpenings openings(folder.path());
         QVERIFY(openings.watching());
 
-        auto dialog = saveFileDialog(
-            {QStringLiteral("Выбор файла"), QStringLiteral("Текстовые (*.txt)|*.txt"), QStringLiteral("txt"), true},
+        auto dialog = saveFileDialog({QStringLiteral("Выбор файла"), QStringLiteral("Текстовые (*.txt)|*.txt"),
+                                         QStringLiteral("txt"), true, QString()},
             folder.path());
         auto *model = dialog->findChild<QFileSystemModel *>();
         QVERIFY(model);

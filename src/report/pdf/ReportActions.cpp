@@ -9,6 +9,9 @@
 
 #include "base/OperatorPrompts.h"
 
+#include "results/ResultsDocument.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -47,11 +50,13 @@ QString metadataPathFor(const QString &csvPath)
     return sameFile(json, csvPath) ? csvPath + QStringLiteral(".json") : json;
 }
 
-bool writeExport(const QString &csvPath, const ExportedTest &record, const QString &resultsPath)
+bool writeExport(
+    const QString &csvPath, const ExportedTest &record, const QString &resultsPath, const csvexport::CsvLayout &layout)
 {
     const QString json = metadataPathFor(csvPath);
-    return !sameFile(csvPath, resultsPath) && !sameFile(json, resultsPath) && csvexport::writeCsv(csvPath, record) &&
-        writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(csvPath).fileName()));
+    return !sameFile(csvPath, resultsPath) && !sameFile(json, resultsPath) &&
+        csvexport::writeCsv(csvPath, record, layout) &&
+        writeFileAtomically(json, metadatajson::metadataText(record, QFileInfo(csvPath).fileName(), layout));
 }
 
 bool writeReport(const QString &pdfPath, const ExportedTest &record, const QString &resultsPath, const QLocale &locale,
@@ -60,14 +65,41 @@ bool writeReport(const QString &pdfPath, const ExportedTest &record, const QStri
     return !sameFile(pdfPath, resultsPath) && pdfreport::writePdfReport(pdfPath, record, locale, createdUtc);
 }
 
-OperatorPrompts::SaveDialog exportDialog()
+OperatorPrompts::SaveDialog exportDialog(const QString &fileName, const QLocale &locale)
 {
-    return {ExportDialogTitle, ExportDialogFilter, QStringLiteral("csv"), true};
+    QString filter = ExportDialogFilter;
+    if (!csvexport::CsvLayout::forLocale(locale).isDefault())
+        filter += u'|' +
+            QCoreApplication::translate(
+                "OperatorPrompts", "CSV для табличного редактора на этом ПК: «;» и «,» (*.csv)") +
+            QStringLiteral("|*.csv");
+    return {ExportDialogTitle, filter, QStringLiteral("csv"), true, fileName};
 }
 
-OperatorPrompts::SaveDialog reportDialog()
+OperatorPrompts::SaveDialog reportDialog(const QString &fileName)
 {
-    return {ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true};
+    return {ReportDialogTitle, ReportDialogFilter, QStringLiteral("pdf"), true, fileName};
+}
+
+csvexport::CsvLayout exportLayout(int filterIndex, const QLocale &locale)
+{
+    return filterIndex == 1 ? csvexport::CsvLayout::forLocale(locale) : csvexport::CsvLayout{};
+}
+
+QString suggestedFileName(const QStringList &lines, const QString &suffix, const QDate &today, const QLocale &locale)
+{
+    const ResultsDocument header = readResultsDocument(lines.mid(0, 4), locale);
+    QString object = header.objectName.simplified();
+    for (QChar &c : object) {
+        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    }
+    // Not hidden, not a folder of its own: no leading point.
+    while (object.startsWith(u'.'))
+        object.remove(0, 1);
+    const QDate date = header.started ? header.started->date() : today;
+    const QString stamp = date.toString(Qt::ISODate);
+    return (object.isEmpty() ? stamp : object + u'_' + stamp) + u'.' + suffix;
 }
 
 } // namespace reportactions

@@ -3,6 +3,7 @@
 #include "PdfReport.h"
 
 #include "base/AtomicFile.h"
+#include "report/AnalysisReportRows.h"
 #include "report/CsvExport.h"
 #include "report/ExportedTest.h"
 #include "report/MetadataJson.h"
@@ -81,6 +82,19 @@ int writeOutputs(const ExportedTest &record, const ReportOptions &options, QText
     return result;
 }
 
+AnalysisSettings stationSettings(const ReportOptions &options)
+{
+    return AnalysisSettings::load(AnalysisSettings::pathIn(QDir(options.stationDirectory).absolutePath()));
+}
+
+// The station that wrote a results file keeps its Station.ini beside it; a file copied
+// elsewhere is judged by the station directory's.
+AnalysisSettings resultsFileSettings(const ReportOptions &options)
+{
+    const QString beside = AnalysisSettings::pathIn(QFileInfo(options.input).absolutePath());
+    return QFileInfo(beside).isFile() ? AnalysisSettings::load(beside) : stationSettings(options);
+}
+
 } // namespace
 
 void printError(QTextStream &err, const QString &text)
@@ -98,12 +112,14 @@ int exportResultsFile(const ReportOptions &options, QTextStream &err)
         printError(err, readingProblem(reading.problem, options.input));
         return Failed;
     }
-    const ExportedTest record = makeExportedTest(*reading.source, options.locale, options.zone);
+    ExportedTest record = makeExportedTest(*reading.source, options.locale, options.zone);
     if (!record.recognisable()) {
         printError(err,
             QStringLiteral("  В файле %1 нет ни заголовка, ни измерений саморазряда!").arg(shownPath(options.input)));
         return Failed;
     }
+    const AnalysisSettings settings = resultsFileSettings(options);
+    record.analysis = analysisReportRows(analyseLog(record.document, settings), settings.limits, options.locale);
     return writeOutputs(record, options, err);
 }
 
@@ -112,10 +128,9 @@ int listStoredTests(const ReportOptions &options, QTextStream &out, QTextStream 
     StoreReader reader(options.storeLocation);
     if (!openStore(reader, options.storeLocation, err))
         return Failed;
-    const AnalysisSettings analysis =
-        AnalysisSettings::load(AnalysisSettings::pathIn(QDir(options.stationDirectory).absolutePath()));
     QString error;
-    const auto tests = reader.listTests(options.filter, &error, analysisFigureSource(analysis, options.locale));
+    const auto tests =
+        reader.listTests(options.filter, &error, analysisFigureSource(stationSettings(options), options.locale));
     if (!tests) {
         printError(
             err, QStringLiteral("  Хранилище %1 не прочитано: %2").arg(storeShown(options.storeLocation), error));
@@ -136,7 +151,8 @@ int exportStoredTest(const ReportOptions &options, QTextStream &err)
         printError(err, QStringLiteral("  Хранилище %1: %2").arg(storeShown(options.storeLocation), error));
         return Failed;
     }
-    return writeOutputs(exportedStoredTest(*stored, options.locale, options.zone), options, err);
+    return writeOutputs(
+        exportedStoredTest(*stored, stationSettings(options), options.locale, options.zone), options, err);
 }
 
 } // namespace reportcommand

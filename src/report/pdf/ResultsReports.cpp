@@ -7,6 +7,7 @@
 #include "report/ResultsSource.h"
 #include "report/StationTime.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,11 +45,14 @@ void ResultsReports::run(Kind kind)
 {
     if (busy())
         return;
-    const QString path =
-        m_prompts.chooseSaveFile(kind == Kind::Export ? reportactions::exportDialog() : reportactions::reportDialog())
-            .path;
+    const QString name = reportactions::suggestedFileName(m_source().lines,
+        kind == Kind::Export ? QStringLiteral("csv") : QStringLiteral("pdf"), QDate::currentDate(), m_locale);
+    const OperatorPrompts::SaveChoice choice = m_prompts.chooseSaveFile(
+        kind == Kind::Export ? reportactions::exportDialog(name, m_locale) : reportactions::reportDialog(name));
+    const QString path = choice.path;
     if (path.isEmpty())
         return;
+    const csvexport::CsvLayout layout = reportactions::exportLayout(choice.filterIndex, m_locale);
     // Taken after the dialog: the log as it stands when the operator said where.
     const Source source = m_source();
     const QLocale locale = m_locale;
@@ -58,9 +62,9 @@ void ResultsReports::run(Kind kind)
     m_kind = kind;
     m_path = path;
     m_busy = true;
-    m_writing.setFuture(QtConcurrent::run([kind, path, source, locale, created] {
+    m_writing.setFuture(QtConcurrent::run([kind, path, source, locale, created, layout] {
         const ExportedTest record = recordOf(source, locale);
-        return kind == Kind::Export ? reportactions::writeExport(path, record, source.resultsPath)
+        return kind == Kind::Export ? reportactions::writeExport(path, record, source.resultsPath, layout)
                                     : reportactions::writeReport(path, record, source.resultsPath, locale, created);
     }));
     emit busyChanged(true);
@@ -72,7 +76,14 @@ void ResultsReports::writingDone()
     m_busy = false;
     emit busyChanged(false);
     emit finished(m_path, written);
-    if (!written)
+    if (!written) {
         m_prompts.showMessage(
             m_kind == Kind::Export ? reportactions::ExportFailedMessage : reportactions::ReportFailedMessage);
+        return;
+    }
+    const QString name = QFileInfo(m_path).fileName();
+    emit confirmed(m_kind == Kind::Export
+            ? QCoreApplication::translate("ResultsReports", "Экспорт записан: %1 и %2")
+                  .arg(name, QFileInfo(reportactions::metadataPathFor(m_path)).fileName())
+            : QCoreApplication::translate("ResultsReports", "Отчёт записан: %1").arg(name));
 }

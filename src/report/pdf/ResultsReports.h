@@ -12,8 +12,9 @@
 class OperatorPrompts;
 
 // What the buttons "Экспорт..." and "Отчёт PDF..." do: the save dialog on the
-// window's thread, then the reading and writing on a worker thread (a long log and a
-// PDF take a while, and the window's thread carries the link), then the station's
+// window's thread, offering a name from the Object and the date, then the reading and
+// writing on a worker thread (a long log and a PDF take a while, and the window's
+// thread carries the link), then a word that the file is written, or the station's
 // save message when the writing failed. One at a time: the buttons wait while a file
 // is written.
 class ResultsReports : public QObject {
@@ -33,14 +34,16 @@ public:
 
     void exportResults(); // "Экспорт..."
     void saveReport(); // "Отчёт PDF..."
-    // From the dialog's answer until `finished`: a write that has ended but not yet
-    // been told is still busy, so a second one cannot take its place.
+    // From the dialog's answer until `finished`: a write that fails at once is still
+    // busy until its message is out.
     bool busy() const { return m_busy; }
 
 signals:
     void busyChanged(bool busy);
     // After each write: the path and whether it was written.
     void finished(const QString &path, bool written);
+    // A file written, in a few words for the status line: "Отчёт записан: АКБ-3_2026-11-30.pdf".
+    void confirmed(const QString &text);
 
 private:
     enum class Kind { Export, Report };
