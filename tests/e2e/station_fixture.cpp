@@ -61,9 +61,10 @@ ResultsReading readResults(const QString &path)
         return reading;
     }
     reading.header = lines.mid(0, 4);
-    // The station's locale's form: days with 8 decimals, volts with 3.
-    const QString point = QRegularExpression::escape(QString(stationDecimalPoint()));
-    const QRegularExpression measurement(QStringLiteral("^(\\d+%1\\d{8}) (-?\\d+%1\\d{3})$").arg(point));
+    // Days with 8 decimals, volts with 3: a point as the C locale writes them (a station
+    // in the test's own process), or a station program's separator.
+    const QString points = QRegularExpression::escape(QStringLiteral(".") + stationDecimalPoint());
+    const QRegularExpression measurement(QStringLiteral("^(\\d+[%1]\\d{8}) (-?\\d+[%1]\\d{3})$").arg(points));
     for (qsizetype i = 4; i < lines.size(); ++i) {
         const QRegularExpressionMatch match = measurement.match(lines.at(i));
         if (!match.hasMatch()) {

@@ -37,8 +37,8 @@ struct ResultsReading {
     QString problem; // empty when the file is whole and every line is a measurement
 };
 ResultsReading readResults(const QString &path);
-// The decimal separator of the station a test starts: its locale is C on POSIX (the
-// fixture sets LC_ALL), while Windows takes the user's, which no variable changes
+// The decimal separator of a station program a test starts: its locale is C on POSIX
+// (the fixture sets LC_ALL), while Windows takes the user's, which no variable changes
 // (station_fixture_posix.cpp, station_fixture_windows.cpp).
 QChar stationDecimalPoint();
 
