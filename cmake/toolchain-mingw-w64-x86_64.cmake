@@ -32,6 +32,16 @@ if(STATION_WINDOWS_PREFIX)
     endif()
   endforeach()
 endif()
+# pkg-config sees only Windows libraries: this machine's .pc files (libsystemd, ...)
+# describe Linux ones.
+set(_station_pkgconfig_dirs /usr/${_station_triplet}/lib/pkgconfig)
+foreach(_station_part IN LISTS CMAKE_FIND_ROOT_PATH)
+  list(APPEND _station_pkgconfig_dirs ${_station_part}/lib/pkgconfig)
+endforeach()
+list(JOIN _station_pkgconfig_dirs ":" _station_pkgconfig_libdir)
+set(ENV{PKG_CONFIG_LIBDIR} "${_station_pkgconfig_libdir}")
+set(ENV{PKG_CONFIG_PATH} "")
+
 # Programs run on this machine; libraries, headers and packages are Windows ones.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -42,8 +52,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(QT_HOST_PATH /usr CACHE PATH "Qt of the build machine, for its tools")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
 
-# Programs a build runs on this machine (tests, generators) go through Wine.
+# Programs a build runs on this machine (tests, generators) go through Wine, or the
+# emulator named (scripts/build-windows.sh names scripts/windows/wine-test.sh).
 find_program(_station_wine NAMES wine)
-if(_station_wine)
+if(_station_wine AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${_station_wine})
 endif()

@@ -1,5 +1,6 @@
 #include "InstrumentServer.h"
 #include "SimOptions.h"
+#include "base/ConsoleText.h"
 
 #include "base/Version.h"
 
@@ -9,6 +10,7 @@
 // Exit codes: 0 after --help or --version, 1 the address cannot be bound, 2 a bad command line.
 int main(int argc, char *argv[])
 {
+    consoletext::prepare();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("instrument-sim"));
     QTextStream out(stdout);

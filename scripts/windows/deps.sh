@@ -7,6 +7,7 @@ WIN_PACKAGES=(
   cmake ninja-build make pkg-config perl python3 tcl dpkg-dev xz-utils
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools
   qt6-translations-l10n fonts-dejavu-core
+  librsvg2-bin icoutils ccache locales
 )
 
 # Our own file, so the machine's debian.sources stays as it came.
@@ -22,6 +23,16 @@ win_missing_packages() {
 # True when apt already knows where to fetch the source package $1.
 win_have_source() { apt-cache showsrc --only-source "$1" 2>/dev/null | grep -q '^Version:'; }
 
+# The Windows tests run as on a Russian Windows; Wine takes its locale, and how it
+# names files, from the machine's ru_RU.UTF-8, which must exist for that.
+win_ensure_russian_locale() {
+  locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' && return 0
+  win_log "generating the ru_RU.UTF-8 locale"
+  win_as_root sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | win_as_root tee -a /etc/locale.gen >/dev/null
+  win_as_root locale-gen >/dev/null
+}
+
 win_install_deps() {
   local updated=
   local missing
@@ -34,6 +45,7 @@ win_install_deps() {
     win_as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
 
+  win_ensure_russian_locale
   local p need_src=
   for p in qt6-base sqlite3 gsl postgresql-15; do
     win_have_source "$p" || need_src=1

@@ -1,3 +1,6 @@
+#include "OtherProgram.h"
+#include "base/ConsoleText.h"
+#include "base/ProgramArguments.h"
 #include "station/StationCommandLine.h"
 #include "station/StationLock.h"
 #include "station/TerminationSignals.h"
@@ -12,8 +15,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <unistd.h>
-
 namespace {
 
 // The headless station is a program of its own, so that it runs without the window's
@@ -21,16 +22,17 @@ namespace {
 // not run by hand where installed (relative, so an unpacked package runs as well).
 int execHeadless(char *argv[], QTextStream &err)
 {
-    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString self = otherprogram::ownExecutable();
     const QDir dir = QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv[0]) : self).dir();
-    const QString name = QStringLiteral("station-headless");
+    const QString name = QStringLiteral(STATION_HEADLESS_NAME);
     const QStringList candidates{
         dir.filePath(name), QDir::cleanPath(dir.filePath(QStringLiteral(STATION_INSTALLED_HEADLESS_DIR "/") + name))};
     for (const QString &candidate : candidates) {
         if (!QFileInfo(candidate).isFile())
             continue;
-        const QByteArray program = QFile::encodeName(candidate);
-        ::execv(program.constData(), argv);
+        const int exitCode = otherprogram::runInstead(candidate, argv);
+        if (exitCode >= 0)
+            return exitCode; // Windows: the headless station ran as a child and ended
         err << "station: " << candidate << " не запускается" << Qt::endl;
         return 1;
     }
@@ -43,10 +45,9 @@ int execHeadless(char *argv[], QTextStream &err)
 // Exit codes: 0 done, 1 the station could not start, 2 a bad command line.
 int main(int argc, char *argv[])
 {
+    consoletext::prepare();
     TerminationSignals::installEarly();
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = programArguments(argc, argv);
     const StationOptions options = parseStationCommandLine(arguments);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -4,6 +4,7 @@
 // list), from the first line of standard input. Only the code's salted digest is
 // written.
 
+#include "base/ConsoleText.h"
 #include "panel/AccessCode.h"
 
 #include "base/Version.h"
@@ -49,6 +50,7 @@ QString parseError(const QCommandLineParser &parser)
 
 int main(int argc, char *argv[])
 {
+    consoletext::prepare();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,3 +1,5 @@
+#include "base/ConsoleText.h"
+#include "base/ProgramArguments.h"
 #include "station/HeadlessStation.h"
 #include "station/StationCommandLine.h"
 #include "station/StationLock.h"
@@ -10,10 +12,9 @@
 // `station --headless`, also started as itself: no window, one line per event.
 int main(int argc, char *argv[])
 {
+    consoletext::prepare();
     TerminationSignals::installEarly();
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = programArguments(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (const auto done = settleStationOptions(parseStationCommandLine(arguments), out, err))

@@ -3,6 +3,7 @@
 // lab's view of the store: its tests listed, and one of them exported the same way.
 // Runs on a machine without a display.
 
+#include "base/ConsoleText.h"
 #include "report/ReportOptions.h"
 #include "report/pdf/ReportCommands.h"
 
@@ -27,6 +28,7 @@ void keepToolkitQuiet(QtMsgType type, const QMessageLogContext &, const QString 
 
 int main(int argc, char *argv[])
 {
+    consoletext::prepare();
     // A report needs fonts, not a display: unless a platform is named, the offscreen one.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

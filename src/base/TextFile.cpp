@@ -1,16 +1,10 @@
 #include "TextFile.h"
 
 #include "AtomicFile.h"
+#include "SystemFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <array>
 
@@ -178,117 +172,6 @@ QStringList decodeLines(const QByteArray &bytes)
     return lines;
 }
 
-namespace {
-
-// Reads to the end, but never more than maxBytes: one byte past the limit tells a
-// file that grew since its size was taken. `expected` sizes the buffer up front.
-template<typename ReadSome>
-std::optional<QByteArray> readAtMost(qint64 expected, qint64 maxBytes, ReadFailure &failure, ReadSome readSome)
-{
-    constexpr qint64 Chunk = 64 * 1024;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(qBound<qint64>(0, expected, maxBytes) + 1));
-    for (;;) {
-        const qsizetype used = bytes.size();
-        const qint64 room = qMin(maxBytes + 1 - used, qMax<qint64>(bytes.capacity() - used, Chunk));
-        if (room <= 0) {
-            failure.problem = ReadProblem::TooLarge;
-            return std::nullopt;
-        }
-        bytes.resize(used + qsizetype(room));
-        const qint64 got = readSome(bytes.data() + used, room);
-        if (got < 0) {
-            failure.problem = ReadProblem::Unreadable;
-            return std::nullopt;
-        }
-        bytes.resize(used + qsizetype(got));
-        if (got == 0)
-            return bytes;
-    }
-}
-
-#ifdef Q_OS_UNIX
-ReadProblem kindProblem(mode_t mode)
-{
-    switch (mode & S_IFMT) {
-    case S_IFIFO: return ReadProblem::Fifo;
-    case S_IFCHR: return ReadProblem::CharacterDevice;
-    case S_IFBLK: return ReadProblem::BlockDevice;
-    case S_IFSOCK: return ReadProblem::Socket;
-    case S_IFDIR: return ReadProblem::Directory;
-    default: return ReadProblem::NotRegular;
-    }
-}
-#endif
-
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, ReadFailure &failure)
-{
-#ifdef Q_OS_UNIX
-    // O_NONBLOCK: opening a FIFO would wait for a writer. The kind and size are
-    // taken from the open descriptor, so nothing can swap the file in between.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat status { };
-        // A socket cannot be opened at all: say what it is rather than the system's ENXIO.
-        if (error != ENOENT && ::stat(native.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
-            failure.problem = kindProblem(status.st_mode);
-            return std::nullopt;
-        }
-        failure.problem = error == ENOENT ? ReadProblem::Missing : ReadProblem::Unreadable;
-        failure.detail = qt_error_string(error);
-        return std::nullopt;
-    }
-    std::optional<QByteArray> bytes;
-    struct stat status { };
-    if (::fstat(fd, &status) != 0) {
-        failure.problem = ReadProblem::Unreadable;
-        failure.detail = qt_error_string(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        failure.problem = kindProblem(status.st_mode);
-    } else if (status.st_size > maxBytes) {
-        failure.problem = ReadProblem::TooLarge;
-    } else {
-        bytes = readAtMost(status.st_size, maxBytes, failure, [fd](char *buffer, qint64 size) -> qint64 {
-            ssize_t got;
-            do
-                got = ::read(fd, buffer, size_t(size));
-            while (got < 0 && errno == EINTR);
-            return got;
-        });
-        if (!bytes && failure.problem == ReadProblem::Unreadable)
-            failure.detail = qt_error_string(errno);
-    }
-    ::close(fd);
-    return bytes;
-#else
-    QFile file(path);
-    if (!file.exists()) {
-        failure.problem = ReadProblem::Missing;
-        return std::nullopt;
-    }
-    // The handle's own answer: anything but a file on a disk is sequential.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        failure.problem = ReadProblem::Unreadable;
-        failure.detail = file.errorString();
-        return std::nullopt;
-    }
-    if (file.isSequential()) {
-        failure.problem = ReadProblem::NotRegular;
-        return std::nullopt;
-    }
-    if (file.size() > maxBytes) {
-        failure.problem = ReadProblem::TooLarge;
-        return std::nullopt;
-    }
-    return readAtMost(
-        file.size(), maxBytes, failure, [&file](char *buffer, qint64 size) { return file.read(buffer, size); });
-#endif
-}
-
-} // namespace
-
 QString ReadFailure::reason() const
 {
     switch (problem) {
@@ -313,7 +196,7 @@ std::optional<QByteArray> readBytes(const QString &path, qint64 maxBytes, ReadFa
 {
     ReadFailure found;
     found.maxBytes = maxBytes;
-    std::optional<QByteArray> bytes = readRegularFile(path, maxBytes, found);
+    std::optional<QByteArray> bytes = systemfile::readRegularFile(path, maxBytes, found);
     if (failure)
         *failure = bytes ? ReadFailure{} : found;
     return bytes;

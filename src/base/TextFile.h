@@ -57,7 +57,8 @@ struct ReadFailure {
 // regular file is read (a link is followed to the file it names); a directory, a
 // FIFO, a device or a socket is an open failure, and so is a file of more than
 // maxBytes, refused before a byte is read. Opening never waits, so a FIFO in the
-// file's place cannot hang the caller.
+// file's place cannot hang the caller. On Windows neither reader keeps a writer from
+// replacing the file while it reads.
 std::optional<QByteArray> readBytes(
     const QString &path, qint64 maxBytes = DefaultMaxBytes, ReadFailure *failure = nullptr);
 std::optional<QStringList> readLines(

@@ -4,6 +4,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/IniFile.h"
+#include "base/SystemFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,8 +282,7 @@ bool EventJournal::openFile()
         report(true, notRegular->reason());
         return false;
     }
-    const QByteArray name = QFile::encodeName(m_path);
-    m_file = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    m_file = systemfile::openForAppend(m_path);
     if (m_file < 0) {
         report(true, systemError());
         return false;
@@ -306,14 +305,13 @@ bool EventJournal::openFile()
 // it grows on: a line lost is worse than a file too long.
 void EventJournal::rotate()
 {
-    const auto numbered = [this](int n) { return QFile::encodeName(m_path + u'.' + QString::number(n)); };
+    const auto numbered = [this](int n) { return m_path + u'.' + QString::number(n); };
     for (int n = m_keepFiles - 1; n >= 1; --n) {
-        const QByteArray from = numbered(n);
-        if (::access(from.constData(), F_OK) == 0)
-            ::rename(from.constData(), numbered(n + 1).constData());
+        const QString from = numbered(n);
+        if (QFileInfo::exists(from))
+            systemfile::replaceWith(from, numbered(n + 1));
     }
-    const QByteArray name = QFile::encodeName(m_path);
-    if (::rename(name.constData(), numbered(1).constData()) != 0) {
+    if (!systemfile::replaceWith(m_path, numbered(1))) {
         if (!m_rotationReported) {
             m_rotationReported = true;
             QMetaObject::invokeMethod(

@@ -2,10 +2,11 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 // SIGINT, SIGTERM and SIGHUP become a request on the event loop's thread, so the
-// station closes as if the operator had closed it (and saves its settings).
+// station closes as if the operator had closed it (and saves its settings). On
+// Windows the console's events do: Ctrl+C (SIGINT), Ctrl+Break (SIGBREAK), and the
+// console closed, the user logging off or the machine shutting down (SIGTERM), for
+// which the station's end is waited for before Windows ends the process.
 // `installEarly()` catches them from the first moment of the process; a signal that
 // comes before the event loop exists waits until an instance listens.
 // Only one instance at a time listens; it restores the default handlers when destroyed.
@@ -29,5 +30,5 @@ signals:
 private:
     void drain();
 
-    QSocketNotifier *m_notifier = nullptr;
+    QObject *m_notifier = nullptr; // what wakes the event loop: a socket or an event
 };

@@ -1,41 +1,17 @@
 #include "PostgresLink.h"
 
+#include "SocketWait.h"
+
 #include <QDeadlineTimer>
 
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
-
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <poll.h>
-#endif
 
 namespace {
 
 constexpr int StepMs = 100;
-
-// Whether the socket can be read (or written) within `ms`; false on a timeout.
-bool socketReady(int socket, bool writing, int ms, bool *failed)
-{
-#ifdef _WIN32
-    WSAPOLLFD entry{};
-    entry.fd = SOCKET(socket);
-    entry.events = writing ? POLLWRNORM : POLLRDNORM;
-    const int result = WSAPoll(&entry, 1, ms);
-    *failed = result < 0;
-#else
-    pollfd entry{};
-    entry.fd = socket;
-    entry.events = writing ? POLLOUT : POLLIN;
-    const int result = ::poll(&entry, 1, ms);
-    *failed = result < 0 && errno != EINTR;
-#endif
-    return result > 0;
-}
 
 // libpq prints the server's notices on standard error unless told otherwise.
 void ignoreNotice(void *, const char *) { }
@@ -77,7 +53,7 @@ PostgresLink::Wait PostgresLink::waitFor(bool writing, int timeoutMs)
             return Wait::Failed;
         bool failed = false;
         const int step = int(std::min<qint64>(StepMs, std::max<qint64>(0, deadline.remainingTime())));
-        if (socketReady(PQsocket(m_connection), writing, timeoutMs < 0 ? StepMs : step, &failed))
+        if (socketwait::ready(PQsocket(m_connection), writing, timeoutMs < 0 ? StepMs : step, &failed))
             return Wait::Ready;
         if (failed)
             return Wait::Failed;

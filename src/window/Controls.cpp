@@ -29,8 +29,17 @@ QFont windowFont()
 
 QFont monospaceFont()
 {
-    const QString classic = QStringLiteral("Lucida Console");
-    QFont font(QFontDatabase::hasFamily(classic) ? classic : QStringLiteral("monospace"));
+    // Windows' classic face, else DejaVu Sans Mono (Linux, and the fonts the Windows
+    // build carries for offscreen use), else whatever the desktop calls monospace: a
+    // family unknown to Windows falls back to a proportional face.
+    QString family = QStringLiteral("monospace");
+    for (const QString &known : {QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono")}) {
+        if (QFontDatabase::hasFamily(known)) {
+            family = known;
+            break;
+        }
+    }
+    QFont font(family);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPointSize(8);

@@ -81,7 +81,7 @@ StationWatch &StationWindow::watch() const
 
 QString StationWindow::workingDirectory() const
 {
-    return m_station->directory();
+    return QDir::toNativeSeparators(m_station->directory());
 }
 
 void StationWindow::buildPages()

@@ -1,15 +1,21 @@
 #include "alarms/AlarmHook.h"
+#include "support/ShellScripts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace std::chrono_literals;
+
+constexpr quint16 InstrumentPort = 5003;
 
 namespace {
 
@@ -109,6 +115,7 @@ class AlarmHookTest : public QObject {
 private slots:
     void runsOncePerEventWithTheEventInItsEnvironment()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script = station.script(QStringLiteral("alarm.sh"),
             "n=$(ls runs | wc -l)\n"
@@ -162,6 +169,7 @@ private slots:
     }
     void commandThatCannotStartIsReportedOnce()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         QFETCH(QString, program);
         QFETCH(QString, reason);
         HookFixture station;
@@ -185,6 +193,7 @@ private slots:
     // the command with whatever it started, and the next event runs.
     void hangingCommandIsKilledAtItsTimeout()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script =
             station.script(QStringLiteral("hang.sh"), "sleep 300 &\necho $! >> children\necho waiting\nwait\n");
@@ -221,6 +230,7 @@ private slots:
 
     void everythingTheCommandStartedEnds()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         QFETCH(bool, byTimeout);
         HookFixture station;
         const QString script = station.script(QStringLiteral("spawn.sh"),
@@ -253,8 +263,43 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid), qPrintable(QString::number(pid)), 10000);
     }
 
+    // The same on every platform, with the platform's own shell: what the command left
+    // running in the background ends with it at the timeout (a process group on Linux,
+    // a job object on Windows). Two simulators stand for its children: they hold their
+    // addresses while they live.
+    void aTimeoutEndsWhatTheCommandLeftRunning()
+    {
+        // Absolute with its drive: the command runs in another folder (another drive on Windows).
+        const QString simulator =
+            QFileInfo(QDir(qEnvironmentVariable("STATION_BINARY_DIR"))
+                          .filePath(QStringLiteral("sim/instrument-sim" STATION_EXECUTABLE_SUFFIX)))
+                .absoluteFilePath();
+        if (!QFileInfo(simulator).isExecutable())
+            QSKIP("build instrument-sim first (STATION_BINARY_DIR names the build)");
+        HookFixture station;
+        const QStringList addresses{QStringLiteral("127.0.97.21"), QStringLiteral("127.0.97.22")};
+        const auto simulatorOn = [&](const QString &address) {
+            return QStringList{simulator, QStringLiteral("--address"), address, QStringLiteral("--port"),
+                QString::number(InstrumentPort)};
+        };
+        const QString script = writeBackgroundScript(
+            station.dir.path(), QStringLiteral("leaves"), simulatorOn(addresses[0]), simulatorOn(addresses[1]));
+        QVERIFY(!script.isEmpty());
+        const auto held = [](const QString &address) {
+            QTcpServer probe;
+            return !probe.listen(QHostAddress(address), InstrumentPort);
+        };
+        AlarmHook &hook = station.hook({script}, 3s);
+        hook.post(linkLost(AlarmPhase::Start));
+        QTRY_VERIFY_WITH_TIMEOUT(held(addresses[0]) && held(addresses[1]), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(station.runs.size(), 1, 20000);
+        QCOMPARE(station.runs.front().outcome, HookRun::Outcome::TimedOut);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(addresses[0]) && !held(addresses[1]), 10000);
+    }
+
     void commandStillRunningWhenTheStationCloses()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script = station.script(QStringLiteral("hang.sh"), "sleep 300 &\necho $! > child\nwait\n");
         AlarmHook &hook = station.hook({script});
@@ -269,6 +314,7 @@ private slots:
 
     void megabytesOfOutputAreCutAtTheLimit()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script =
             station.script(QStringLiteral("chatty.sh"), "head -c 5000000 /dev/zero | tr '\\0' x\necho end >&2\n");
@@ -286,6 +332,7 @@ private slots:
     // One report when the command starts failing, one when it works again.
     void failuresAreReportedOnceUntilARunSucceeds()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script = station.script(QStringLiteral("exit.sh"), "echo trying\nexit $(cat code)\n");
         AlarmHook &hook = station.hook({script});
@@ -317,6 +364,7 @@ private slots:
     // The queue keeps the oldest events; what does not fit is counted and reported.
     void fullQueueDropsNewEvents()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         HookFixture station;
         const QString script = station.script(
             QStringLiteral("slow.sh"), "while [ ! -e go ]; do sleep 0.05; done\necho $STATION_ALARM_TIME\n");

@@ -1,4 +1,5 @@
 #include "alarms/AlarmSystem.h"
+#include "support/ShellScripts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@ class AlarmSystemTest : public QObject {
 private slots:
     void journalHearsEverything()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         QTemporaryDir dir;
         QFile script(dir.filePath(QStringLiteral("alarm.sh")));
         QVERIFY(script.open(QIODevice::WriteOnly));

@@ -231,6 +231,8 @@ private slots:
             for (int b = 255; b >= 0; --b)
                 bytes.append(char(b)).append(char((b * 7 + round) & 0xFF));
         QStringDecoder converter("windows-1251");
+        if (!converter.isValid())
+            QSKIP("this Qt has no Windows-1251 converter to compare with");
         QCOMPARE(textfile::fromWindows1251(bytes), converter.decode(bytes));
         QCOMPARE(textfile::fromWindows1251(QByteArray()), QString());
     }

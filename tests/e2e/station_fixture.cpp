@@ -10,9 +10,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace e2e {
 
@@ -52,27 +49,30 @@ SimOptions instrumentOptions(const char *address)
 ResultsReading readResults(const QString &path)
 {
     ResultsReading reading;
-    const std::optional<QStringList> lines = textfile::readLines(path);
-    if (!lines) {
+    // Read once, as the station reads: a second open could meet the station's next save.
+    const std::optional<QByteArray> bytes = textfile::readBytes(path);
+    if (!bytes) {
         reading.problem = QStringLiteral("cannot read ") + path;
         return reading;
     }
-    QFile raw(path);
-    if (raw.open(QIODevice::ReadOnly) && !raw.readAll().endsWith("\r\n")) {
+    const QStringList lines = textfile::decodeLines(*bytes);
+    if (!bytes->endsWith("\r\n")) {
         reading.problem = QStringLiteral("the last line has no CR LF");
         return reading;
     }
-    reading.header = lines->mid(0, 4);
-    // The C locale's form: days with 8 decimals, volts with 3.
-    static const QRegularExpression measurement(QStringLiteral("^(\\d+\\.\\d{8}) (-?\\d+\\.\\d{3})$"));
-    for (qsizetype i = 4; i < lines->size(); ++i) {
-        const QRegularExpressionMatch match = measurement.match(lines->at(i));
+    reading.header = lines.mid(0, 4);
+    // Days with 8 decimals, volts with 3: a point as the C locale writes them (a station
+    // in the test's own process), or a station program's separator.
+    const QString points = QRegularExpression::escape(QStringLiteral(".") + stationDecimalPoint());
+    const QRegularExpression measurement(QStringLiteral("^(\\d+[%1]\\d{8}) (-?\\d+[%1]\\d{3})$").arg(points));
+    for (qsizetype i = 4; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = measurement.match(lines.at(i));
         if (!match.hasMatch()) {
-            reading.problem = QStringLiteral("line %1 is no measurement: \"%2\"").arg(i + 1).arg(lines->at(i));
+            reading.problem = QStringLiteral("line %1 is no measurement: \"%2\"").arg(i + 1).arg(lines.at(i));
             return reading;
         }
-        reading.days << match.captured(1).toDouble();
-        reading.volts << match.captured(2).toDouble();
+        reading.days << match.captured(1).replace(stationDecimalPoint(), u'.').toDouble();
+        reading.volts << match.captured(2).replace(stationDecimalPoint(), u'.').toDouble();
     }
     return reading;
 }
@@ -88,27 +88,6 @@ QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds)
         indexes << (onTheGrid ? int(nearest) : -1);
     }
     return indexes;
-}
-
-FileSizeLimit::FileSizeLimit(qint64 bytes)
-{
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    m_savedCurrent = saved.rlim_cur;
-    m_savedMax = saved.rlim_max;
-    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limited{rlim_t(bytes), saved.rlim_max};
-    m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-}
-
-void FileSizeLimit::lift()
-{
-    if (!m_set)
-        return;
-    const rlimit saved{rlim_t(m_savedCurrent), rlim_t(m_savedMax)};
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, m_previousHandler);
-    m_set = false;
 }
 
 StationProcess::StationProcess(const QString &workingDirectory)
@@ -130,14 +109,6 @@ StationProcess::~StationProcess()
     }
 }
 
-void StationProcess::limitFileSize(qint64 bytes)
-{
-    m_process.setChildProcessModifier([bytes] {
-        const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
-}
-
 bool StationProcess::start(const QStringList &arguments)
 {
     const QString program = stationExecutable();
@@ -146,39 +117,6 @@ bool StationProcess::start(const QStringList &arguments)
     m_sinceStart.start();
     m_process.start(program, arguments);
     return m_process.waitForStarted(10000);
-}
-
-bool StationProcess::catches(int signalNumber) const
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask >> (signalNumber - 1)) & 1u;
-        }
-    }
-    return false;
-}
-
-qint64 StationProcess::memoryKb(const char *field) const
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-void StationProcess::send(int signalNumber) const
-{
-    if (pid() > 0)
-        ::kill(pid_t(pid()), signalNumber);
 }
 
 } // namespace e2e

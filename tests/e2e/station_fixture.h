@@ -37,27 +37,21 @@ struct ResultsReading {
     QString problem; // empty when the file is whole and every line is a measurement
 };
 ResultsReading readResults(const QString &path);
+// The decimal separator of a station program a test starts: its locale is C on POSIX
+// (the fixture sets LC_ALL), while Windows takes the user's, which no variable changes
+// (station_fixture_posix.cpp, station_fixture_windows.cpp).
+QChar stationDecimalPoint();
 
 // The indexes (days / period) of the measurement lines, or -1 for a time that is no multiple of the period.
 QList<int> recordIndexes(const ResultsReading &reading, double periodSeconds);
 
-// Files this process writes may grow no further than `bytes` while it lives, as
-// on a full disk (a write past it fails instead of raising SIGXFSZ).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 bytes);
-    ~FileSizeLimit() { lift(); }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-    void lift();
-    bool holds() const { return m_set; }
-
-private:
-    quint64 m_savedCurrent = 0;
-    quint64 m_savedMax = 0;
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_set = false;
+// How a station is asked to stop here: the signals on POSIX, the station's stop
+// event on Windows (station_fixture_posix.cpp, station_fixture_windows.cpp).
+struct StopRequest {
+    const char *name;
+    int signalNumber;
 };
+QList<StopRequest> stopRequests();
 
 // The station executable in a working directory of its own, offscreen, with a C
 // locale so numbers carry a point.
@@ -67,15 +61,19 @@ public:
     ~StationProcess();
 
     // Files the station writes may grow no further than this, as on a nearly full
-    // disk (RLIMIT_FSIZE); set before start().
+    // disk (RLIMIT_FSIZE); set before start(). Windows has no such limit.
     void limitFileSize(qint64 bytes);
+    static QString fileSizeLimitUnavailableReason();
     // `arguments` such as {"--headless"}: the station without a window.
     bool start(const QStringList &arguments = {});
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     // Whether the process catches the signal yet (its handlers are installed).
+    // On Windows a signal number stands for the station's stop event (SIGTERM).
     bool catches(int signalNumber) const;
     void send(int signalNumber) const;
+    // Ends it at once (SIGKILL, TerminateProcess).
+    void kill();
     qint64 sinceStartMs() const { return m_sinceStart.elapsed(); }
     // A field of /proc/<pid>/status in kB ("VmRSS:", "VmHWM:" for the peak), or -1.
     qint64 memoryKb(const char *field) const;

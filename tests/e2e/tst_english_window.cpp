@@ -107,10 +107,12 @@ private slots:
         QVERIFY(clickWhenEnabled("ButtonSTART1"));
         QTRY_VERIFY_WITH_TIMEOUT(m_window->session().log().lineCount() >= 4 + 1, Timeout);
 
-        // The header, byte for byte as the Russian station writes it.
-        QFile file(results);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = file.readAll().split('\n');
+        // The header, byte for byte as the Russian station writes it. Read and let go
+        // at once: a file held open keeps the station's next save from replacing it on
+        // Windows.
+        const std::optional<QByteArray> bytes = textfile::readBytes(results);
+        QVERIFY(bytes);
+        const QList<QByteArray> lines = bytes->split('\n');
         QVERIFY(lines.size() >= 5);
         QCOMPARE(lines[0], windows1251("Объект: Cell 3\r"));
         QCOMPARE(lines[1], windows1251("Саморазряд до 1В или 1сут\r"));
@@ -121,7 +123,8 @@ private slots:
         QCOMPARE(m_window.control<QPushButton>("ButtonChartCompare")->text(), QString("Compare..."));
 
         QVERIFY(clickWhenEnabled("ButtonSTOP1"));
-        QVERIFY(m_window.prompts.messages.isEmpty() && m_window.prompts.errors.isEmpty());
+        QVERIFY2(m_window.prompts.messages.isEmpty() && m_window.prompts.errors.isEmpty(),
+            qPrintable((m_window.prompts.messages + m_window.prompts.errors).join(u'|')));
     }
 
     // The chart's model names its time unit in Russian (the report writes it so); the

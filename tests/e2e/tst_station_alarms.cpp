@@ -1,4 +1,5 @@
 #include "e2e/station_fixture.h"
+#include "support/ShellScripts.h"
 
 #include "InstrumentServer.h"
 
@@ -179,6 +180,7 @@ private slots:
     // folder gone, the instrument's memory filling and overflowing.
     void windowThroughAFailingTest()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
         SimOptions options = instrumentOptions("127.0.88.10");
@@ -330,6 +332,7 @@ private slots:
     // standard output and station.log carry the same lines.
     void headlessTestEnded()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         QTemporaryDir dir;
         QProcess simulator;
         simulator.setProcessChannelMode(QProcess::MergedChannels);
@@ -392,6 +395,7 @@ private slots:
     // frame, each problem is reported once, and the results file goes on.
     void headlessBadHookBadThresholdsFullDisk()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         QTemporaryDir dir;
         SimOptions options = instrumentOptions("127.0.88.12");
         options.framesPerSecond = 50;

@@ -239,13 +239,12 @@ private slots:
         QTest::addColumn<QStringList>("form");
         const QStringList window;
         const QStringList headless{QStringLiteral("--headless")};
-        QTest::newRow("SIGTERM") << SIGTERM << true << window;
-        QTest::newRow("SIGINT") << SIGINT << true << window;
-        QTest::newRow("SIGHUP: the terminal closed") << SIGHUP << true << window;
-        QTest::newRow("SIGTERM behind the start-up message") << SIGTERM << false << window;
-        QTest::newRow("headless SIGTERM") << SIGTERM << true << headless;
-        QTest::newRow("headless SIGHUP") << SIGHUP << true << headless;
-        QTest::newRow("headless SIGTERM after the start-up message") << SIGTERM << false << headless;
+        for (const StopRequest &request : stopRequests()) {
+            QTest::addRow("%s", request.name) << request.signalNumber << true << window;
+            QTest::addRow("headless %s", request.name) << request.signalNumber << true << headless;
+        }
+        QTest::newRow("SIGTERM behind the start-up message") << int(SIGTERM) << false << window;
+        QTest::newRow("headless SIGTERM after the start-up message") << int(SIGTERM) << false << headless;
     }
 
     // A termination signal closes the window as the operator would: the

@@ -1,4 +1,5 @@
 #include "e2e/station_fixture.h"
+#include "support/ShellScripts.h"
 
 #include "support/ProgramRun.h"
 
@@ -82,6 +83,7 @@ private slots:
     // Started from a directory that was deleted under it, the station writes nowhere.
     void refusesAWorkingDirectoryThatIsGone()
     {
+        SKIP_WITHOUT_SHELL_SCRIPTS();
         QTemporaryDir dir;
         const QString gone = dir.filePath(QStringLiteral("gone"));
         QVERIFY(QDir().mkpath(gone));

@@ -205,7 +205,7 @@ private slots:
 
             link.loseAnswers(true);
             QTRY_VERIFY_WITH_TIMEOUT(savedButKept(), 10000);
-            station.send(SIGKILL);
+            station.kill();
             QTRY_VERIFY_WITH_TIMEOUT(!station.running(), 10000);
         }
         QVERIFY(savedButKept());
@@ -280,7 +280,7 @@ private slots:
                 station.send(SIGTERM);
                 QTest::qWait(random.bounded(30));
             }
-            station.send(SIGKILL);
+            station.kill();
             QTRY_VERIFY_WITH_TIMEOUT(!station.running(), 10000);
 
             const ResultsReading reading = readResults(results);

@@ -1,6 +1,7 @@
 #include "e2e/station_fixture.h"
 #include "store/postgres_fixture.h"
 #include "store/store_fixture.h"
+#include "support/FullDisk.h"
 
 #include "InstrumentServer.h"
 
@@ -21,8 +22,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
@@ -202,7 +201,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storedCount(lab), qint64(loggedNow()), 10000); // on line so far
         QVERIFY2(m_postgres->stop(), qPrintable(m_postgres->error()));
         QTRY_VERIFY_WITH_TIMEOUT(loggedNow() >= 200, 60000);
-        station->send(SIGKILL);
+        station->kill();
         QTRY_VERIFY_WITH_TIMEOUT(!station->running(), 10000);
         const QString before = station->output();
         const qsizetype loggedAtKill = loggedNow();
@@ -416,14 +415,14 @@ private slots:
     // link go on, and what the archive could not take follows once it can.
     void fullDiskUnderTheArchive()
     {
+        SKIP_WITHOUT_FULL_DISK();
         QVERIFY(startWindowOnARunningTest("127.0.116.4", QString()));
         QTRY_COMPARE_WITH_TIMEOUT(storeLabel()->text(), QStringLiteral("Архив: вкл."), Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(logged() >= 3, Timeout);
         QTRY_COMPARE_WITH_TIMEOUT(storedCount(archive()), qint64(logged()), Timeout);
         {
             // The results file stays far smaller than the archive's journal grows.
-            FileSizeLimit fullDisk(QFileInfo(archive() + QStringLiteral("-wal")).size() + 16 * 1024);
-            QVERIFY(fullDisk.holds());
+            const FullDisk fullDisk(QFileInfo(archive() + QStringLiteral("-wal")).size() + 16 * 1024);
             QTRY_COMPARE_WITH_TIMEOUT(storeLabel()->text(), QStringLiteral("Архив: ошибка"), Timeout);
             QVERIFY2(storeLabel()->toolTip().contains(QStringLiteral("не удаётся записать")),
                 qPrintable(storeLabel()->toolTip()));

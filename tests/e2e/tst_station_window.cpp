@@ -1,4 +1,6 @@
 #include "e2e/station_fixture.h"
+#include "support/FullDisk.h"
+#include "support/PermissionOverride.h"
 
 #include "InstrumentServer.h"
 
@@ -29,12 +31,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <memory>
 #include <numeric>
@@ -44,33 +40,6 @@ using namespace e2e;
 namespace {
 
 constexpr int Timeout = 15000;
-
-// Root passes every permission check; for a test of a read-only folder it does
-// without that for a while. Nothing to do for anyone else.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        if (geteuid() != 0)
-            return;
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (m_dropped)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool holds() const { return geteuid() != 0 || m_dropped; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_dropped = false;
-};
 
 // Every message box stays open for a while, its own event loop running, as
 // QMessageBox::exec does until the operator presses OK.
@@ -264,6 +233,7 @@ private slots:
     // every record is in the file once.
     void oneBoxWhileTheFileDoesNotSave()
     {
+        SKIP_WITHOUT_FULL_DISK();
         const QString folder = m_window.filePath("results");
         QVERIFY(QDir().mkpath(folder));
         const QString results = folder + "/cell.txt";
@@ -285,8 +255,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.lineCount() >= 4 + 2, Timeout);
         auto *banner = m_window.control<AlarmBanner>("AlarmBanner");
         {
-            FileSizeLimit limit(rlim_t(QFileInfo(results).size()));
-            QVERIFY(limit.holds());
+            const FullDisk limit(QFileInfo(results).size());
             const auto boxes = [&prompts] { return prompts.messages.filter(QStringLiteral("Причина: ")).size(); };
             QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, Timeout);
             QCOMPARE(m_window.state.linkAlive, 1);
@@ -412,11 +381,11 @@ private slots:
         const qsizetype linesBefore = log.lineCount();
         QSignalSpy notSaved(&m_window->session(), &InstrumentSession::measurementNotSaved);
         {
-            std::unique_ptr<FileSizeLimit> limit;
+            std::unique_ptr<FullDisk> limit;
             std::unique_ptr<WithoutPermissionOverride> noOverride;
             if (fullDisk) {
-                limit = std::make_unique<FileSizeLimit>(rlim_t(before.size()));
-                QVERIFY(limit->holds());
+                SKIP_WITHOUT_FULL_DISK();
+                limit = std::make_unique<FullDisk>(before.size());
             } else {
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
                 QVERIFY(QFile::setPermissions(results, QFile::ReadOwner));
@@ -424,7 +393,7 @@ private slots:
                 if (!noOverride->holds()) {
                     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                     QFile::setPermissions(results, QFile::ReadOwner | QFile::WriteOwner);
-                    QSKIP("running as root without a way to give up the permission override");
+                    QSKIP(qPrintable(WithoutPermissionOverride::failureReason()));
                 }
             }
             QTRY_VERIFY_WITH_TIMEOUT(notSaved.size() >= 3, Timeout);

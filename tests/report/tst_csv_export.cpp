@@ -1,4 +1,5 @@
 #include "report/report_fixture.h"
+#include "support/SystemZone.h"
 
 #include "report/CsvExport.h"
 #include "report/ExportedTest.h"
@@ -7,8 +8,10 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
 
 #include <charconv>
+#include <optional>
 
 using namespace reportfixture;
 
@@ -251,22 +254,32 @@ private slots:
         QCOMPARE(rows.size(), 122);
     }
 
-    // The station's own zone comes from the system, TZ included.
-    void theSystemZoneIsTheStations()
+    // The station's own zone comes from the system (TZ included where the system
+    // takes it from there), or is the one named; either way its summer time shows.
+    void theStationsZone_data()
     {
-        const QByteArray saved = qgetenv("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        const StationZone zone = StationZone::system();
+        QTest::addColumn<bool>("system");
+        QTest::newRow("the system's") << true;
+        QTest::newRow("named (--time-zone)") << false;
+    }
+    void theStationsZone()
+    {
+        QFETCH(bool, system);
+        std::optional<StationZone> zone;
+        {
+            const SystemZoneOverride berlin("Europe/Berlin");
+            if (system && !berlin.took()) {
+                QCOMPARE(StationZone::system().id(), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+                QSKIP("the system's zone is Windows' own setting, not TZ: only its name is checked");
+            }
+            zone = system ? StationZone::system() : StationZone(QTimeZone("Europe/Berlin"));
+        }
         const ExportedTest record =
             makeExportedTest(resultsSourceFromLog(header(QStringLiteral("А"), QStringLiteral("31.03.2024 01:30:00")) +
                                      QStringList{line(0, 12), line(1 / 24.0, 12)},
                                  QStringLiteral("r.txt")),
-                russian(), zone);
-        if (saved.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", saved);
-        QCOMPARE(zone.id(), QStringLiteral("Europe/Berlin"));
+                russian(), *zone);
+        QCOMPARE(zone->id(), QStringLiteral("Europe/Berlin"));
         const QList<QByteArrayList> rows = rowsOf(csvexport::csvText(record));
         QCOMPARE(rows[1][3], QByteArray("2024-03-31T01:30:00.000+01:00"));
         QCOMPARE(rows[2][3], QByteArray("2024-03-31T03:30:00.000+02:00"));

@@ -1,4 +1,5 @@
 #include "report/report_fixture.h"
+#include "support/CheckerTools.h"
 
 #include "base/AtomicFile.h"
 #include "report/CsvExport.h"
@@ -129,6 +130,7 @@ private slots:
 
     void pythonCsvModule()
     {
+        SKIP_WITHOUT_CHECKER_TOOLS();
         QFETCH(QString, locale);
         const QString python = QStandardPaths::findExecutable("python3");
         if (python.isEmpty())
@@ -151,6 +153,7 @@ private slots:
     // The three conversions run side by side; each takes seconds to start.
     void libreOffice()
     {
+        SKIP_WITHOUT_CHECKER_TOOLS();
         const QString office = QStandardPaths::findExecutable("soffice");
         if (office.isEmpty())
             QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs libreoffice-calc-nogui)");

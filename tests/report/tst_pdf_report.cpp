@@ -1,4 +1,5 @@
 #include "report/report_fixture.h"
+#include "support/CheckerTools.h"
 
 #include "report/ExportedTest.h"
 #include "report/pdf/PdfReport.h"
@@ -65,6 +66,7 @@ private slots:
 
     void saysTheTestsFacts()
     {
+        SKIP_WITHOUT_CHECKER_TOOLS();
         const ExportedTest record = recordOf(fourDays());
         const QString pdf = m_folder.filePath("report.pdf");
         QVERIFY(pdfreport::writePdfReport(pdf, record, russian(), Created));
@@ -82,6 +84,7 @@ private slots:
     // DejaVu Sans, embedded, so the Cyrillic reads on a machine without the font.
     void embedsItsFont()
     {
+        SKIP_WITHOUT_CHECKER_TOOLS();
         const QString pdf = m_folder.filePath("fonts.pdf");
         QVERIFY(pdfreport::writePdfReport(pdf, recordOf(fourDays()), russian(), Created));
         const QStringList fonts = QString::fromUtf8(popplerTool("pdffonts", {pdf})).split(u'\n', Qt::SkipEmptyParts);
@@ -95,6 +98,7 @@ private slots:
     // The chart is drawn, not pasted: the file holds no picture, yet its page shows the curve.
     void chartIsVectorsAndThePageRenders()
     {
+        SKIP_WITHOUT_CHECKER_TOOLS();
         const QString pdf = m_folder.filePath("chart.pdf");
         QVERIFY(pdfreport::writePdfReport(pdf, recordOf(fourDays()), russian(), Created));
         const QStringList images =
@@ -131,6 +135,7 @@ private slots:
 
     void fewerThanTwoMeasurementsStillReport()
     {
+        SKIP_WITHOUT_CHECKER_TOOLS();
         QFETCH(QStringList, lines);
         QFETCH(QString, says);
         const QString pdf = m_folder.filePath("short.pdf");
@@ -143,6 +148,7 @@ private slots:
     // Hand-edited logs: times before START and far beyond, volts far out of any range.
     void oddValuesStillDraw()
     {
+        SKIP_WITHOUT_CHECKER_TOOLS();
         const QStringList lines{line(-1e6, 12.0), line(0, 1e300), line(1e6, -1e300), line(3, 0)};
         const QString pdf = m_folder.filePath("odd.pdf");
         QVERIFY(pdfreport::writePdfReport(pdf, recordOf(lines), russian(), Created));
@@ -151,6 +157,7 @@ private slots:
 
     void showsAnalysisFigures()
     {
+        SKIP_WITHOUT_CHECKER_TOOLS();
         ExportedTest record = recordOf(fourDays());
         record.analysis = {{QStringLiteral("rateMillivoltsPerDay"), QStringLiteral("Скорость саморазряда, мВ/сут"),
             QStringLiteral("22,5"), 22.5}};

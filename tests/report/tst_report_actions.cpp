@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace reportfixture;
 
@@ -215,6 +216,28 @@ private slots:
         files.removeAll("node");
         files.removeAll("node.target");
         QCOMPARE(files, QStringList{"results.txt"});
+    }
+
+    // A write that has ended before its result was told (no event handled yet) is still
+    // busy: a second button asks nothing, and the first one's end is not lost.
+    void busyUntilTheEndIsTold()
+    {
+        FakePrompts prompts;
+        prompts.saveAnswers.append({m_results, 0});
+        prompts.saveAnswers.append({m_folder->filePath("report.pdf"), 0});
+        Buttons buttons(prompts, m_lines, m_results);
+        buttons.reports.exportResults();
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(buttons.reports.busy());
+        buttons.reports.saveReport();
+        QCOMPARE(prompts.saveDialogs.size(), 1);
+        QVERIFY(buttons.finished.wait(20000));
+        QVERIFY(!buttons.reports.busy());
+        QCOMPARE(buttons.finished.size(), 1);
+        QCOMPARE(buttons.finished.front().at(0).toString(), m_results);
+        QCOMPARE(prompts.messages.size(), 1);
+        // The message, then the reason on its own line.
+        QCOMPARE(prompts.messages.front().split(u'\n').front(), "  Файл экспорта результатов не удалось сохранить!");
     }
 
     void metadataBesideTheCsv_data()

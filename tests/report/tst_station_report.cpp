@@ -1,4 +1,5 @@
 #include "report/report_fixture.h"
+#include "support/SystemZone.h"
 
 #include "results/ResultsLines.h"
 #include "support/ProgramRun.h"
@@ -102,9 +103,9 @@ private slots:
         QTest::newRow("binary") << QStringList{"@/binary.txt", "--csv", "@/b.csv"} << 1 << "двоичные данные";
         QTest::newRow("some other text") << QStringList{"@/foreign.txt", "--csv", "@/n.csv"} << 1
                                          << "нет ни заголовка, ни измерений";
-        QTest::newRow("output cannot be written")
-            << QStringList{"@/good.txt", "--pdf", "@/no/such/folder/r.pdf"} << 1
-            << "  Файл «" + m_folder.filePath("no/such/folder/r.pdf") + "» не удалось сохранить!";
+        QTest::newRow("output cannot be written") << QStringList{"@/good.txt", "--pdf", "@/no/such/folder/r.pdf"} << 1
+                                                  << "  Файл «" +
+                QDir::toNativeSeparators(m_folder.filePath("no/such/folder/r.pdf")) + "» не удалось сохранить!";
     }
 
     void exitCodes()
@@ -157,16 +158,31 @@ private slots:
         QVERIFY(readBytes(pdf).startsWith("%PDF-"));
     }
 
-    // Without --time-zone the station's zone is the system's, TZ included.
-    void takesTheSystemsZone()
+    // Without --time-zone the station's zone is the system's (TZ included where the
+    // system takes it from there); with it, the one named.
+    void takesItsZone_data()
     {
+        QTest::addColumn<bool>("system");
+        QTest::newRow("the system's") << true;
+        QTest::newRow("--time-zone") << false;
+    }
+    void takesItsZone()
+    {
+        QFETCH(bool, system);
+        if (system && !SystemZoneOverride::possible())
+            QSKIP("the system's zone is Windows' own setting, not TZ");
         QStringList lines = header(QStringLiteral("А"), QStringLiteral("31.03.2024 01:30:00"));
         lines << line(0, 12.6) << line(1 / 24.0, 12.5);
         const QString results = writeResults(m_folder.path(), "spring.txt", lines);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TZ", "Europe/Berlin");
         const QString csv = m_folder.filePath("spring.csv");
-        QCOMPARE(runReport({results, "--csv", csv}, environment).exitCode, 0);
+        QStringList arguments{results, "--csv", csv};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (system)
+            environment.insert("TZ", "Europe/Berlin");
+        else
+            arguments << "--time-zone"
+                      << "Europe/Berlin";
+        QCOMPARE(runReport(arguments, environment).exitCode, 0);
         const QList<QByteArray> rows = readBytes(csv).split('\n');
         QVERIFY(rows.size() >= 3);
         QVERIFY2(rows[1].contains("2024-03-31T01:30:00.000+01:00"), rows[1].constData());

@@ -4,16 +4,14 @@
 #include "results/ResultsLines.h"
 #include "results/ResultsLog.h"
 #include "support/FakePrompts.h"
+#include "support/Fifo.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -29,28 +27,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-// The file system refuses to let any file grow past `bytes` while it lives: a full disk.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 struct Results {
     StationState state;
@@ -112,6 +88,7 @@ private slots:
         r.log.append(QStringLiteral("0,70000000 Я"));
         expected.last() = QStringLiteral("0,70000000 Я");
         saved("the last line taken back, another appended");
+        SKIP_WITHOUT_FULL_DISK(); // the steps above have run
         {
             const FullDisk full(16);
             QCOMPARE(r.file.appendMeasurement(0.8L, 12.0), ResultsFile::Outcome::NotSaved);
@@ -141,6 +118,7 @@ private slots:
 
     void failedSaveKeepsThePreviousFileAndTheLog()
     {
+        SKIP_WITHOUT_FULL_DISK();
         QTemporaryDir dir;
         Results r;
         r.state.resultsFileName = dir.filePath(QStringLiteral("r.txt"));
@@ -339,8 +317,10 @@ private slots:
         QFETCH(bool, fifo);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.txt"));
+        if (fifo && !fifoUnavailableReason().isEmpty())
+            QSKIP(qPrintable(fifoUnavailableReason()));
         if (fifo) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(makeFifo(path));
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,4 +1,6 @@
+#include "base/SystemFile.h"
 #include "station/EventJournal.h"
+#include "support/Pipe.h"
 
 #include "support/FileNodes.h"
 
@@ -50,7 +52,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString echoPath = dir.filePath("stdout.txt");
-        const int echo = ::open(QFile::encodeName(echoPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int echo = systemfile::openForAppend(echoPath); // as standard output: bytes as they are
         QVERIFY(echo >= 0);
         QStringList recorded;
         {
@@ -303,7 +305,7 @@ private slots:
                 ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
         });
         const QString echoPath = dir.filePath("stdout.txt");
-        const int echo = ::open(QFile::encodeName(echoPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int echo = systemfile::openForAppend(echoPath); // as standard output: bytes as they are
         EventJournal journal(folder, echo, nullptr, {}, std::chrono::milliseconds(0));
         QSignalSpy problems(&journal, &EventJournal::problem);
         QSignalSpy recovered(&journal, &EventJournal::recovered);
@@ -343,7 +345,7 @@ private slots:
     {
         QTemporaryDir dir;
         int pipeEnds[2];
-        QVERIFY(::pipe(pipeEnds) == 0);
+        QVERIFY(openPipe(pipeEnds));
         constexpr int Total = 20000;
         qsizetype echoed = 0;
         {
@@ -371,7 +373,7 @@ private slots:
     {
         QTemporaryDir dir;
         int pipeEnds[2];
-        QVERIFY(::pipe(pipeEnds) == 0);
+        QVERIFY(openPipe(pipeEnds));
         {
             EventJournal journal(dir.path(), pipeEnds[1]);
             journal.record(QStringLiteral("первая"));

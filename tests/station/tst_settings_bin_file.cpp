@@ -2,6 +2,7 @@
 
 #include "base/TextFile.h"
 #include "support/FakePrompts.h"
+#include "support/Fifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +249,9 @@ private slots:
     // Something stands under the name and cannot be read: the station's box, as ever.
     void fileThatCannotBeReadIsAFault()
     {
-        QVERIFY(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600) == 0);
+        if (const QString reason = fifoUnavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        QVERIFY(makeFifo(settingsPath()));
         FakePrompts prompts;
         SettingsBinFile settingsFile(prompts);
         QCOMPARE(settingsFile.load(SettingsBin{}), SettingsBin{});

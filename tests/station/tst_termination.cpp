@@ -1,51 +1,51 @@
 #include "station/TerminationSignals.h"
+#include "support/TerminationRequests.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-#include <csignal>
 
 class TerminationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void signalsArriveOnTheEventLoop_data()
+    void requestsArriveOnTheEventLoop_data()
     {
         QTest::addColumn<int>("number");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP);
+        for (const TerminationRequest &request : terminationRequests())
+            QTest::newRow(request.name) << request.number;
     }
-    void signalsArriveOnTheEventLoop()
+    void requestsArriveOnTheEventLoop()
     {
         QFETCH(int, number);
         TerminationSignals termination;
         QVERIFY(termination.active());
         QSignalSpy requested(&termination, &TerminationSignals::terminationRequested);
-        QVERIFY(std::raise(number) == 0); // handled: the process lives on
+        QVERIFY(requestTermination(number)); // handled: the process lives on
         QVERIFY(requested.wait(5000));
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requested.first().first().toInt(), number);
     }
 
-    // Caught from the first moment: a signal before anyone listens waits for the listener.
-    void aSignalBeforeTheEventLoopIsKept()
+    // Caught from the first moment: a request before anyone listens waits for the listener.
+    void aRequestBeforeTheEventLoopIsKept()
     {
         TerminationSignals::installEarly();
-        QVERIFY(std::raise(SIGTERM) == 0);
+        const TerminationRequest first = terminationRequests().first();
+        QVERIFY(requestTermination(first.number));
         TerminationSignals termination;
         QSignalSpy requested(&termination, &TerminationSignals::terminationRequested);
         QVERIFY(requested.wait(5000));
-        QCOMPARE(requested.first().first().toInt(), int(SIGTERM));
+        QCOMPARE(requested.first().first().toInt(), first.number);
     }
 
     // A write past the file-size limit fails like a full disk instead of killing us.
     void theFileSizeLimitSignalIsIgnored()
     {
         TerminationSignals::installEarly();
-        struct sigaction current { };
-        QCOMPARE(::sigaction(SIGXFSZ, nullptr, &current), 0);
-        QVERIFY(current.sa_handler == SIG_IGN);
+        const std::optional<bool> ignored = fileSizeSignalIgnored();
+        if (!ignored)
+            QSKIP("no file-size limit on this platform");
+        QVERIFY(*ignored);
     }
 
     void onlyOneInstanceOwnsTheHandlers()

@@ -1,5 +1,6 @@
 #include "store/store_fixture.h"
 #include "support/FileNodes.h"
+#include "support/FullDisk.h"
 
 #include "store/Forwarder.h"
 #include "store/PostgresLink.h"
@@ -21,8 +22,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace storetest;
 
@@ -49,24 +48,6 @@ QList<TestSummary> listed(const QString &archive, const TestListFilter &filter =
         qWarning() << error;
     return reader.listTests(filter, &error).value_or(QList<TestSummary>{});
 }
-
-// Turns a writable file limit on and off: past it every write fails as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 // The results file's lines of measurements: 8 decimals of a day, 3 of a volt.
 QList<Measurement> fileLines(const QList<MeasurementRecord> &records)
@@ -1205,6 +1186,7 @@ private slots:
     // the disk takes them again; the session's calls go on meanwhile.
     void fullDiskIsReportedAndNothingLost()
     {
+        SKIP_WITHOUT_FULL_DISK();
         QTemporaryDir directory;
         const StoreSettings settings = stationSettings(directory.path());
         QUuid id;
@@ -1216,7 +1198,7 @@ private slots:
                 store.measurementTaken(measurement(i));
             QTRY_COMPARE_WITH_TIMEOUT(measurementsInArchive(settings.archivePath), 5, 10000);
 
-            FileSizeLimit full;
+            FullDisk full(0);
             for (int i = 5; i < 10; ++i)
                 store.measurementTaken(measurement(i));
             QTRY_COMPARE_WITH_TIMEOUT(watch.status.archive, StoreStatus::Archive::Failing, 10000);

@@ -8,18 +8,16 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -31,31 +29,19 @@ constexpr int ForwardTimeoutMs = 60000;
 // "A close never waits more than a few seconds for the store."
 constexpr qint64 CloseLimitMs = 3000;
 
-// A server that takes connections and never answers: the kernel completes them on a
-// socket that listens and never accepts.
+// A server that takes connections and never answers: the connections are taken and
+// left waiting, unread and never written to.
 class SilentServer {
 public:
     SilentServer()
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-            ::listen(m_socket, 16) == 0 &&
-            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
+        if (m_server.listen(QHostAddress::LocalHost))
+            m_port = m_server.serverPort();
     }
     quint16 port() const { return m_port; }
 
 private:
-    int m_socket = -1;
+    QTcpServer m_server;
     quint16 m_port = 0;
 };
 

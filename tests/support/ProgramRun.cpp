@@ -31,7 +31,7 @@ QString builtProgram(const QStringList &candidates)
     if (buildDir.isEmpty())
         return {};
     for (const QString &candidate : candidates) {
-        const QFileInfo file(QDir(buildDir).filePath(candidate));
+        const QFileInfo file(QDir(buildDir).filePath(candidate + QStringLiteral(STATION_EXECUTABLE_SUFFIX)));
         if (file.isFile() && file.isExecutable())
             return file.absoluteFilePath();
     }

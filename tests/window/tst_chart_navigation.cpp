@@ -8,6 +8,7 @@
 #include "link/StationState.h"
 #include "results/ResultsFile.h"
 #include "support/FakePrompts.h"
+#include "support/Fifo.h"
 
 #include "window/ChartReferences.h"
 
@@ -559,8 +560,6 @@ private slots:
     void comparisonReadsRegularFilesAndKeepsWhatTheChartDraws()
     {
         QTemporaryDir folder;
-        const QString fifo = folder.filePath("fifo");
-        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         const QString large = folder.filePath("large.txt");
         QStringList lines = Header;
         lines += measurementLines(200000, 0.001 / 24);
@@ -568,12 +567,14 @@ private slots:
 
         FakePrompts prompts;
         ChartComparison comparison(view(), prompts);
-        QElapsedTimer waited;
-        waited.start();
-        comparison.read({fifo});
-        QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 5000);
-        QCOMPARE(prompts.messages, QStringList{ResultsFile::LoadFailedMessage});
-        QCOMPARE(view().referenceCount(), 0);
+        if (fifoUnavailableReason().isEmpty()) { // Windows has none
+            const QString fifo = folder.filePath("fifo");
+            QVERIFY(makeFifo(fifo));
+            comparison.read({fifo});
+            QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 5000);
+            QCOMPARE(prompts.messages, QStringList{ResultsFile::LoadFailedMessage});
+            QCOMPARE(view().referenceCount(), 0);
+        }
 
         // Above the results file's cap: refused unread, as the results file would be.
         const QString huge = folder.filePath("huge.txt");

@@ -224,8 +224,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_window.prompts.messages.size(), 1, Timeout);
         QVERIFY(m_window.prompts.messages.front().startsWith(reportactions::ExportFailedMessage + "\n«"));
         QVERIFY(!QFile::exists(m_window.filePath("missing")));
-        QTRY_VERIFY(journalTexts().contains("не удалось записать файл: " + m_window.filePath("missing/cell.csv")));
-        QVERIFY(journalTexts().contains("записан файл: " + pdf));
+        QTRY_VERIFY(journalTexts().contains(
+            "не удалось записать файл: " + QDir::toNativeSeparators(m_window.filePath("missing/cell.csv"))));
+        QVERIFY(journalTexts().contains("записан файл: " + QDir::toNativeSeparators(pdf)));
     }
 
     // The banner beside the tabs shows an alarm that waits; one click opens the list,

@@ -2,7 +2,6 @@
 
 #include <QProcess>
 
-#ifdef Q_OS_LINUX
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -11,11 +10,8 @@
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
-#endif
 
 namespace commandprocesses {
-
-#ifdef Q_OS_LINUX
 
 namespace {
 
@@ -87,16 +83,5 @@ void endAll(QProcess &process)
     }
     process.kill();
 }
-
-#else
-
-void prepare(QProcess &) { }
-
-void endAll(QProcess &process)
-{
-    process.kill();
-}
-
-#endif
 
 } // namespace commandprocesses

@@ -3,7 +3,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -63,8 +62,9 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     if (signalPipe[0] == -1)
         return;
     listening = true;
-    m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    m_notifier = notifier;
+    connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
     // A signal that came before anyone listened is waiting in the pipe already.
     QTimer::singleShot(0, this, &TerminationSignals::drain);
 }
@@ -91,12 +91,3 @@ void TerminationSignals::drain()
     if (last != 0)
         emit terminationRequested(last);
 }
-
-#else
-
-void TerminationSignals::installEarly() { }
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) { }
-TerminationSignals::~TerminationSignals() = default;
-void TerminationSignals::drain() { }
-
-#endif

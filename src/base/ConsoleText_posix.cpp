@@ -1,0 +1,7 @@
+#include "ConsoleText.h"
+
+namespace consoletext {
+
+void prepare() { }
+
+} // namespace consoletext

@@ -1,0 +1,6 @@
+#include "CheckerTools.h"
+
+QString checkerToolsUnavailableReason()
+{
+    return QString();
+}

@@ -1,0 +1,9 @@
+#include "SystemZone.h"
+
+SystemZoneOverride::SystemZoneOverride(const QByteArray &) { }
+SystemZoneOverride::~SystemZoneOverride() = default;
+
+bool SystemZoneOverride::possible()
+{
+    return false;
+}
