@@ -109,7 +109,7 @@ private slots:
         StationProcess first(dir.path());
         QVERIFY(first.start({"--headless"}));
         QTRY_VERIFY_WITH_TIMEOUT(journalLines(dir.path()).filter(" станция запущена").size() == 1, Timeout);
-        first.send(SIGKILL);
+        first.kill();
         QTRY_VERIFY_WITH_TIMEOUT(!first.running(), Timeout);
         QVERIFY(QFile::exists(dir.filePath("station.lock")));
 

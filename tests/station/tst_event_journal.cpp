@@ -16,7 +16,9 @@
 #include <future>
 
 #include <fcntl.h>
+#ifdef Q_OS_LINUX
 #include <sys/mount.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -287,23 +289,32 @@ private slots:
         if (kind == "full") {
             folder = dir.filePath("disk");
             QVERIFY(QDir().mkpath(folder));
+#ifdef Q_OS_LINUX
             if (::geteuid() != 0 ||
                 ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
+#endif
                 QSKIP("a full disk of the test's own is a small tmpfs, mounted as root");
             QFile filler(QDir(folder).filePath("filler"));
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             while (filler.write(QByteArray(4096, 'x')) > 0) { }
         } else if (kind == "device") {
+            if (!QFileInfo::exists("/dev/full"))
+                QSKIP("no /dev/full here");
             QVERIFY(QFile::link("/dev/full", log));
         } else if (kind == "fifo") {
-            QCOMPARE(filenodes::make("fifo", log), filenodes::Made::Yes);
+            const filenodes::Made made = filenodes::make("fifo", log);
+            if (made == filenodes::Made::NotHere)
+                QSKIP(qPrintable(filenodes::notHereReason("fifo")));
+            QCOMPARE(made, filenodes::Made::Yes);
         } else {
             folder = dir.filePath("gone");
         }
+#ifdef Q_OS_LINUX
         const auto unmount = qScopeGuard([&] {
             if (kind == "full")
                 ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
         });
+#endif
         const QString echoPath = dir.filePath("stdout.txt");
         const int echo = systemfile::openForAppend(echoPath); // as standard output: bytes as they are
         EventJournal journal(folder, echo, nullptr, {}, std::chrono::milliseconds(0));
@@ -343,6 +354,9 @@ private slots:
     // file says how many did not go out.
     void standardOutputNobodyReadsHoldsNothingUp()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("a Windows pipe has no write that leaves it full at once: the echo writes whole lines there");
+#else
         QTemporaryDir dir;
         int pipeEnds[2];
         QVERIFY(openPipe(pipeEnds));
@@ -365,6 +379,7 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("на стандартный вывод не выведено строк: %1").arg(Total - echoed));
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
+#endif
     }
 
     // The reader of standard output exits: the station died of SIGPIPE. Now the echo
