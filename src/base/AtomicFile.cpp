@@ -5,11 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifdef Q_OS_UNIX
+#include "SystemFile.h"
+
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -76,28 +74,19 @@ QString FileWriteError::translatedText() const
 
 std::optional<FileWriteError> notRegularFileError(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    struct stat status { };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt; // nothing there yet (or nothing to see): the write says why
-    const mode_t kind = status.st_mode & S_IFMT;
+    using systemfile::NodeKind;
     const char *reason = nullptr;
-    switch (kind) {
-    case S_IFREG: return std::nullopt;
-    case S_IFIFO: reason = NotRegularFifo; break;
-    case S_IFCHR: reason = NotRegularCharacterDevice; break;
-    case S_IFBLK: reason = NotRegularBlockDevice; break;
-    case S_IFSOCK: reason = NotRegularSocket; break;
-    case S_IFDIR: reason = NotRegularDirectory; break;
-    default: reason = NotRegularOther; break;
+    switch (systemfile::nodeKind(path)) {
+    case NodeKind::None: return std::nullopt; // nothing there yet (or nothing to see): the write says why
+    case NodeKind::Regular: return std::nullopt;
+    case NodeKind::Fifo: reason = NotRegularFifo; break;
+    case NodeKind::CharacterDevice: reason = NotRegularCharacterDevice; break;
+    case NodeKind::BlockDevice: reason = NotRegularBlockDevice; break;
+    case NodeKind::Socket: reason = NotRegularSocket; break;
+    case NodeKind::Directory: reason = NotRegularDirectory; break;
+    case NodeKind::Other: reason = NotRegularOther; break;
     }
     return FileWriteError(path, reason);
-#else
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return std::nullopt;
-    return FileWriteError(path, info.isDir() ? NotRegularDirectory : NotRegularOther);
-#endif
 }
 
 AtomicFile::AtomicFile(const QString &path, Fallback fallback) : m_path(path), m_fallback(fallback) { }
@@ -163,16 +152,10 @@ bool AtomicFile::commit()
 {
     if (!m_file || !m_file->isOpen())
         return false;
-#ifdef Q_OS_UNIX
     // QSaveFile syncs too but ignores the answer; a file system that tells of a full
     // disk only here (delayed allocation, a network file system) must not be renamed in.
-    int synced;
-    do
-        synced = ::fsync(m_file->handle());
-    while (synced != 0 && errno == EINTR);
-    if (synced != 0)
+    if (!systemfile::syncToDisk(m_file->handle()))
         return fail(SyncFailed, qt_error_string(errno));
-#endif
     if (!m_file->commit()) {
         m_error = FileWriteError(m_path, ReplaceFailed, m_file->errorString());
         return false;

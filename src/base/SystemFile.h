@@ -28,4 +28,14 @@ bool replaceWith(const QString &from, const QString &to);
 // read, and `failure` says which. Never waits for a writer.
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, textfile::ReadFailure &failure);
 
+enum class NodeKind { None, Regular, Fifo, CharacterDevice, BlockDevice, Socket, Directory, Other };
+
+// What stands at `path`, a link followed; None when nothing does (or nothing can be seen).
+NodeKind nodeKind(const QString &path);
+
+// Asks that the descriptor's file be on the disk before it is renamed in; false with
+// errno set when the system says it is not (a full disk told only now). Windows' own
+// flush at the replace stands for it there.
+bool syncToDisk(int descriptor);
+
 } // namespace systemfile

@@ -83,4 +83,29 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, 
     return bytes;
 }
 
+NodeKind nodeKind(const QString &path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return NodeKind::None;
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG: return NodeKind::Regular;
+    case S_IFIFO: return NodeKind::Fifo;
+    case S_IFCHR: return NodeKind::CharacterDevice;
+    case S_IFBLK: return NodeKind::BlockDevice;
+    case S_IFSOCK: return NodeKind::Socket;
+    case S_IFDIR: return NodeKind::Directory;
+    default: return NodeKind::Other;
+    }
+}
+
+bool syncToDisk(int descriptor)
+{
+    int synced;
+    do
+        synced = ::fsync(descriptor);
+    while (synced != 0 && errno == EINTR);
+    return synced == 0;
+}
+
 } // namespace systemfile

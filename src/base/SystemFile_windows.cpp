@@ -97,4 +97,17 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, 
     return bytes;
 }
 
+NodeKind nodeKind(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return NodeKind::None;
+    return info.isDir() ? NodeKind::Directory : info.isFile() ? NodeKind::Regular : NodeKind::Other;
+}
+
+bool syncToDisk(int)
+{
+    return true;
+}
+
 } // namespace systemfile
