@@ -143,7 +143,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = stationIniPath(dir.path());
-        QCOMPARE(filenodes::make("fifo", path), filenodes::Made::Yes);
+        const filenodes::Made made = filenodes::make("fifo", path);
+        if (made == filenodes::Made::NotHere)
+            QSKIP(qPrintable(filenodes::notHereReason("fifo")));
+        QCOMPARE(made, filenodes::Made::Yes);
         const LoadedAlarmSettings loaded = loadAlarmSettings(path);
         QCOMPARE(loaded.settings, AlarmSettings());
         QCOMPARE(loaded.problems.size(), 1);

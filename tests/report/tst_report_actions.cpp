@@ -206,7 +206,8 @@ private slots:
             const QStringList lines = prompts.messages[i].split(u'\n');
             QCOMPARE(lines.size(), 2);
             QCOMPARE(lines[0], saveMessages[i]);
-            QVERIFY2(lines[1].startsWith("«" + (chosen == "results.txt" ? m_results : path)) || why.isEmpty(),
+            QVERIFY2(lines[1].startsWith("«" + QDir::toNativeSeparators(chosen == "results.txt" ? m_results : path)) ||
+                    why.isEmpty(),
                 qPrintable(lines[1]));
             QVERIFY2(lines[1].contains(why), qPrintable(lines[1]));
         }

@@ -584,7 +584,8 @@ private slots:
         }
         comparison.read({huge});
         QTRY_VERIFY_WITH_TIMEOUT(!comparison.reading(), 5000);
-        QCOMPARE(prompts.messages, QStringList(2, ResultsFile::LoadFailedMessage));
+        QCOMPARE(
+            prompts.messages, QStringList(fifoUnavailableReason().isEmpty() ? 2 : 1, ResultsFile::LoadFailedMessage));
         QCOMPARE(view().referenceCount(), 0);
 
         comparison.read({large});

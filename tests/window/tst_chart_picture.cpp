@@ -198,7 +198,7 @@ private slots:
         const QStringList lines = prompts.messages.front().split(u'\n');
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringLiteral("  Изображение графиков не удалось сохранить!"));
-        QVERIFY2(lines[1].startsWith("«" + path + "»"), qPrintable(lines[1]));
+        QVERIFY2(lines[1].startsWith("«" + QDir::toNativeSeparators(path) + "»"), qPrintable(lines[1]));
         QCOMPARE(filenodes::kindAt(path), kindBefore);
     }
 };
