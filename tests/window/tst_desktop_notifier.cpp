@@ -12,7 +12,7 @@ namespace {
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 
-// The desktop's notification service as the freedesktop specification has it, enough
+// The desktop's notification service as freedesktop.org defines it, enough
 // to see what the station sends and to click a notification.
 class FakeNotifications : public QObject {
     Q_OBJECT
