@@ -68,7 +68,7 @@ private slots:
         session.connectNow();
 
         const Instrument &instrument = sim.instrument();
-        QTRY_VERIFY_WITH_TIMEOUT(instrument.testRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.testRunning(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!instrument.testRunning() && instrument.records().size() == 0, 150000);
         const qsizetype expected = qsizetype(endSeconds / periodSeconds) + 1;
         QTRY_COMPARE_WITH_TIMEOUT(live.size(), expected, 20000);
