@@ -4,9 +4,9 @@
 #include "store/store_fixture.h"
 
 #include "base/TextFile.h"
+#include "support/JournalTexts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,22 +20,6 @@ using namespace storetest;
 namespace {
 
 constexpr int Timeout = 60000;
-
-QStringList fileLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-QStringList texts(const QStringList &lines)
-{
-    QStringList result;
-    for (const QString &line : lines)
-        result << line.section(u' ', 1);
-    return result;
-}
 
 } // namespace
 
@@ -57,19 +41,25 @@ class StationRestartsTest : public QObject {
         return results;
     }
 
+    // Whether the journal has a line matching `pattern` yet.
+    std::function<bool()> journalHas(const QString &pattern) const
+    {
+        return [this, pattern] { return !journalTexts(m_dir.path()).filter(QRegularExpression(pattern)).isEmpty(); };
+    }
+
     // Runs the headless station against the instrument until `done`, then stops it;
     // the journal's texts.
     void runUntil(InstrumentServer &instrument, const std::function<bool()> &done, QStringList &journal)
     {
         StationProcess station(m_dir.path());
         QVERIFY(station.start({"--headless"}));
-        QTRY_VERIFY2_WITH_TIMEOUT(done(), qPrintable(fileLines(m_dir.filePath("station.log")).join(u'\n')), Timeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(done(), qPrintable(journalTexts(m_dir.path()).join(u'\n')), Timeout);
         // Every record the instrument holds delivered and answered before the stop.
         QTRY_COMPARE_WITH_TIMEOUT(instrument.instrument().records().size(), 0, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(station.catches(SIGTERM), Timeout);
         station.send(SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!station.running(), Timeout);
-        journal = texts(fileLines(m_dir.filePath("station.log")));
+        journal = journalTexts(m_dir.path());
     }
 
 private slots:
@@ -134,12 +124,7 @@ private slots:
         QVERIFY(instrument.listen());
 
         QStringList journal;
-        runUntil(
-            instrument,
-            [&] {
-                return !texts(fileLines(m_dir.filePath("station.log"))).filter(QRegularExpression(doneLine)).isEmpty();
-            },
-            journal);
+        runUntil(instrument, journalHas(doneLine), journal);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(
@@ -167,12 +152,7 @@ private slots:
         QVERIFY(instrument.listen());
 
         QStringList journal;
-        runUntil(
-            instrument,
-            [&] {
-                return !texts(fileLines(m_dir.filePath("station.log"))).filter(QRegularExpression(doneLine)).isEmpty();
-            },
-            journal);
+        runUntil(instrument, journalHas(doneLine), journal);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(journal.filter("тревога start test_ended: Тест завершён прибором").size() == 1,
